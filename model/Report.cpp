@@ -23,17 +23,21 @@ int ShowMessage(const std::string& text, MessageStyle style) {
 }
 
 std::string Format(const char* format, ...) {
+    // Most texts fit the first buffer; a longer one is formatted again into one of its size.
+    char small[256];
     va_list args;
     va_start(args, format);
     va_list copy;
     va_copy(copy, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    const int needed = std::vsnprintf(small, sizeof small, format, copy);
     va_end(copy);
     std::string out;
-    if (needed > 0) {
+    if (needed >= static_cast<int>(sizeof small)) {
         std::vector<char> buffer(static_cast<size_t>(needed) + 1);
         std::vsnprintf(buffer.data(), buffer.size(), format, args);
         out.assign(buffer.data(), static_cast<size_t>(needed));
+    } else if (needed > 0) {
+        out.assign(small, static_cast<size_t>(needed));
     }
     va_end(args);
     return out;

@@ -2,9 +2,6 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -27,7 +24,6 @@
 #include "midi/PatchFile.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
-#include "model/FileIO.h"
 #include "model/PatchName.h"
 #include "model/Random.h"
 #include "model/RealTime.h"
@@ -37,7 +33,7 @@
 #include "ui/dialogs/VF1AboutDlg.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
 #include "ui/editor/BankManagerLink.h"
-#include "ui/editor/PatchSession.h"
+#include "ui/editor/SessionKeeper.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXButtonWnd.h"
 #include "ui/editor/VF1FXControlWnd.h"
@@ -153,6 +149,9 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
 
     CreatePictures();
     SetUpControls();
+    session = std::make_unique<SessionKeeper>(
+        patchList, *history, *patchListView,
+        [this](const SessionPatch& kept) { return ReopenKeptPatch(kept); }, nullptr);
     CreateGlobalSection();
     SetColoursAndFonts();
     CreateTransferFrame();
@@ -178,6 +177,7 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
 VF1main::~VF1main() {
     // What is open and edited now is what the next start offers.
     WriteSessionNow();
+    session.reset();
     // No step is recorded while the window goes.
     history.reset();
     // The MIDI settings of this run are what the next run starts with.
@@ -481,7 +481,7 @@ void VF1main::OnNameChanged(const QString& text) {
     nameText = name.toStdString();
     patchListView->SetText(patchList.GetCurrentIndex(), VF1PatchListCtrl::kNameColumn, name);
     patchList.GetCurrent()->SetName(nameText);
-    if (sessionTimer) sessionTimer->start();
+    session->NoteChange();
 }
 
 void VF1main::OnNameFocusLost() {
@@ -758,83 +758,23 @@ void VF1main::ShowRestoredPatch(int block) {
 
 // ---- The open patches kept between runs
 
-namespace {
-
-constexpr int kSessionDelayMs = 500;
-
-constexpr const char* kSessionQuestion =
-    "Patches you edited in the last session were neither saved nor sent.  Do you want to open them again?";
-constexpr const char* kDamagedSession =
-    "The patches kept from the last session could not be read.  The damaged copy was set aside as \"%s\".";
-
-// The file's bytes, or false when it is larger than any session this program writes.
-bool ReadSessionFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    return ReadFileQuietly(path, kMaxSessionBytes + 1, bytes) == 0 && bytes.size() <= kMaxSessionBytes;
-}
-
-} // namespace
-
 void VF1main::ResumeSession(const std::string& path) {
-    if (path.empty() || !QFileInfo::exists(QString::fromStdString(path))) return;
-    std::vector<uint8_t> bytes;
-    Session session;
-    if (!ReadSessionFile(path, bytes) || !ParseSession(bytes, session)) {
-        const std::string aside = path + ".damaged";
-        QFile::remove(QString::fromStdString(aside));
-        QFile::rename(QString::fromStdString(path), QString::fromStdString(aside));
-        ShowMessage(Format(kDamagedSession, aside.c_str()), MessageStyle::Warning);
-        return;
-    }
-    const bool anyEdited = std::any_of(session.patches.begin(), session.patches.end(),
-                                       [](const SessionPatch& p) { return p.edited; });
-    if (!anyEdited) return;
-    if (ShowMessage(kSessionQuestion, MessageStyle::Question) != 1) {
-        QFile::remove(QString::fromStdString(path));
-        return;
-    }
-    for (const SessionPatch& kept : session.patches) {
-        if (!kept.edited) continue;
-        history->Leave();
-        if (!patchList.LoadFromPatchData(kept.data.data(), kept.data.data() + kHeaderHalfSize)) continue;
-        InsertPatchRow(QString::fromStdString(kept.from));
-        // Still edited: what it was opened, saved or sent as is what Compare shows.
-        history->SetReference(patchList.GetCurrentIndex(), kept.stored);
-    }
+    session->Resume(path);
 }
 
 void VF1main::KeepSession(const std::string& path) {
-    sessionPath = path;
-    if (sessionTimer == nullptr) {
-        sessionTimer = new QTimer(this);
-        sessionTimer->setSingleShot(true);
-        sessionTimer->setInterval(kSessionDelayMs);
-        connect(sessionTimer, &QTimer::timeout, this, &VF1main::WriteSessionNow);
-        connect(history.get(), &PatchHistory::changed, sessionTimer, qOverload<>(&QTimer::start));
-    }
-    sessionTimer->start();
+    session->Keep(path);
 }
 
 void VF1main::WriteSessionNow() {
-    if (sessionPath.empty() || history == nullptr) return;
-    if (sessionTimer) sessionTimer->stop();
-    history->Flush();
-    Session session;
-    session.current = std::max(patchList.GetCurrentIndex(), 0);
-    for (int i = 0; i < patchList.GetCount() && i < history->PatchCount(); ++i) {
-        SessionPatch kept;
-        kept.data = history->EditedState(i);
-        kept.stored = history->Reference(i);
-        kept.edited = history->IsEdited(i);
-        kept.from = patchListView->Text(i, VF1PatchListCtrl::kFromColumn).toStdString();
-        session.patches.push_back(std::move(kept));
-    }
-    const QFileInfo file(QString::fromStdString(sessionPath));
-    // The state folder is the user's alone.
-    QDir().mkpath(file.absolutePath());
-    QFile::setPermissions(file.absolutePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    // A session that cannot be written says so once, then is no longer kept.
-    if (!WriteFileReplacing(sessionPath, SessionBytes(session))) sessionPath.clear();
+    if (session) session->WriteNow();
+}
+
+bool VF1main::ReopenKeptPatch(const SessionPatch& kept) {
+    history->Leave();
+    if (!patchList.LoadFromPatchData(kept.data)) return false;
+    InsertPatchRow(QString::fromStdString(kept.from));
+    return true;
 }
 
 // ---- The diagram's place

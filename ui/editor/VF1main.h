@@ -21,6 +21,8 @@
 class BankManagerLink;
 class MIDILFOControlsDlg;
 class MokCheckBox;
+class SessionKeeper;
+struct SessionPatch;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -95,10 +97,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void Redo() { history->Redo(); }
     void Compare() { history->Compare(); }
 
-    // The open patches kept between runs. ResumeSession, at start: when the last run left edited
-    // patches that were never saved or sent in the file at path, asks whether to open them again
-    // (Yes opens them after the patches already open, No discards the kept copy); a damaged file
-    // is set aside. KeepSession: from now on the file is rewritten a moment after each change.
+    // The open patches kept between runs (SessionKeeper): ResumeSession at start, KeepSession from
+    // then on.
     void ResumeSession(const std::string& path);
     void KeepSession(const std::string& path);
     void WriteSessionNow();
@@ -214,6 +214,9 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void RefreshSelectedPanel();
     void RebuildChangeablePanels();
 
+    // A patch kept from the last run, opened as a new row.
+    bool ReopenKeptPatch(const SessionPatch& kept);
+
     // Runs randomise with real-time editing off; true if a variable-position effect moved the
     // other one meanwhile.
     bool RandomiseQuietly(const std::function<void()>& randomise);
@@ -221,8 +224,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     VF1MIDI& midi;
     std::unique_ptr<VF1MIDIDlg> midiSettingsDialog;
     std::unique_ptr<PatchHistory> history;
-    std::string sessionPath;
-    QTimer* sessionTimer = nullptr;
+    std::unique_ptr<SessionKeeper> session;
     BankManagerLink* bankManager = nullptr;
     VF1AlgorithmList patchList;
     std::string nameText;

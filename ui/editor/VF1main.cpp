@@ -33,6 +33,7 @@
 #include "ui/dialogs/VF1AboutDlg.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
 #include "ui/editor/BankManagerLink.h"
+#include "ui/editor/Randomizer.h"
 #include "ui/editor/SessionKeeper.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXButtonWnd.h"
@@ -149,6 +150,7 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
 
     CreatePictures();
     SetUpControls();
+    randomizer = std::make_unique<Randomizer>(*history, midi, [this] { ApplyAutoSend(); });
     session = std::make_unique<SessionKeeper>(
         patchList, *history, *patchListView,
         [this](const SessionPatch& kept) { return ReopenKeptPatch(kept); }, nullptr);
@@ -646,10 +648,7 @@ void VF1main::StepBankPatch(int next) {
 void VF1main::OnEffectPositionsChanged(bool moved) {
     RepositionDiagramBlocks();
     // While randomising, the unit hears of the moved effect once the randomiser has finished.
-    if (randomising) {
-        movedWhileRandomising = movedWhileRandomising || moved;
-        return;
-    }
+    if (randomizer->NoteMove(moved)) return;
     if (moved) {
         ApplyAutoSend();
         ApplyAutoSend();
@@ -662,42 +661,13 @@ void VF1main::OnBlockLayoutChanged() {
 
 // ---- Randomize
 
-bool VF1main::RandomiseQuietly(const std::function<void()>& randomise) {
-    // Every value changes: the unit gets the block or the patch once, not one message per value.
-    const bool wasRealTime = RealTimeEdits();
-    SetRealTimeEdits(false);
-    randomising = true;
-    movedWhileRandomising = false;
-    randomise();
-    randomising = false;
-    SetRealTimeEdits(wasRealTime);
-    return movedWhileRandomising;
-}
-
 void VF1main::RandomizeEffect() {
-    VF1Effect* block = SelectedEffect();
-    if (block == nullptr || block->IsMaster()) return;
-    history->RecordBlockAction(QStringLiteral("Randomize Effect"), patchList.GetCurrent()->GetSelectedIndex(),
-                               [this, block] {
-                                   const bool moved = RandomiseQuietly([block] { block->RandomiseAll(); });
-                                   if (RealTimeEdits()) midi.SendBlock(*block);
-                                   // A variable-position effect that moved the other one changed
-                                   // more than its block: that change reaches the unit as the edit
-                                   // path sends it, with the whole patch.
-                                   if (moved) ApplyAutoSend();
-                               });
+    randomizer->RandomizeEffect(*patchList.GetCurrent());
     RefreshSelectedPanel();
 }
 
 void VF1main::RandomizePatch() {
-    VF1Algorithm* patch = patchList.GetCurrent();
-    history->RecordPatchAction(QStringLiteral("Randomize Patch"), false, [this, patch] {
-        const bool moved = RandomiseQuietly([patch] {
-            for (int i = 0; i < patch->GetBlockCount(); ++i)
-                if (VF1Effect* block = patch->GetBlock(i); block && !block->IsMaster()) block->RandomiseAll();
-        });
-        if (RealTimeEdits() || moved) ApplyAutoSend();
-    });
+    randomizer->RandomizePatch(*patchList.GetCurrent());
     RefreshSelectedPanel();
     RebuildChangeablePanels();
 }
@@ -795,11 +765,6 @@ void VF1main::RepositionDiagramBlocks() {
 
 void VF1main::RebuildSelectedPanel() {
     if (diagram) diagram->GetSelectedPanel()->Rebuild(true);
-}
-
-VF1Effect* VF1main::SelectedEffect() const {
-    // The diagram keeps the patch's selected block in step with its own selection.
-    return patchList.GetCurrent()->GetSelectedBlock();
 }
 
 void VF1main::RefreshSelectedPanel() {

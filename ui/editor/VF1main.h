@@ -21,6 +21,7 @@
 class BankManagerLink;
 class MIDILFOControlsDlg;
 class MokCheckBox;
+class Randomizer;
 class SessionKeeper;
 struct SessionPatch;
 class QComboBox;
@@ -124,9 +125,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void SendCurrentPatch();
     void RequestPatch();
     void ToggleGlobalSection();
-    // Randomize "Effect" and "Patch": random values for the selected block (never the Master) or
-    // for every block but the Master. With real-time editing on, the unit gets the block or, by
-    // the auto-send step, the patch in one go.
+    // Randomize "Effect" and "Patch" (Randomizer).
     void RandomizeEffect();
     void RandomizePatch();
     void OpenMidiSettings();
@@ -210,21 +209,17 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void DestroyDiagram();
     void RepositionDiagramBlocks();
     void RebuildSelectedPanel();
-    VF1Effect* SelectedEffect() const;
     void RefreshSelectedPanel();
     void RebuildChangeablePanels();
 
     // A patch kept from the last run, opened as a new row.
     bool ReopenKeptPatch(const SessionPatch& kept);
 
-    // Runs randomise with real-time editing off; true if a variable-position effect moved the
-    // other one meanwhile.
-    bool RandomiseQuietly(const std::function<void()>& randomise);
-
     VF1MIDI& midi;
     std::unique_ptr<VF1MIDIDlg> midiSettingsDialog;
     std::unique_ptr<PatchHistory> history;
     std::unique_ptr<SessionKeeper> session;
+    std::unique_ptr<Randomizer> randomizer;
     BankManagerLink* bankManager = nullptr;
     VF1AlgorithmList patchList;
     std::string nameText;
@@ -234,8 +229,6 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     int lastSelected = 0;
     bool bankWindowShown = false;
     bool painted = false;
-    bool randomising = false;
-    bool movedWhileRandomising = false;
 
     ControlMap controls;
     VF1PatchListCtrl* patchListView = nullptr;

@@ -102,29 +102,30 @@ constexpr PortUse kOutAndIn{true, true};
 // index 0 without a settings file).
 struct StoredDevices {
     std::optional<VF1Settings::Values> values;
-    DeviceChoice out, in;
+    FollowedDevices followed;
+    const DeviceChoice& out = followed.out;
+    const DeviceChoice& in = followed.in;
 
     StoredDevices(const std::vector<std::string>& outNames, const std::vector<std::string>& inNames)
         : values(VF1Settings::ReadValues()) {
         if (!values) return;
-        out = ResolveDevice(outNames, values->outIdx, values->outName);
-        in = ResolveDevice(inNames, values->inIdx, values->inName);
+        followed = FollowChosenDevices(outNames, inNames,
+                                       {values->outIdx, values->outName, values->inIdx, values->inName});
     }
 
     // A device that stands at another index now keeps its place in the settings: the new index
     // goes into settings.cfg, as the window writes it at exit.
-    void FollowMoves(const std::vector<std::string>& outNames,
-                     const std::vector<std::string>& inNames) const {
+    void FollowMoves() const {
         using Outcome = DeviceChoice::Outcome;
-        if (!values || (out.outcome != Outcome::Moved && in.outcome != Outcome::Moved)) return;
+        if (!values || !followed.AnyMoved()) return;
         VF1Settings& settings = VF1Settings::Instance();
         if (out.outcome == Outcome::Moved) {
             settings.SetOutIdx(out.index);
-            settings.SetOutName(outNames[out.index]);
+            settings.SetOutName(followed.outName);
         }
         if (in.outcome == Outcome::Moved) {
             settings.SetInIdx(in.index);
-            settings.SetInName(inNames[in.index]);
+            settings.SetInName(followed.inName);
         }
         settings.Save();
         VF1Settings::Release();
@@ -171,7 +172,7 @@ class Session {
                                      stored.out, values.outName, use.out);
         const int in = ChooseDevice("In", inNames, ports.in, ports.inName, "--in or --in-name", stored.in,
                                     values.inName, use.in);
-        stored.FollowMoves(outNames, inNames);
+        stored.FollowMoves();
         midi.SetOutDevice(static_cast<unsigned>(out));
         midi.SetInDevice(static_cast<unsigned>(in));
         SayWhenVirtual(static_cast<unsigned>(out), static_cast<unsigned>(in), use);

@@ -328,13 +328,15 @@ void VF1main::ApplyStoredMidiSettings() {
 bool VF1main::FollowChosenDevices(const std::vector<std::string>& outNames,
                                   const std::vector<std::string>& inNames) {
     VF1Settings& settings = VF1Settings::Instance();
-    const DeviceChoice out = ResolveDevice(outNames, midiSettingsDialog->OutIndex(), settings.GetOutName());
-    const DeviceChoice in = ResolveDevice(inNames, midiSettingsDialog->InIndex(), settings.GetInName());
-    midiSettingsDialog->SetOutIndex(out.index);
-    midiSettingsDialog->SetInIndex(in.index);
-    settings.SetOutName(NameToRemember(out, outNames, settings.GetOutName()));
-    settings.SetInName(NameToRemember(in, inNames, settings.GetInName()));
-    return out.outcome == DeviceChoice::Outcome::Replaced || in.outcome == DeviceChoice::Outcome::Replaced;
+    const FollowedDevices followed =
+        ::FollowChosenDevices(outNames, inNames,
+                              {midiSettingsDialog->OutIndex(), settings.GetOutName(),
+                               midiSettingsDialog->InIndex(), settings.GetInName()});
+    midiSettingsDialog->SetOutIndex(followed.out.index);
+    midiSettingsDialog->SetInIndex(followed.in.index);
+    settings.SetOutName(followed.outName);
+    settings.SetInName(followed.inName);
+    return followed.AnyReplaced();
 }
 
 void VF1main::RememberChosenDevices(const std::vector<std::string>& outNames,

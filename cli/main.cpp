@@ -12,9 +12,13 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/CliSupport.h"
-#include "cli/DeviceCommands.h"
+#include "cli/EmulatorCommand.h"
 #include "cli/FileCommands.h"
+#include "cli/GlobalCommands.h"
+#include "cli/LfoCommand.h"
 #include "cli/NumberOptions.h"
+#include "cli/PortCommands.h"
+#include "cli/TransferCommands.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
 #include "model/GlobalRecord.h"

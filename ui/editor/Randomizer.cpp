@@ -6,6 +6,7 @@
 #include "model/RealTime.h"
 #include "model/VF1Algorithm.h"
 #include "ui/editor/PatchHistory.h"
+#include "ui/editor/PatchSteps.h"
 
 Randomizer::Randomizer(PatchHistory& history_, VF1MIDI& midi_, std::function<void()> sendPatch_)
     : history(history_), midi(midi_), sendPatch(std::move(sendPatch_)) {}
@@ -41,11 +42,13 @@ void Randomizer::RandomizeEffect(VF1Algorithm& patch) {
 }
 
 void Randomizer::RandomizePatch(VF1Algorithm& patch) {
-    history.RecordPatchAction(QStringLiteral("Randomize Patch"), false, [this, &patch] {
-        const bool movedOther = RunQuietly([&patch] {
-            for (int i = 0; i < patch.GetBlockCount(); ++i)
-                if (VF1Effect* block = patch.GetBlock(i); block && !block->IsMaster()) block->RandomiseAll();
+    history.RecordPatchAction(
+        QStringLiteral("Randomize Patch"), PatchStepSend::WithRealTimeEdits, [this, &patch] {
+            const bool movedOther = RunQuietly([&patch] {
+                for (int i = 0; i < patch.GetBlockCount(); ++i)
+                    if (VF1Effect* block = patch.GetBlock(i); block && !block->IsMaster())
+                        block->RandomiseAll();
+            });
+            if (RealTimeEdits() || movedOther) sendPatch();
         });
-        if (RealTimeEdits() || movedOther) sendPatch();
-    });
 }

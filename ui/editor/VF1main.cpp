@@ -33,6 +33,7 @@
 #include "ui/dialogs/VF1AboutDlg.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
 #include "ui/editor/BankManagerLink.h"
+#include "ui/editor/PatchSteps.h"
 #include "ui/editor/Randomizer.h"
 #include "ui/editor/SessionKeeper.h"
 #include "ui/editor/VF1FXButton.h"
@@ -445,7 +446,7 @@ void VF1main::OnAlgorithmChosen(int listIndex) {
     if (AlgorithmAtRow(listIndex) == patchList.GetCurrent()->GetNumber()) return;
     // The new algorithm's defaults replace every value: the step keeps the whole patch, and its
     // undo sends the patch as the change did.
-    history->RecordPatchAction(QStringLiteral("Algorithm"), true,
+    history->RecordPatchAction(QStringLiteral("Algorithm"), PatchStepSend::Always,
                                [this, listIndex] { ChangeAlgorithm(listIndex); });
 }
 

@@ -20,6 +20,7 @@
 
 class BankManagerLink;
 class MIDILFOControlsDlg;
+class MidiSettingsKeeper;
 class MokCheckBox;
 class Randomizer;
 class SessionKeeper;
@@ -136,7 +137,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
 
     VF1AlgorithmList& Patches() { return patchList; }
     VF1PatchListCtrl* PatchListView() const { return patchListView; }
-    VF1MIDIDlg& MidiSettingsDialog() { return *midiSettingsDialog; }
+    VF1MIDIDlg& MidiSettingsDialog();
     VF1GlobalSection& GlobalSection() { return *globalSection; }
     QWidget* ControlById(int id) const;
     bool IsExpanded() const { return expanded; }
@@ -169,19 +170,10 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
   private:
     void CreatePictures();
     void SetUpControls();
-    void SetColoursAndFonts();
-    void CreateTransferFrame();
     void CreateGlobalSection();
     void CreateLfoPanel();
     void CollapseGlobalSection();
     void ApplyStoredMidiSettings();
-    // Finds the devices the MIDI settings chose in the lists as they are now, by their remembered
-    // names; true when one is gone and another device stands at its index.
-    bool FollowChosenDevices(const std::vector<std::string>& outNames,
-                             const std::vector<std::string>& inNames);
-    // The devices selected in the MIDI settings are the ones remembered.
-    void RememberChosenDevices(const std::vector<std::string>& outNames,
-                               const std::vector<std::string>& inNames);
     void SetUpPatchList();
     void Connect();
     void SetUpHistoryKeys();
@@ -216,7 +208,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     bool ReopenKeptPatch(const SessionPatch& kept);
 
     VF1MIDI& midi;
-    std::unique_ptr<VF1MIDIDlg> midiSettingsDialog;
+    std::unique_ptr<MidiSettingsKeeper> midiSettings;
     std::unique_ptr<PatchHistory> history;
     std::unique_ptr<SessionKeeper> session;
     std::unique_ptr<Randomizer> randomizer;

@@ -86,7 +86,7 @@ int RecordingDriver::OpenStream(unsigned device, MidiOutputDriver::Callback call
     if (device >= outNames.size() || outNames[device] == kInvalidDeviceName) return kMidiErrBadDevice;
     if (outputOpen) return kMidiErrAllocated;
     return stream.Open(
-        [this](const uint8_t* bytes, size_t n) {
+        [this](const uint8_t* bytes, size_t n, int64_t) {
             if (unplugged) return false;
             std::lock_guard lock(mutex);
             played.push_back({std::chrono::steady_clock::now(), std::vector<uint8_t>(bytes, bytes + n)});
@@ -140,8 +140,10 @@ int RecordingDriver::SendLong(MidiLongMessage& message) {
         std::lock_guard lock(mutex);
         sent.push_back(bytes);
     }
+    ClearSendState(message);
     switch (done) {
     case Done::Immediate:
+        message.settled = true;
         message.done = true;
         if (outputCallback) outputCallback(kMidiOutDone);
         break;
@@ -151,6 +153,7 @@ int RecordingDriver::SendLong(MidiLongMessage& message) {
     case Done::Delayed:
         doneThreads.emplace_back([&message, callback = outputCallback, delay = doneDelayMs] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            message.settled = true;
             message.done = true;
             if (callback) callback(kMidiOutDone);
         });

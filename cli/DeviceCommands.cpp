@@ -217,9 +217,6 @@ bool ParseTarget(const std::string& text, bool& toMemory, bool& bankB, int& inde
     return true;
 }
 
-constexpr const char* kOutputNames[5] = {"Gtr Amp (Combo)", "Gtr Amp (Stack)", "Pwr Amp (Combo)",
-                                         "Pwr Amp (Stack)", "Line"};
-
 } // namespace
 
 namespace {
@@ -335,55 +332,49 @@ int RunReceiveBank(const PortOptions& ports, const std::string& output, double t
 }
 
 namespace {
-bool ReadGlobals(int values[kGlobalValueCount]) {
-    uint8_t global[kGlobalSize] = {};
-    if (!VF1MIDI::Instance().GetGlobal(global)) {
-        ShowMessage("The unit did not answer the global settings request.", MessageStyle::Error);
-        return false;
-    }
-    for (int i = 0; i < kGlobalValueCount; ++i) values[i] = NibbleDecode16(global + 4 * i);
-    return true;
+std::optional<GlobalRecord> ReadGlobals() {
+    std::optional<GlobalRecord> global = VF1MIDI::Instance().GetGlobal();
+    if (!global) ShowMessage("The unit did not answer the global settings request.", MessageStyle::Error);
+    return global;
 }
 } // namespace
 
 int RunGetGlobal(const PortOptions& ports, bool json) {
     Session session(ports, 0, kOutAndIn);
-    int v[kGlobalValueCount] = {};
-    if (!ReadGlobals(v)) return kExitFailed;
+    const std::optional<GlobalRecord> v = ReadGlobals();
+    if (!v) return kExitFailed;
     if (json) {
         ordered_json j;
-        j["outLevel"] = v[0];
-        j["nsThreshold"] = v[1];
-        j["reverbLevel"] = v[2];
-        j["output"] = v[3];
-        j["tempo"] = v[4];
-        j["directMix"] = v[5];
+        j["outLevel"] = v->outLevel;
+        j["nsThreshold"] = v->nsThreshold;
+        j["reverbLevel"] = v->reverbLevel;
+        j["output"] = v->output;
+        j["tempo"] = v->tempo;
+        j["directMix"] = v->directMix;
         std::printf("%s\n", DumpJson(j).c_str());
         return kExitOk;
     }
-    std::printf("Out Level   %d%%\n", 2 * v[0]);
-    std::printf("NS Thresh   %d dB\n", v[1] - 20);
-    std::printf("Rev Lvl     %d%%\n", 2 * v[2]);
-    std::printf("Output      %s\n", v[3] >= 0 && v[3] < 5 ? kOutputNames[v[3]] : "?");
-    if (v[4] == kTempoFollowsMidi) std::printf("BPM         MIDI\n");
-    else std::printf("BPM         %d\n", v[4]);
-    std::printf("Direct Mix  %s\n", v[5] == 0 ? "Off" : v[5] == 1 ? "Patch" : "?");
+    std::printf("Out Level   %s\n", LevelText(v->outLevel).c_str());
+    std::printf("NS Thresh   %s\n", ThresholdText(v->nsThreshold).c_str());
+    std::printf("Rev Lvl     %s\n", LevelText(v->reverbLevel).c_str());
+    std::printf("Output      %s\n", OutputName(v->output));
+    if (v->FollowsMidiClock()) std::printf("BPM         MIDI\n");
+    else std::printf("BPM         %d\n", v->tempo);
+    std::printf("Direct Mix  %s\n", DirectMixName(v->directMix));
     return kExitOk;
 }
 
 int RunSetGlobal(const PortOptions& ports, const GlobalChanges& changes) {
     Session session(ports, 0, kOutAndIn);
-    int v[kGlobalValueCount] = {};
-    if (!ReadGlobals(v)) return kExitFailed;
-    if (changes.outLevel) v[0] = *changes.outLevel;
-    if (changes.nsThreshold) v[1] = *changes.nsThreshold;
-    if (changes.reverbLevel) v[2] = *changes.reverbLevel;
-    if (changes.output) v[3] = *changes.output;
-    if (changes.tempo) v[4] = *changes.tempo;
-    if (changes.directMix) v[5] = *changes.directMix;
-    uint8_t global[kGlobalSize] = {};
-    for (int i = 0; i < kGlobalValueCount; ++i) std::memcpy(global + 4 * i, NibbleEncode16(v[i]).data(), 4);
-    return VF1MIDI::Instance().SetGlobal(global) ? kExitOk : kExitFailed;
+    std::optional<GlobalRecord> v = ReadGlobals();
+    if (!v) return kExitFailed;
+    v->outLevel = changes.outLevel.value_or(v->outLevel);
+    v->nsThreshold = changes.nsThreshold.value_or(v->nsThreshold);
+    v->reverbLevel = changes.reverbLevel.value_or(v->reverbLevel);
+    v->output = changes.output.value_or(v->output);
+    v->tempo = changes.tempo.value_or(v->tempo);
+    v->directMix = changes.directMix.value_or(v->directMix);
+    return VF1MIDI::Instance().SetGlobal(*v) ? kExitOk : kExitFailed;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "model/GlobalRecord.h"
 #include "model/PatchLayout.h"
 
 // The unit's addresses beyond its patch memory.
@@ -21,10 +22,7 @@ inline constexpr uint8_t kRealTimeArea = 0x20; // 20 hi lo
 inline constexpr std::array<uint8_t, 3> kPatchRequestSize{0x00, 0x03, 0x1A};
 inline constexpr std::array<uint8_t, 3> kGlobalRequestSize{0x00, 0x00, 0x18};
 
-// The global block: six values of four nibble bytes (output level, noise-suppressor threshold,
-// reverb level, output, tempo, direct mix), and the unit's answer that carries them.
-inline constexpr int kGlobalSize = 24;
-inline constexpr int kGlobalValueCount = kGlobalSize / 4;
+// The unit's answer that carries the global record (model/GlobalRecord.h).
 inline constexpr int kGlobalReplySize = kMessageOverhead + kGlobalSize; // 35
 
 // A patch sent to the unit: its header half at the patch's start, its stream half at start + 164,

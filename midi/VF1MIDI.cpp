@@ -307,8 +307,8 @@ bool VF1MIDI::RequestPatch(bool toMemory, bool bankB, int index) {
     return SendBuffer(false);
 }
 
-bool VF1MIDI::SetGlobal(const uint8_t* global) {
-    SetMessage(GlobalMessage(std::span<const uint8_t, kGlobalSize>(global, kGlobalSize), GetDeviceID()));
+bool VF1MIDI::SetGlobal(const GlobalRecord& global) {
+    SetMessage(GlobalMessage(global.Bytes(), GetDeviceID()));
     return SendBuffer(false);
 }
 
@@ -426,11 +426,10 @@ void VF1MIDI::CloseReception(Teardown order, int buffers, std::string& teardownE
     if (order != Teardown::Global) NoticeWait(flags.closed);
 }
 
-bool VF1MIDI::GetGlobal(uint8_t* destination) {
+std::optional<GlobalRecord> VF1MIDI::GetGlobal() {
     std::array<uint8_t, kGlobalReplySize> reply{};
     std::string callError;
     std::string teardownError;
-    bool ok = false;
     if (OpenReception(1, reply.data(), kGlobalReplySize, callError)) {
         SetMessage(GlobalRequestMessage(GetDeviceID()));
         if (SendBuffer(false)) {
@@ -442,18 +441,15 @@ bool VF1MIDI::GetGlobal(uint8_t* destination) {
     ReportRequeueFailure();
     if (!callError.empty()) {
         ShowMessage(Format(kCallError, callError.c_str(), "receive Global info", "In"), MessageStyle::Error);
-        return false;
+        return std::nullopt;
     }
     // A teardown error fails the transfer like any other: one message, nothing taken.
     if (!teardownError.empty()) {
         ShowMessage(Format(kReceiveFinishFailed, teardownError.c_str()), MessageStyle::Error);
-        return false;
+        return std::nullopt;
     }
-    if (ReceivedCount() == kGlobalReplySize) {
-        std::memcpy(destination, reply.data() + kMessageHeaderSize, kGlobalSize);
-        ok = true;
-    }
-    return ok;
+    if (ReceivedCount() != kGlobalReplySize) return std::nullopt;
+    return GlobalRecord::FromBytes(std::span(reply).subspan<kMessageHeaderSize, kGlobalSize>());
 }
 
 int VF1MIDI::ReceivePatch(const uint8_t** firstHalf, const uint8_t** secondHalf, bool toMemory, bool bankB,

@@ -7,12 +7,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "midi/MidiDriver.h"
 #include "midi/SysExMessages.h"
 #include "midi/TransferDialogs.h"
+#include "model/GlobalRecord.h"
 #include "model/PatchImage.h"
 #include "model/PatchLayout.h"
 #include "model/RealTime.h"
@@ -91,8 +93,10 @@ class VF1MIDI : public RealTimeSink {
                      int index);
     bool SendBlock(VF1Effect& block) override;
     bool SendParameter(int address, int value, int width) override;
-    bool SetGlobal(const uint8_t* global);
-    bool GetGlobal(uint8_t* destination);
+    bool SetGlobal(const GlobalRecord& global);
+    // The unit's answer to the global request; nothing when it did not give exactly one record in
+    // time, or the reception failed (that failure has been reported).
+    std::optional<GlobalRecord> GetGlobal();
     bool SendBank(const uint8_t* bank);
     int ReceiveBank(uint8_t* destination, int capacity);
     void BuildTerminator(uint8_t* destination);

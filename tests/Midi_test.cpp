@@ -145,8 +145,8 @@ TEST_F(Midi, SmallMessagesByteExact) {
     driver.OnSend([this](const Bytes& m) {
         if (m.size() == 14 && m[8] == 0x1C) driver.Reply(GlobalReply(24));
     });
-    uint8_t global[24] = {};
-    const uint8_t globalSet[24] = {0, 0, 3, 2, 0, 0, 1, 4, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0, 7, 8, 0, 0, 0, 0};
+    const GlobalRecord globalSet{.outLevel = 0x32, .nsThreshold = 0x14, .reverbLevel = 0x32, .output = 0,
+                                 .tempo = 0x78, .directMix = 0};
     struct Case {
         const char* name;
         int deviceId;
@@ -154,7 +154,7 @@ TEST_F(Midi, SmallMessagesByteExact) {
         const char* expected;
     };
     const Case cases[] = {
-        {"global request", 0, [&] { return midi().GetGlobal(global); },
+        {"global request", 0, [&] { return midi().GetGlobal().has_value(); },
          "F0 41 00 00 23 11 08 01 1C 00 00 18 43 F7"},
         {"edit buffer request", 0, [] { return midi().RequestPatch(false, false, 0); },
          "F0 41 00 00 23 11 10 00 00 00 03 1A 53 F7"},
@@ -378,18 +378,19 @@ TEST_F(Midi, ReceivePatchInAnyPieces) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
-// GetGlobal takes exactly 35 bytes; 34 (after its second of waiting) and 36 fail without a word
-// and leave the destination alone.
+// GetGlobal takes exactly 35 bytes; 34 (after its second of waiting) and 36 give no record, without
+// a word.
 TEST_F(Midi, GetGlobalTakesExactly35Bytes) {
     for (const int dataBytes : {24, 23, 25}) {
         SCOPED_TRACE(dataBytes);
         const Bytes reply = GlobalReply(dataBytes);
         driver.OnSend([this, reply](const Bytes&) { driver.Reply(reply, {1}); });
-        uint8_t global[24];
-        std::fill(std::begin(global), std::end(global), 0xEE);
-        const bool ok = midi().GetGlobal(global);
-        EXPECT_EQ(ok, dataBytes == 24);
-        EXPECT_EQ(Slice(global, 0, 24), ok ? Slice(reply.data(), 9, 24) : Bytes(24, 0xEE));
+        const std::optional<GlobalRecord> global = midi().GetGlobal();
+        EXPECT_EQ(global.has_value(), dataBytes == 24);
+        if (global) {
+            const GlobalBytes bytes = global->Bytes();
+            EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), Slice(reply.data(), 9, 24));
+        }
         EXPECT_TRUE(messages.Messages().empty());
         driver.WaitForReplies();
     }
@@ -455,12 +456,11 @@ TEST_F(Midi, ReceptionFrames) {
         std::function<void()> run;
         std::vector<Call> calls;
     };
-    uint8_t global[24];
     Bytes destination(kBankReceiveCapacity);
     const uint8_t* first = nullptr;
     const uint8_t* second = nullptr;
     const Case cases[] = {
-        {"GetGlobal", [&] { midi().GetGlobal(global); },
+        {"GetGlobal", [&] { midi().GetGlobal(); },
          frame(1, {Call::ResetIn, Call::UnprepareIn, Call::StopIn})},
         {"ReceivePatch", [&] { midi().ReceivePatch(&first, &second, false, false, 0); },
          frame(4, Concat(std::vector<Call>{Call::ResetIn, Call::StopIn}, repeat(4, Call::UnprepareIn)))},
@@ -545,7 +545,6 @@ TEST_F(Midi, FailedCallsAreReportedOnce) {
         });
         dialogs.whileOpen = [&] { failing.WaitForReplies(); };
         const Bytes held = HoldSomePatch();
-        uint8_t global[24] = {};
         Bytes destination(kBankReceiveCapacity);
         const uint8_t* first = nullptr;
         const uint8_t* second = nullptr;
@@ -555,7 +554,7 @@ TEST_F(Midi, FailedCallsAreReportedOnce) {
             ok = midi().SendParameter(0x124, 1, 2);
             break;
         case Op::Global:
-            ok = midi().GetGlobal(global);
+            ok = midi().GetGlobal().has_value();
             break;
         case Op::Patch:
             ok = midi().ReceivePatch(&first, &second, false, false, 0) > 0;
@@ -895,15 +894,16 @@ TEST_F(VirtualUnitMidi, PatchesGoInAndComeBack) {
 }
 
 TEST_F(VirtualUnitMidi, GlobalRoundTrip) {
-    uint8_t global[24] = {};
-    ASSERT_TRUE(midi().GetGlobal(global));
-    const auto held = unit().Global();
-    EXPECT_EQ(Slice(global, 0, 24), Bytes(held.begin(), held.end()));
-    for (int i = 0; i < 24; ++i) global[i] = static_cast<uint8_t>((i * 5) & 0x0F);
-    ASSERT_TRUE(midi().SetGlobal(global));
-    uint8_t back[24] = {};
-    ASSERT_TRUE(midi().GetGlobal(back));
-    EXPECT_EQ(Slice(back, 0, 24), Slice(global, 0, 24));
+    const std::optional<GlobalRecord> global = midi().GetGlobal();
+    ASSERT_TRUE(global);
+    EXPECT_EQ(global->Bytes(), unit().Global());
+    GlobalBytes changed{};
+    for (int i = 0; i < 24; ++i) changed[static_cast<size_t>(i)] = static_cast<uint8_t>((i * 5) & 0x0F);
+    ASSERT_TRUE(midi().SetGlobal(GlobalRecord::FromBytes(changed)));
+    EXPECT_EQ(unit().Global(), changed);
+    const std::optional<GlobalRecord> back = midi().GetGlobal();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Bytes(), changed);
     EXPECT_TRUE(messages.Messages().empty());
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "midi/VF1MIDI.h"
+#include "model/GlobalRecord.h"
 #include "model/SysEx.h"
 #include "model/VF1Algorithm.h"
 #include "model/VF1Patch.h"
@@ -130,6 +131,30 @@ TEST(SysEx, NibbleCoding) {
     EXPECT_EQ(NibbleDecode16(sixteen), 0x1234);
     for (const int v : {0, 1, 0x80, 0xFF}) EXPECT_EQ(NibbleDecode8(NibbleEncode8(v).data()), v);
     for (const int v : {0, 0x7F, 0x8000, 0xFFFF}) EXPECT_EQ(NibbleDecode16(NibbleEncode16(v).data()), v);
+}
+
+// The global record's six values lie in the unit's order, four nibble bytes each; the texts are
+// the ones the Global section's lists and the tool show.
+TEST(GlobalRecord, FieldsInTheUnitsOrderAndTheirTexts) {
+    GlobalBytes bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i % 4 == 3 ? i / 4 + 1 : 0);
+    bytes[17] = 0x0F; // the tempo's second nibble: 0F06H
+    const GlobalRecord record = GlobalRecord::FromBytes(bytes);
+    EXPECT_EQ(record, (GlobalRecord{.outLevel = 1, .nsThreshold = 2, .reverbLevel = 3, .output = 4,
+                                    .tempo = 0x0F05, .directMix = 6}));
+    EXPECT_EQ(record.Bytes(), bytes);
+    EXPECT_FALSE(record.FollowsMidiClock());
+    EXPECT_TRUE(GlobalRecord{.tempo = 251}.FollowsMidiClock());
+
+    EXPECT_EQ(LevelText(100), "200%");
+    EXPECT_EQ(LevelText(0), "0%");
+    EXPECT_EQ(ThresholdText(0), "-20 dB");
+    EXPECT_EQ(ThresholdText(40), "20 dB");
+    EXPECT_STREQ(OutputName(0), "Gtr Amp (Combo)");
+    EXPECT_STREQ(OutputName(4), "Line");
+    EXPECT_STREQ(OutputName(5), "?");
+    EXPECT_STREQ(DirectMixName(1), "Patch");
+    EXPECT_STREQ(DirectMixName(-1), "?");
 }
 
 // Only the start, manufacturer, model and end bytes of the three messages decide; device ID,

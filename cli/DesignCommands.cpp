@@ -11,7 +11,7 @@
 #include "design/Morph.h"
 #include "design/Mutate.h"
 #include "design/PatchWork.h"
-#include "midi/SysExMessages.h"
+#include "midi/PatchFile.h"
 #include "model/Report.h"
 #include "model/tables/AlgorithmInfo.h"
 
@@ -28,12 +28,11 @@ struct LoadedPatch {
 LoadedPatch Load(const std::string& path, int slot) {
     VF1AlgorithmList list;
     VF1Algorithm& patch = LoadPatch(list, path, slot);
-    return {WrittenData(patch), patch.GetNumber(), path};
+    return {patch.GetPatchData(), patch.GetNumber(), path};
 }
 
 void Save(const PatchData& data, int deviceId, const std::string& path) {
-    const auto file = PatchFileMessages(data, deviceId);
-    WriteFileOrFail(path, file);
+    if (!SavePatchFile(data, deviceId, path)) throw OperationFailed();
 }
 
 std::string Lower(std::string text) {

@@ -21,6 +21,7 @@
 #include "lfo/MIDILFOStream.h"
 #include "library/BankFile.h"
 #include "midi/DeviceChoice.h"
+#include "midi/PatchFile.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
 #include "midi/drivers/MidiSystem.h"
@@ -42,10 +43,10 @@ class WaitingTransfers : public TransferDialogs {
   public:
     explicit WaitingTransfers(double timeoutSeconds) : timeout(timeoutSeconds) {}
 
-    bool RunReceivePatch(VF1MIDI& midi, bool toMemory, bool bankB, int index) override {
+    bool RunReceivePatch(VF1MIDI& midi, PatchTarget target) override {
         // The counter starts from zero before the request leaves, so a quick answer is not lost.
         midi.ResetReceivedCount();
-        if (!midi.RequestPatch(toMemory, bankB, index)) return false;
+        if (!midi.RequestPatch(target)) return false;
         return WaitFor(midi, kPatchReplySize, 300);
     }
 
@@ -201,20 +202,12 @@ class Session {
     WaitingTransfers transfers;
 };
 
-// "edit" or a slot name: (toMemory, bankB, index).
-bool ParseTarget(const std::string& text, bool& toMemory, bool& bankB, int& index) {
-    if (text.empty() || text == "edit") {
-        toMemory = false;
-        bankB = false;
-        index = 0;
-        return true;
-    }
+// "edit" or a slot name.
+std::optional<PatchTarget> ParseTarget(const std::string& text) {
+    if (text.empty() || text == "edit") return PatchTarget::EditBuffer();
     const int slot = SlotFromName(text.c_str());
-    if (slot < 0) return false;
-    toMemory = true;
-    bankB = slot >= kGroupSize;
-    index = slot % kGroupSize;
-    return true;
+    if (slot < 0) return std::nullopt;
+    return PatchTarget::Memory(slot);
 }
 
 } // namespace
@@ -256,38 +249,29 @@ int RunPorts() {
 }
 
 int RunSendPatch(const PortOptions& ports, const std::string& path, const std::string& to) {
-    bool toMemory = false, bankB = false;
-    int index = 0;
-    if (!ParseTarget(to, toMemory, bankB, index))
-        throw UsageError("--to takes edit or a slot A1..B101: " + to);
+    const std::optional<PatchTarget> target = ParseTarget(to);
+    if (!target) throw UsageError("--to takes edit or a slot A1..B101: " + to);
     // The file first: a patch that can't be loaded opens no device.
     VF1AlgorithmList list;
     VF1Algorithm& algorithm = LoadPatch(list, path, -1);
     Session session(ports, 0, kOutOnly);
-    VF1MIDI& midi = VF1MIDI::Instance();
-    midi.SetPatchData(algorithm);
-    return midi.SendPatch(toMemory, bankB, index) ? kExitOk : kExitFailed;
+    return VF1MIDI::Instance().SendPatch(algorithm.GetPatchData(), *target) ? kExitOk : kExitFailed;
 }
 
 int RunRequestPatch(const PortOptions& ports, const std::string& from, const std::string& output,
                     double timeout) {
-    bool toMemory = false, bankB = false;
-    int index = 0;
-    if (!ParseTarget(from, toMemory, bankB, index))
-        throw UsageError("--from takes edit or a slot A1..B101: " + from);
+    const std::optional<PatchTarget> target = ParseTarget(from);
+    if (!target) throw UsageError("--from takes edit or a slot A1..B101: " + from);
     Session session(ports, timeout, kOutAndIn);
-    VF1MIDI& midi = VF1MIDI::Instance();
-    const uint8_t* first = nullptr;
-    const uint8_t* second = nullptr;
-    const int result = midi.ReceivePatch(&first, &second, toMemory, bankB, index);
-    if (ReceiveCancelled(result)) {
+    const PatchReception reception = VF1MIDI::Instance().ReceivePatch(*target);
+    if (reception.result == ReceiveResult::Cancelled) {
         ShowMessage(Format("No patch arrived within %g seconds.", timeout), MessageStyle::Error);
         return kExitFailed;
     }
-    if (!PatchReceived(result)) return kExitFailed;
+    if (reception.result != ReceiveResult::Received) return kExitFailed;
     VF1AlgorithmList list;
-    if (!list.LoadFromPatchData(first, second)) return kExitFailed;
-    return midi.SavePatchFile(*list.GetCurrent(), output) ? kExitOk : kExitFailed;
+    if (!list.LoadFromPatchData(reception.data)) return kExitFailed;
+    return SavePatchFile(list.GetCurrent()->GetPatchData(), ports.deviceId, output) ? kExitOk : kExitFailed;
 }
 
 namespace {
@@ -312,20 +296,20 @@ int RunSendBank(const PortOptions& ports, const std::string& path) {
     if (!ReadBankFile(path, bytes)) return kExitFailed;
     const auto bank = TakeWholeBank(bytes.data(), bytes.size(), BankCanBeSent);
     Session session(ports, 0, kOutOnly);
-    const std::vector<uint8_t> buffer = BankFileBytes(*bank, ports.deviceId, ImageDeviceIds::AsTheyAre);
-    return VF1MIDI::Instance().SendBank(buffer.data()) ? kExitOk : kExitFailed;
+    return VF1MIDI::Instance().SendBank(BankFileBytes(*bank, ports.deviceId, ImageDeviceIds::AsTheyAre))
+               ? kExitOk
+               : kExitFailed;
 }
 
 int RunReceiveBank(const PortOptions& ports, const std::string& output, double timeout) {
     Session session(ports, timeout, kInOnly);
-    std::vector<uint8_t> buffer(kBankReceiveCapacity);
-    const int count = VF1MIDI::Instance().ReceiveBank(buffer.data(), kBankReceiveCapacity);
-    if (!BankReceived(count)) {
+    const BankReception dump = VF1MIDI::Instance().ReceiveBank();
+    // Also after a failure that has been reported: the tool has always named the timeout here.
+    if (dump.result != ReceiveResult::Received) {
         ShowMessage(Format("No complete bank arrived within %g seconds.", timeout), MessageStyle::Error);
         return kExitFailed;
     }
-    const auto bank = TakeWholeBank(buffer.data(), static_cast<size_t>(std::min(count, kBankReceiveCapacity)),
-                                    BankCanBeSaved);
+    const auto bank = TakeWholeBank(dump.bytes.data(), dump.bytes.size(), BankCanBeSaved);
     // The dump's images keep the unit's device IDs.
     if (!SaveBankFile(*bank, output, ports.deviceId, ImageDeviceIds::AsTheyAre)) throw OperationFailed();
     return kExitOk;

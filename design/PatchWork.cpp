@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-PatchData WrittenData(VF1Algorithm& patch) {
-    PatchData data{};
-    patch.WritePatchData(data.data());
-    return data;
-}
-
 std::unique_ptr<PatchWork> PatchWork::Open(const PatchData& data) {
     auto patch = VF1AlgorithmList::BuildFromPatchData(data.data(), data.data() + kHeaderHalfSize);
     if (patch == nullptr) return nullptr;
@@ -15,10 +9,10 @@ std::unique_ptr<PatchWork> PatchWork::Open(const PatchData& data) {
 }
 
 PatchWork::PatchWork(const PatchData& data, std::unique_ptr<VF1Algorithm> patch_)
-    : source(data), patch(std::move(patch_)), spans(BlockSpans(*patch)), opened(WrittenData(*patch)) {}
+    : source(data), patch(std::move(patch_)), spans(BlockSpans(*patch)), opened(patch->GetPatchData()) {}
 
 PatchData PatchWork::Result(const PatchWork* other) const {
-    const PatchData now = WrittenData(*patch);
+    const PatchData now = patch->GetPatchData();
     PatchData result = source;
     auto take = [&](int from, int size) {
         const auto begin = now.begin() + from;

@@ -32,6 +32,3 @@ class PatchWork {
     std::vector<BlockSpan> spans;
     PatchData opened; // the patch as the model writes it right after opening
 };
-
-// The patch data as the model writes it.
-PatchData WrittenData(VF1Algorithm& patch);

@@ -81,14 +81,14 @@ TEST_F(DesignCliTest, MorphAndBreedWriteWhatTheFunctionsMake) {
     EXPECT_EQ(Read("m0.syx"), Read("a.syx"));
 
     Write("bank.syx", MakeBankFile([](int slot) { return FreshPatch{slot % 37, "Slot"}; }));
-    const PatchData a21 = WrittenData(*OpenPatch(VariedPatch(21, 9)));
+    const PatchData a21 = OpenPatch(VariedPatch(21, 9))->GetPatchData();
     Write("echo.syx", FileOf(a21));
     // Slot A22 of that bank holds a fresh patch of algorithm 21.
     VF1Algorithm fresh(21);
     fresh.SetName("Slot");
     ASSERT_EQ(Cli({"morph", "echo.syx", "bank.syx", "--slot-b", "A22", "--at", "0.75", "-o", "s.syx"}).status,
               0);
-    EXPECT_EQ(Read("s.syx"), FileOf(Morph(a21, WrittenData(fresh), 0.75).data));
+    EXPECT_EQ(Read("s.syx"), FileOf(Morph(a21, fresh.GetPatchData(), 0.75).data));
 
     const std::vector<PatchData> parents = {a, b, c};
     BreedOptions o;

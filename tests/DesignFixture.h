@@ -33,7 +33,7 @@ inline PatchData VariedPatch(int number, uint32_t seed) {
         target->SetTargetMax(param.GetMin() + RandomDraw() % span);
     }
     patch.SetName(Format("Varied %u", seed));
-    return WrittenData(patch);
+    return patch.GetPatchData();
 }
 
 // The patch loading builds from data; null when there is none.
@@ -55,7 +55,7 @@ inline ::testing::AssertionResult LoadsAsItIs(const PatchData& data) {
                 return ::testing::AssertionFailure()
                        << "block " << b << " " << p->GetName() << " holds " << p->GetValue();
     if (!AssignsHold(*patch)) return ::testing::AssertionFailure() << "a control assign lost its parameter";
-    const PatchData written = WrittenData(*patch);
+    const PatchData written = patch->GetPatchData();
     for (size_t i = 0; i < data.size(); ++i)
         if (written[i] != data[i]) return ::testing::AssertionFailure() << "loading changes byte " << i;
     return ::testing::AssertionSuccess();

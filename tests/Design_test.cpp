@@ -209,7 +209,7 @@ TEST(Mutate, BigChangesOnlyAboveTheThresholdAndNeverAnAssignsParameter) {
     ASSERT_EQ(ctl1.GetTargetParam(), rate);
     ctl1.SetTargetMin(rate->GetMin());
     ctl1.SetTargetMax(rate->GetMin());
-    const PatchData base = WrittenData(*patch);
+    const PatchData base = patch->GetPatchData();
     const int moduleAt = kHeaderHalfSize + BlockSpans(*patch)[5].start + 2;
     int placesMoved = 0;
     for (uint32_t seed = 0; seed < kSeeds; ++seed) {

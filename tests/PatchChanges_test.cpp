@@ -27,7 +27,7 @@ std::vector<std::vector<uint8_t>> Messages(const SendPlan& plan, std::span<const
                                            const PatchData& shown) {
     std::vector<std::vector<uint8_t>> messages;
     if (plan.kind == SendKind::Patch)
-        messages.push_back(PatchSendMessages(shown, kEditBufferAddress, false, 0));
+        messages.push_back(PatchSendMessages(shown, PatchTarget::EditBuffer(), 0));
     for (const int b : plan.blocks) {
         const BlockSpan& span = spans[static_cast<size_t>(b)];
         messages.push_back(BlockMessage(

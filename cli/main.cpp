@@ -16,6 +16,7 @@
 #include "cli/DeviceCommands.h"
 #include "cli/FileCommands.h"
 #include "cli/NumberOptions.h"
+#include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
 #include "model/GlobalRecord.h"
 #include "model/Report.h"
@@ -319,12 +320,14 @@ Runner AddDeviceCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
     return [=]() -> std::optional<int> {
         const PortOptions options = global->Ports();
         if (*ports) return RunPorts();
-        if (*sendPatch) return RunSendPatch(options, o->patchPath, o->patchTo);
-        if (*requestPatch) return RunRequestPatch(options, o->patchFrom, o->requestOut, o->requestTimeout);
-        if (*sendBank) return RunSendBank(options, o->bankFile);
-        if (*receiveBank) return RunReceiveBank(options, o->receiveOut, o->bankTimeout);
-        if (*getGlobal) return RunGetGlobal(options, o->globalJson);
-        if (*setGlobal) return RunSetGlobal(options, o->changes);
+        if (*sendPatch) return RunSendPatch(VF1MIDI::Instance(), options, o->patchPath, o->patchTo);
+        if (*requestPatch)
+            return RunRequestPatch(VF1MIDI::Instance(), options, o->patchFrom, o->requestOut,
+                                   o->requestTimeout);
+        if (*sendBank) return RunSendBank(VF1MIDI::Instance(), options, o->bankFile);
+        if (*receiveBank) return RunReceiveBank(VF1MIDI::Instance(), options, o->receiveOut, o->bankTimeout);
+        if (*getGlobal) return RunGetGlobal(VF1MIDI::Instance(), options, o->globalJson);
+        if (*setGlobal) return RunSetGlobal(VF1MIDI::Instance(), options, o->changes);
         return std::nullopt;
     };
 }
@@ -370,7 +373,7 @@ Runner AddLfoCommand(CLI::App& app, std::shared_ptr<const GlobalOptions> global)
         // An empty value is a value given, and refused as the panel refuses an empty box.
         o->rateGiven = rate->count() > 0;
         o->tempoGiven = tempo->count() > 0;
-        return RunLfo(global->Ports(), *o);
+        return RunLfo(VF1MIDI::Instance(), global->Ports(), *o);
     };
 }
 

@@ -40,6 +40,8 @@ void TriangleKeepsItsSchedule(double seconds) {
     EXPECT_EQ(r.wrong, 0u);
     EXPECT_LE(r.p99, 2) << "median " << r.p50 << ", max " << r.max << " frames";
     EXPECT_LE(r.last, 2) << "the schedule drifted";
+    // The tool counts what xruns may have taken; on the test's synchronous server, nothing.
+    EXPECT_NE(run.out.find("stopped; no events lost to xruns"), std::string::npos) << run.out;
 }
 
 } // namespace

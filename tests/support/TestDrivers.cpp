@@ -132,15 +132,54 @@ int RecordingDriver::PrepareLong(MidiLongMessage& message) {
     return kMidiOk;
 }
 
+void RecordingDriver::PortGoneAt(int send, int rc, std::string reason) {
+    std::lock_guard lock(mutex);
+    goneAt = sends + send;
+    goneRc = rc;
+    goneReason = std::move(reason);
+}
+
+void RecordingDriver::LoseAt(int send, size_t from, size_t to) {
+    std::lock_guard lock(mutex);
+    losses.push_back({sends + send, from, to});
+}
+
+MidiPortState RecordingDriver::OutputState() {
+    std::lock_guard lock(mutex);
+    MidiPortState state;
+    if (goneAt > 0 && sends >= goneAt) {
+        state.failure = goneRc;
+        state.reason = goneReason;
+    }
+    return state;
+}
+
 int RecordingDriver::SendLong(MidiLongMessage& message) {
     if (const int rc = Enter(Call::Send)) return rc;
     if (!message.prepared) return kMidiErrUnprepared;
+    {
+        std::lock_guard lock(mutex);
+        if (goneAt > 0 && sends >= goneAt) return goneRc;
+        ++sends;
+    }
     std::vector<uint8_t> bytes(message.data, message.data + message.size);
     {
         std::lock_guard lock(mutex);
         sent.push_back(bytes);
     }
     ClearSendState(message);
+    {
+        std::lock_guard lock(mutex);
+        if (goneAt > 0 && sends == goneAt) {
+            message.failure = goneRc;
+            return kMidiOk;
+        }
+        for (const Loss& l : losses)
+            if (l.send == sends) {
+                message.lostFrom = l.from;
+                message.lostTo = l.to;
+            }
+    }
     switch (done) {
     case Done::Immediate:
         message.settled = true;

@@ -454,6 +454,19 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
         patchesSent += static_cast<int>(chunks.back()->size) / kPatchImageSize;
         if (dialogs) dialogs->UpdateSendBank();
     }
+    // A chunk whose wait ran out may still fail: the bank is whole only once each has gone out.
+    if (callError.empty() && !cancel) {
+        int before = 0;
+        for (auto& c : chunks) {
+            WaitFor(timings.settle, [&] { return c->done.load() || c->failure.load() != 0; });
+            if (const int failure = c->failure.load()) {
+                callError = FailedCall("midiOutLongMsg()", failure, driver->OutputState());
+                patchesSent = before;
+                break;
+            }
+            before += static_cast<int>(c->size) / kPatchImageSize;
+        }
+    }
     // A port that went away under the bank: how far it got.
     if (!callError.empty() && driver->OutputState().failure != 0)
         callError += Format(" after %d of %d patches", patchesSent, kPatchCount);

@@ -374,12 +374,16 @@ void JackClient::FinishJobs() {
     };
     std::vector<Call> calls;
     const bool gone = serverGone.load();
+    // A job written to a port whose partner has gone (killed, say, before its ports were taken
+    // away) reached no one: the connection is looked at before a job is called finished.
+    if (jack_ringbuffer_read_space(finished) > 0) CheckConnections();
     {
         std::lock_guard lock(mutex);
         Job* job = nullptr;
         while (Pop(finished, job))
             for (Pending& p : pending)
                 if (p.job.get() == job) {
+                    if (outGone) job->dropped = true;
                     p.done = true;
                     const size_t marks = job->marks.load(std::memory_order_acquire);
                     p.lastWrite = marks > 0 ? job->markLog[marks - 1].usecs : jack_get_time();

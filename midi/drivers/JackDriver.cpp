@@ -86,14 +86,20 @@ MidiPortState JackDriver::InputState() {
     return state;
 }
 
-int JackDriver::OpenOutput(unsigned device, MidiOutputDriver::Callback callback) {
+// The output port connected to the device, for the output or the stream alike.
+int JackDriver::ConnectOut(unsigned device) {
     if (outputOpen || stream.IsOpen()) return kMidiErrAllocated;
     if (!client || !client->Ok()) return kMidiErrNoDriver;
     const std::string port = PortOf(true, device);
     if (port.empty()) return kMidiErrBadDevice;
     if (const int rc = client->ConnectOut(port)) return rc;
-    outputOpen = true;
     xrunsAtOpenOut = client->Xruns();
+    return kMidiOk;
+}
+
+int JackDriver::OpenOutput(unsigned device, MidiOutputDriver::Callback callback) {
+    if (const int rc = ConnectOut(device)) return rc;
+    outputOpen = true;
     outputCallback = std::move(callback);
     if (outputCallback) outputCallback(kMidiOutOpen);
     return kMidiOk;
@@ -180,12 +186,7 @@ int JackDriver::UnprepareLong(MidiLongMessage& message) {
 }
 
 int JackDriver::OpenStream(unsigned device, MidiOutputDriver::Callback callback) {
-    if (outputOpen || stream.IsOpen()) return kMidiErrAllocated;
-    if (!client || !client->Ok()) return kMidiErrNoDriver;
-    const std::string port = PortOf(true, device);
-    if (port.empty()) return kMidiErrBadDevice;
-    if (const int rc = client->ConnectOut(port)) return rc;
-    xrunsAtOpenOut = client->Xruns();
+    if (const int rc = ConnectOut(device)) return rc;
     stream.lostAtOpen = client->TimedLost();
     // Only the stream's player thread writes while the stream is open.
     JackClient& c = *client;

@@ -66,6 +66,7 @@ class JackDriver : public MidiDriver {
 
     // Opens the client when there is none (or its server went away) and nothing is open on it.
     void Reopen();
+    int ConnectOut(unsigned device);
     // The port the device of the last listing names, or empty.
     std::string PortOf(bool output, unsigned device) const;
     MidiPortState StateOf(bool output) const;

@@ -414,7 +414,7 @@ void JackClient::FinishJobs() {
         const uint64_t now = jack_get_time();
         for (Pending& p : pending) {
             if (!p.done || p.settledTold || p.released) continue;
-            if (!p.job->dropped && p.lastWrite + kTroubleWindow > now) continue;
+            if (!p.job->dropped && skipsSeen.load() && p.lastWrite + kTroubleWindow > now) continue;
             p.settledTold = true;
             bool settled = false;
             settles.push_back({p.job.get(), p.job->finished, OutcomeLocked(*p.job, settled), true});
@@ -450,7 +450,9 @@ JackClient::Outcome JackClient::OutcomeLocked(const Job& job, bool& settled) con
         o.lostFrom = from;
         o.lostTo = to;
     }
-    settled = last + kTroubleWindow <= jack_get_time();
+    // A server that has never skipped a cycle waits for every client: nothing it has is lost,
+    // and the word is final at once (the bank send keeps its pace).
+    settled = !skipsSeen.load() || last + kTroubleWindow <= jack_get_time();
     return o;
 }
 

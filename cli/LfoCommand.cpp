@@ -92,10 +92,18 @@ int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
         std::this_thread::sleep_for(kStopPoll);
     lfo.Stop();
     RestoreSignals(previous);
+    const uint64_t lost = lfo.LostEvents();
     if (failed) {
-        ShowMessage(kLfoDeviceError, MessageStyle::Error);
+        const std::string& why = lfo.FailureText();
+        ShowMessage(why.empty() ? std::string(kLfoDeviceError)
+                                : std::string(kLfoDeviceError) + "\n\n(" + why + ")",
+                    MessageStyle::Error);
         return kExitFailed;
     }
-    std::printf("stopped\n");
+    // What xruns of the transport may have taken, counted by the driver.
+    if (lost == 0) std::printf("stopped; no events lost to xruns\n");
+    else
+        std::printf("stopped; %llu events may have been lost to xruns\n",
+                    static_cast<unsigned long long>(lost));
     return kExitOk;
 }

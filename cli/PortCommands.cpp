@@ -61,6 +61,8 @@ class WaitingTransfers : public TransferDialogs {
                 lastChange = now;
             }
             if (count >= expected && now - lastChange >= std::chrono::milliseconds(quietMs)) return true;
+            // The port went away: nothing more comes; the reception says why.
+            if (midi.InputFailed()) return true;
             if (now - start >= std::chrono::duration<double>(timeout)) return false;
             std::this_thread::sleep_for(kCountPoll);
         }

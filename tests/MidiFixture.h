@@ -91,6 +91,9 @@ inline std::string CallFailed(const char* call, const char* what, const char* di
         "Error in MIDI call %s.\n\nUnable to %s.  Make sure you've selected a valid MIDI %s Device.", call,
         what, direction);
 }
+inline std::string CallFailed(const std::string& call, const char* what, const char* direction) {
+    return CallFailed(call.c_str(), what, direction);
+}
 inline std::string ReceptionFinishFailed(const char* call) {
     return Format("Error finishing MIDI reception, in call %s.  You may be unable to perform any more MIDI "
                   "transfers until you restart the program or your MIDI device.",

@@ -131,7 +131,7 @@ constexpr const char* kMayBeIncomplete =
     "the transfer may be incomplete.  Send it again.";
 } // namespace
 
-bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, bool whole) {
+bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, Delivery delivery) {
     if (!outputOpen && !OpenOutput()) return false;
 
     const size_t size = std::min(bytes.size(), outBuffer.size());
@@ -163,7 +163,7 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, 
                     MessageStyle::Error);
         return false;
     }
-    if (whole && outMessage.done.load()) {
+    if (delivery == Delivery::Whole && outMessage.done.load()) {
         WaitFor(timings.settle, [&] { return outMessage.settled.load(); });
         if (outMessage.lostTo.load() > outMessage.lostFrom.load()) {
             driver->UnprepareLong(outMessage);
@@ -207,7 +207,7 @@ std::string CallError(const char* call, int rc) {
 } // namespace
 
 bool VF1MIDI::SendPatch(const PatchData& data, PatchTarget target) {
-    return SendMessage(PatchSendMessages(data, target, deviceId), timings.longSend, true);
+    return SendMessage(PatchSendMessages(data, target, deviceId), timings.longSend, Delivery::Whole);
 }
 
 bool VF1MIDI::RequestPatch(PatchTarget target) {

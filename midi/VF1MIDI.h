@@ -44,6 +44,7 @@ struct BankReception {
     int arrived = 0;
 };
 
+// VF1MIDI: the MIDI object, the one way to the unit.
 class VF1MIDI : public RealTimeSink {
   public:
     static VF1MIDI& Instance();
@@ -98,11 +99,14 @@ class VF1MIDI : public RealTimeSink {
 
   private:
     VF1MIDI();
+    // What a sent message must have done for the send to count: gone out with the driver's done
+    // notice, or (a patch) arrived whole, which a driver that can tell is asked about (a period an
+    // xrun may have dropped).
+    enum class Delivery { Done, Whole };
     // Sends one outgoing message (or several back to back) as one long message, and waits for its
     // done notice.
-    // whole: the message must arrive whole or the send fails (a patch): a driver that can tell
-    // is asked whether a period of it was dropped (an xrun).
-    bool SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, bool whole = false);
+    bool SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait,
+                     Delivery delivery = Delivery::Done);
     // Sends the bank's patches that went out in periods an xrun may have dropped, and says how
     // many; false (after its message) when some still may not have arrived.
     bool ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> lost);

@@ -27,6 +27,7 @@ enum class PlacementRule {
     TwoAboveRestBelow,        // two on the upper row, the rest on the lower one
 };
 
+// VF1LCDLayout: where one algorithm's diagram puts its block buttons.
 class VF1LCDLayout {
   public:
     // algorithmNumber is 0..36 (loading refuses any other); others get algorithm 0's layout.

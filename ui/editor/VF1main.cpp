@@ -201,9 +201,9 @@ void VF1main::Connect() {
     onClick(kRandomizeEffect, &VF1main::RandomizeEffect);
     onClick(kRandomizePatch, &VF1main::RandomizePatch);
     connect(Control<QPushButton>(controls, kPreviousBankPatch), &QPushButton::clicked, this,
-            [this] { StepBankPatch(0); });
+            [this] { StepBankPatch(SlotStep::Previous); });
     connect(Control<QPushButton>(controls, kNextBankPatch), &QPushButton::clicked, this,
-            [this] { StepBankPatch(1); });
+            [this] { StepBankPatch(SlotStep::Next); });
 
     for (const Id id : kTargets)
         connect(Control<MokCheckBox>(controls, id), &QAbstractButton::clicked, this,
@@ -460,14 +460,18 @@ void VF1main::PatchToBank() {
     bankManager->PutEditedPatch(EditBufferImage(patchList.GetCurrent()->GetPatchData(), midi.GetDeviceID()));
 }
 
-void VF1main::StepBankPatch(int next) {
-    if (bankManager) bankManager->StepPatch(next);
+void VF1main::StepBankPatch(SlotStep step) {
+    if (bankManager) bankManager->StepPatch(step);
 }
 
 void VF1main::OnEffectPositionsChanged(bool moved) {
     RepositionDiagramBlocks();
     // While randomising, the unit hears of the moved effect once the randomiser has finished.
     if (randomizer->NoteMove(moved)) return;
+    // The other effect moved: the auto-send step runs twice in a row, as the window has always
+    // done after such a move. Both sends carry the same patch, so the second only repeats to the
+    // unit, whose chain the first has re-ordered, what the edit buffer is to hold; it is kept
+    // because units in the field have only ever been sent a moved patch this way.
     if (moved) {
         ApplyAutoSend();
         ApplyAutoSend();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "library/VF1Bank.h"
 #include "midi/SysExMessages.h"
 #include "model/VF1Algorithm.h"
 #include "ui/editor/PatchHistory.h"
@@ -35,6 +36,7 @@ class VF1MIDI;
 class VF1MIDIDlg;
 class VF1PatchListCtrl;
 
+// VF1main: the editor's main window.
 class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     Q_OBJECT
   public:
@@ -194,7 +196,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
 
     // The bank manager's part.
     void PatchToBank();
-    void StepBankPatch(int next);
+    void StepBankPatch(SlotStep step);
 
     // The algorithm diagram over the LCD picture, its parameter panels in the parameter panel frame.
     void BuildDiagram();

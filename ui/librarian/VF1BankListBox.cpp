@@ -275,7 +275,7 @@ bool VF1BankListBox::PasteAtSelection(bool replace) {
     if (there != nullptr && there->IsValid() && there->Image() == clipboard->image)
         return ApplyDrop(*fromBank, index, from, row, effect);
     VF1Bank copy(1);
-    copy.GetAt(0)->SetImage(clipboard->image, false);
+    copy.GetAt(0)->SetImage(clipboard->image);
     return ApplyDrop(copy, 0, nullptr, row, effect);
 }
 
@@ -293,7 +293,7 @@ bool VF1BankListBox::DropFiles(const QStringList& paths, int row, bool replace) 
     bool any = false;
     for (size_t i = 0; i < images.size(); ++i) {
         VF1Bank file(1);
-        file.GetAt(0)->SetImage(images[i], false);
+        file.GetAt(0)->SetImage(images[i]);
         any |= ApplyDrop(file, 0, nullptr, row + static_cast<int>(i),
                          replace ? DropEffect::Replace : DropEffect::Insert);
     }

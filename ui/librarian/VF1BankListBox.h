@@ -21,6 +21,7 @@
 class QDrag;
 class VF1Bank;
 
+// VF1BankListBox: one bank's list in the bank manager (or the "Edited Patch" holder).
 class VF1BankListBox : public QListWidget {
     Q_OBJECT
   public:

@@ -15,9 +15,22 @@ std::unique_ptr<VF1MIDI>& InstancePtr() {
     return instance;
 }
 
-constexpr const char* kSendFailed = "Error in MIDI call %s.\n\nUnable to send MIDI patch/parameter.  Make "
-                                    "sure you've selected a valid MIDI Out "
-                                    "Device.";
+// What a failed transfer could not do: "Unable to send MIDI patch/parameter.  Make sure you've
+// selected a valid MIDI Out Device."
+std::string UnableTo(const char* what, const char* direction) {
+    return Format("Unable to %s.  Make sure you've selected a valid MIDI %s Device.", what, direction);
+}
+constexpr const char* kSendWhat = "send MIDI patch/parameter";
+
+// A failed driver call's message: the call ("midiInOpen(), rc = 2") and what could not be done.
+std::string CallFailed(const std::string& call, const char* what, const char* direction) {
+    return Format("Error in MIDI call %s.\n\n%s", call.c_str(), UnableTo(what, direction).c_str());
+}
+
+std::string CallError(const char* call, int rc) {
+    return Format("%s, rc = %d", call, rc);
+}
+
 constexpr const char* kSendFinishFailed =
     "Error finishing MIDI send, in call %s.  You may be unable to perform any "
     "more MIDI transfers until you restart the program or your MIDI device.";
@@ -90,9 +103,8 @@ bool VF1MIDI::OpenOutput() {
     }
     const int rc = driver ? driver->OpenOutput(outDevice, OutputCallback) : kMidiErrBadDevice;
     if (rc != kMidiOk) {
-        ShowMessage(Format("Error opening MIDI output device - midiOutOpen() rc = %d.\n\nUnable to send MIDI "
-                           "patch/parameter.  Make sure you've selected a valid MIDI Out Device.",
-                           rc),
+        ShowMessage(Format("Error opening MIDI output device - midiOutOpen() rc = %d.\n\n%s", rc,
+                           UnableTo(kSendWhat, "Out").c_str()),
                     MessageStyle::Error);
         outputOpen = false;
         return false;
@@ -142,7 +154,7 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, 
     outMessage.done = false;
     int rc = driver->PrepareLong(outMessage);
     if (rc != kMidiOk) {
-        ShowMessage(Format(kSendFailed, Format("midiOutPrepareHeader(), rc = %d", rc).c_str()),
+        ShowMessage(CallFailed(Format("midiOutPrepareHeader(), rc = %d", rc), kSendWhat, "Out"),
                     MessageStyle::Error);
         return false;
     }
@@ -151,7 +163,7 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, 
     rc = driver->SendLong(outMessage);
     if (rc != kMidiOk) {
         driver->UnprepareLong(outMessage);
-        ShowMessage(Format(kSendFailed, Format("midiOutLongMsg(), rc = %d", rc).c_str()),
+        ShowMessage(CallFailed(Format("midiOutLongMsg(), rc = %d", rc), kSendWhat, "Out"),
                     MessageStyle::Error);
         return false;
     }
@@ -159,8 +171,9 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, 
     // The port or its server went away under the message: it did not arrive.
     if (const int failure = outMessage.failure.load()) {
         driver->UnprepareLong(outMessage);
-        ShowMessage(Format(kSendFailed, FailedCall("midiOutLongMsg()", failure, driver->OutputState()).c_str()),
-                    MessageStyle::Error);
+        ShowMessage(
+            CallFailed(FailedCall("midiOutLongMsg()", failure, driver->OutputState()), kSendWhat, "Out"),
+            MessageStyle::Error);
         return false;
     }
     if (delivery == Delivery::Whole && outMessage.done.load()) {
@@ -196,15 +209,6 @@ bool VF1MIDI::SendBlock(VF1Effect& block) {
         BlockMessage(block.GetAddress(), std::span(bytes).first(static_cast<size_t>(n)), deviceId),
         timings.shortSend);
 }
-
-namespace {
-constexpr const char* kCallError =
-    "Error in MIDI call %s.\n\nUnable to %s.  Make sure you've selected a valid MIDI %s Device.";
-
-std::string CallError(const char* call, int rc) {
-    return Format("%s, rc = %d", call, rc);
-}
-} // namespace
 
 bool VF1MIDI::SendPatch(const PatchData& data, PatchTarget target) {
     return SendMessage(PatchSendMessages(data, target, deviceId), timings.longSend, Delivery::Whole);
@@ -311,8 +315,8 @@ bool VF1MIDI::EndReception(Teardown order, int buffers, const std::string& callE
     if (inputOpen && callError.empty()) {
         const MidiPortState state = driver->InputState();
         if (state.failure != 0)
-            callError = Format("midiInStart(), rc = %d (%s after %d bytes)", state.failure, state.reason.c_str(),
-                               ReceivedCount());
+            callError = Format("midiInStart(), rc = %d (%s after %d bytes)", state.failure,
+                               state.reason.c_str(), ReceivedCount());
         inputMayHaveLost = state.mayHaveLost;
     }
     if (inputOpen) {
@@ -345,7 +349,7 @@ bool VF1MIDI::EndReception(Teardown order, int buffers, const std::string& callE
     }
     ReportRequeueFailure();
     if (!callError.empty()) {
-        ShowMessage(Format(kCallError, callError.c_str(), what, "In"), MessageStyle::Error);
+        ShowMessage(CallFailed(callError, what, "In"), MessageStyle::Error);
         return false;
     }
     // A teardown error fails the transfer like any other: one message, nothing taken.
@@ -379,11 +383,12 @@ PatchReception VF1MIDI::ReceivePatch(PatchTarget target) {
     if (!load) return {ReceiveResult::Cancelled};
     PatchReception reception{ReceiveResult::Received, {}, ReceivedCount()};
     if (reception.bytes != kPatchReplySize && reception.bytes != kPatchFileSize) {
-        ShowMessage(inputMayHaveLost
-                        ? "Didn't receive the right number of bytes for a Patch.  Cancelling reception.\n\n" +
-                              Format(kMayBeIncomplete, "reply")
-                        : std::string("Didn't receive the right number of bytes for a Patch.  Cancelling reception."),
-                    MessageStyle::Error);
+        ShowMessage(
+            inputMayHaveLost
+                ? "Didn't receive the right number of bytes for a Patch.  Cancelling reception.\n\n" +
+                      Format(kMayBeIncomplete, "reply")
+                : std::string("Didn't receive the right number of bytes for a Patch.  Cancelling reception."),
+            MessageStyle::Error);
         return {};
     }
     // A 598-byte dump has the single-patch file's layout: its first message is skipped, and the
@@ -428,7 +433,7 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
     while (sent < total && !cancel) {
         auto chunk = std::make_unique<MidiLongMessage>();
         chunk->data = bank.data() + sent;
-        chunk->size = static_cast<size_t>(std::min(11700, total - sent));
+        chunk->size = static_cast<size_t>(std::min(kBankChunkSize, total - sent));
         int rc = driver->PrepareLong(*chunk);
         if (rc != kMidiOk) {
             callError = CallError("midiOutPrepareHeader()", rc);
@@ -486,7 +491,7 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
     bool unprepared = true;
     for (auto& c : chunks) unprepared = driver->UnprepareLong(*c) == kMidiOk && unprepared;
     if (!callError.empty()) {
-        ShowMessage(Format(kCallError, callError.c_str(), "send bank", "Out"), MessageStyle::Error);
+        ShowMessage(CallFailed(callError, "send bank", "Out"), MessageStyle::Error);
         return false;
     }
     if (!unprepared) {
@@ -523,9 +528,9 @@ bool VF1MIDI::ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> 
         int rc = driver->PrepareLong(message);
         if (rc == kMidiOk && (rc = driver->SendLong(message)) != kMidiOk) driver->UnprepareLong(message);
         if (rc != kMidiOk) {
-            ShowMessage(Format(kCallError, FailedCall("midiOutLongMsg()", rc, driver->OutputState()).c_str(),
-                               "send bank", "Out"),
-                        MessageStyle::Error);
+            ShowMessage(
+                CallFailed(FailedCall("midiOutLongMsg()", rc, driver->OutputState()), "send bank", "Out"),
+                MessageStyle::Error);
             return false;
         }
         WaitFor(timings.bankChunk, [&] { return message.done.load() || message.failure.load() != 0; });
@@ -534,8 +539,8 @@ bool VF1MIDI::ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> 
         const size_t from = message.lostFrom.load(), to = message.lostTo.load();
         driver->UnprepareLong(message);
         if (failure != 0) {
-            ShowMessage(Format(kCallError, FailedCall("midiOutLongMsg()", failure, driver->OutputState()).c_str(),
-                               "send bank", "Out"),
+            ShowMessage(CallFailed(FailedCall("midiOutLongMsg()", failure, driver->OutputState()),
+                                   "send bank", "Out"),
                         MessageStyle::Error);
             return false;
         }

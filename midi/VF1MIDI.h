@@ -23,7 +23,11 @@
 class VF1Effect;
 
 inline constexpr int kInputBufferCount = 16;
-inline constexpr int kBankReceiveCapacity = 119183;
+// A bank goes out in chunks of 20 patch images.
+inline constexpr int kBankChunkSize = 20 * kPatchImageSize; // 11700
+// What a bank reception keeps: the bank file and 1000 bytes more, so that what the unit sends
+// behind its dump still counts.
+inline constexpr int kBankReceiveCapacity = kBankFileSize + 1000; // 119183
 
 // How a reception ended: what the caller asked for arrived; the user cancelled (in the tool, the
 // time ran out); or it failed, and the program has said why.

@@ -169,7 +169,7 @@ void ApplyMainWindowLook(const ControlMap& controls) {
     // A checked box shows a dark green square, an unchecked one an empty frame; black text on red.
     for (const Id id : kCheckBoxes)
         Control<MokCheckBox>(controls, id)
-            ->SetColours(Colours::Red, Colours::Red, Colours::DarkGreen, Qt::black);
+            ->SetColours(Colours::Red, Colours::Red, Colours::DarkGreen, Colours::Black);
 }
 
 QFrame* CreateTransferFrame(QWidget* window, const ControlMap& controls) {

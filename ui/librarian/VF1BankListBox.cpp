@@ -65,18 +65,18 @@ struct RowLook {
 
 RowLook LookOf(int row, bool valid, bool selected, bool focused) {
     if (selected) {
-        const QColor text = focused ? QColor(Qt::white) : Colours::Silver;
+        const QColor text = focused ? Colours::White : Colours::Silver;
         return {Colours::SelectionBlue, text, text, text, text};
     }
     // Rows come in tens: 1-10 light, 11-20 dark, and so on; the 101st row is dark.
     const int tens = (row % kGroupSize) / 10;
     const bool dark = tens % 2 == 1 || tens == 10;
     RowLook look;
-    look.fill = dark ? QColor(182, 239, 50) : QColor(194, 255, 53);
-    look.name = !valid ? QColor(255, 30, 30) : dark ? QColor(20, 20, 20) : QColor(192, 0, 0);
-    look.letter = row >= kGroupSize ? QColor(38, 75, 255) : QColor(75, 100, 255);
-    look.number = QColor(75, 100, 255);
-    look.algorithm = QColor(50, 74, 255);
+    look.fill = dark ? Colours::LimeShade : Colours::Lime;
+    look.name = !valid ? Colours::EmptyRed : dark ? Colours::NameOnShade : Colours::NameRed;
+    look.letter = row >= kGroupSize ? Colours::GroupBBlue : Colours::SlotBlue;
+    look.number = Colours::SlotBlue;
+    look.algorithm = Colours::AlgorithmBlue;
     return look;
 }
 
@@ -104,7 +104,7 @@ class BankRowDelegate : public QStyledItemDelegate {
         const QString name = text.left(kPatchNameLength);
         const QString algorithm = text.mid(VF1BankListBox::kAlgorithmColumn);
         if (list->IsHolder()) {
-            draw(rect.left() + 2, rect.top(), Qt::black, name);
+            draw(rect.left() + 2, rect.top(), Colours::Black, name);
             draw(rect.left() + 2, rect.top() + 10, look.algorithm, algorithm);
         } else {
             const QString label = VF1BankListBox::SlotLabel(row);

@@ -69,8 +69,6 @@ class BankListsTest : public QObject, BankManagerRig {
     }
 
     // Rows 1-10 of each group light, 11-20 dark, and so on; row 101 dark; the selection blue.
-
-    // Rows 1-10 of each group light, 11-20 dark, and so on; row 101 dark; the selection blue.
     void rowsComeInTens() {
         LoadBoth();
         SelectRow(L(2), 3);
@@ -119,8 +117,6 @@ class BankListsTest : public QObject, BankManagerRig {
         QCOMPARE(Name(B(1), 1), std::string("One 5"));
         QCOMPARE(L(1)->SelectedIndex(), 1);
     }
-
-    // Near the top or bottom edge the list scrolls and offers no drop.
 
     // Near the top or bottom edge the list scrolls and offers no drop.
     void dragNearTheEdgesScrolls() {
@@ -184,8 +180,6 @@ class BankListsTest : public QObject, BankManagerRig {
         QFETCH(int, expected);
         QCOMPARE(VF1BankListBox::AutoScrollTop(y, 500, top, nearest, count).value_or(-1), expected);
     }
-
-    // Ctrl+C, Ctrl+V and Ctrl+Shift+V do what the drags do; Delete empties a slot.
 
     // Ctrl+C, Ctrl+V and Ctrl+Shift+V do what the drags do; Delete empties a slot.
     void keysRearrangeBanks() {
@@ -263,9 +257,6 @@ class BankListsTest : public QObject, BankManagerRig {
         QCOMPARE(NameBoxColour(1), Colours::Red);
         QCOMPARE(NameBoxColour(2), Colours::Red);
     }
-
-    // A single-patch file from a file manager goes in before the row (Ctrl: over it); a file that
-    // is no patch gets Load's message and changes nothing.
 
     // A single-patch file from a file manager goes in before the row (Ctrl: over it); a file that
     // is no patch gets Load's message and changes nothing.

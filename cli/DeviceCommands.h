@@ -26,6 +26,7 @@ struct EmulateOptions {
     std::string bank;
     std::string save;
     bool fast = false;
+    int deviceId = 0;
 };
 
 // The commands that talk to the unit do so through midi, which the tool's main hands them.
@@ -49,6 +50,7 @@ struct LfoOptions {
     bool tempoGiven = false;
     std::string timeSig; // "2/4" .. "5/4"; empty: 4/4
     int cycles = 0;      // per bar, 1..16; 0: 1
+    std::string clockIn; // the MIDI In device whose clock to follow (index or name); empty: none
     double seconds = 0;  // 0: until interrupted
 };
 int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options);

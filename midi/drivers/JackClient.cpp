@@ -82,7 +82,9 @@ JackClient::JackClient(Options options_) : options(std::move(options_)) {
     localTrouble = MakeRing(kTroubleSlots * sizeof(uint64_t));
     noticeTrouble = MakeRing(kTroubleSlots * sizeof(uint64_t));
     timedMarks = MakeRing(kTroubleSlots * sizeof(TimedMark));
-    outPort = jack_port_register(client, options.outPort.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    // A client that only listens has no output port.
+    if (!options.outPort.empty())
+        outPort = jack_port_register(client, options.outPort.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     inPort = jack_port_register(client, options.inPort.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     rate = jack_get_sample_rate(client);
     period = jack_get_buffer_size(client);
@@ -94,7 +96,7 @@ JackClient::JackClient(Options options_) : options(std::move(options_)) {
     jack_set_port_registration_callback(client, &JackClient::OnPortRegistration, this);
     jack_set_port_connect_callback(client, &JackClient::OnPortConnect, this);
     const bool rings = jobs && finished && timed && input && localTrouble && noticeTrouble && timedMarks;
-    if (!rings || !outPort || !inPort || jack_activate(client) != 0) {
+    if (!rings || (!outPort && !options.outPort.empty()) || !inPort || jack_activate(client) != 0) {
         jack_client_close(client);
         client = nullptr;
         return;
@@ -124,6 +126,11 @@ uint64_t JackClient::Now() const {
     return jack_get_time();
 }
 
+uint64_t JackClient::FrameNow() const {
+    if (!Ok()) return CycleFrame();
+    return CycleFrame() + jack_frames_since_cycle_start(client);
+}
+
 void JackClient::Wake() {
     sem_post(&wake);
 }
@@ -147,10 +154,12 @@ int JackClient::Process(jack_nframes_t frames, void* self) {
     c.lastFrames = frames;
     c.cycleFrame.store(frame, std::memory_order_release);
 
-    void* out = jack_port_get_buffer(c.outPort, frames);
-    jack_midi_clear_buffer(out);
-    c.ProcessOutput(out, frames, usecs);
-    c.ProcessTimed(out, frames);
+    if (c.outPort) {
+        void* out = jack_port_get_buffer(c.outPort, frames);
+        jack_midi_clear_buffer(out);
+        c.ProcessOutput(out, frames, usecs);
+        c.ProcessTimed(out, frames);
+    }
     c.ProcessInput(jack_port_get_buffer(c.inPort, frames));
     c.cycles.fetch_add(1, std::memory_order_release);
     c.Wake();
@@ -240,11 +249,14 @@ void JackClient::ProcessInput(void* buffer) {
         jack_midi_event_t e;
         if (jack_midi_event_get(&e, buffer, i) != 0 || e.size == 0) continue;
         const auto size = static_cast<uint32_t>(e.size);
-        if (jack_ringbuffer_write_space(input) < sizeof size + size) {
+        // Each event with its frame: when it arrived, on the server's clock.
+        const uint64_t at = lastFrame + e.time;
+        if (jack_ringbuffer_write_space(input) < sizeof size + sizeof at + size) {
             inputOverruns.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
         jack_ringbuffer_write(input, reinterpret_cast<const char*>(&size), sizeof size);
+        jack_ringbuffer_write(input, reinterpret_cast<const char*>(&at), sizeof at);
         jack_ringbuffer_write(input, reinterpret_cast<const char*>(e.buffer), size);
     }
 }
@@ -296,14 +308,16 @@ void JackClient::NoticeLoop() {
         while (sem_trywait(&wake) == 0) {}
         TakeTrouble();
         uint32_t size = 0;
+        uint64_t at = 0;
         while (jack_ringbuffer_read_space(input) >= sizeof size) {
             jack_ringbuffer_peek(input, reinterpret_cast<char*>(&size), sizeof size);
-            if (jack_ringbuffer_read_space(input) < sizeof size + size) break;
+            if (jack_ringbuffer_read_space(input) < sizeof size + sizeof at + size) break;
             jack_ringbuffer_read_advance(input, sizeof size);
+            jack_ringbuffer_read(input, reinterpret_cast<char*>(&at), sizeof at);
             bytes.resize(size);
             jack_ringbuffer_read(input, reinterpret_cast<char*>(bytes.data()), size);
             std::lock_guard lock(listenerMutex);
-            if (listener) listener(bytes.data(), bytes.size());
+            if (listener) listener(bytes.data(), bytes.size(), at);
         }
         if (graphChanged.exchange(false)) CheckConnections();
         FinishJobs();
@@ -357,7 +371,7 @@ uint64_t JackClient::TimedLost() const {
 
 void JackClient::CheckConnections() {
     if (!client || serverGone) return;
-    if (outConnected && !outGone && !jack_port_connected_to(outPort, outPartner.c_str())) {
+    if (outPort && outConnected && !outGone && !jack_port_connected_to(outPort, outPartner.c_str())) {
         outGone = true;
         // Nothing more reaches the partner: what waits fails now rather than leave for no one.
         dropRequest.fetch_add(1, std::memory_order_release);
@@ -486,6 +500,7 @@ void JackClient::DisconnectIn() {
 
 int JackClient::Connect(bool output, const std::string& port) {
     if (!Ok()) return kMidiErrNoDriver;
+    if (output && !outPort) return kMidiErrInvalidHandle;
     if (jack_port_by_name(client, port.c_str()) == nullptr) return kMidiErrBadDevice;
     const char* ours = jack_port_name(output ? outPort : inPort);
     const int rc = output ? jack_connect(client, ours, port.c_str()) : jack_connect(client, port.c_str(), ours);
@@ -581,7 +596,7 @@ void JackClient::DropTimed() {
     timedDropRequest.fetch_add(1, std::memory_order_release);
 }
 
-void JackClient::Listen(std::function<void(const uint8_t*, size_t)> l) {
+void JackClient::Listen(Listener l) {
     std::lock_guard lock(listenerMutex);
     listener = std::move(l);
 }

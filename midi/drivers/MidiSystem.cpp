@@ -177,3 +177,12 @@ int MidiSystem::CloseInput() {
     if (rc == kMidiOk) openIn = nullptr;
     return rc;
 }
+
+std::unique_ptr<MidiListener> MidiSystem::Listen(unsigned device, MidiListener::Callback callback, int& rc) {
+    if (device >= inEntries.size()) {
+        rc = kMidiErrBadDevice;
+        return nullptr;
+    }
+    const Entry e = inEntries[device];
+    return e.driver->Listen(e.index, std::move(callback), rc);
+}

@@ -46,6 +46,10 @@ class MidiSystem : public MidiDriver {
     int UnprepareInput(MidiInBuffer& buffer) override;
     int CloseInput() override;
     MidiPortState InputState() override;
+    std::unique_ptr<MidiListener> Listen(unsigned device, MidiListener::Callback callback, int& rc) override;
+    bool BuiltInDevice(bool output, unsigned device) const override {
+        return output ? IsVirtualOut(device) : IsVirtualIn(device);
+    }
 
   private:
     void ListOutputs();

@@ -70,6 +70,7 @@ class RtMidiBackend : public MidiDriver {
     int ResetInput() override { return input.Reset(); }
     int UnprepareInput(MidiInBuffer& buffer) override { return input.Unprepare(buffer); }
     int CloseInput() override;
+    std::unique_ptr<MidiListener> Listen(unsigned device, MidiListener::Callback callback, int& rc) override;
 
     // Port names without the prefix, as RtMidi lists them now.
     std::vector<std::string> RawOutPorts();

@@ -367,6 +367,8 @@ void MIDILFOStream::Hear(const uint8_t* bytes, size_t n, int64_t time) {
             i += 2;
         }
     }
+    // The worker places the sweep anew at once when the song moves.
+    wake.release();
 }
 
 void MIDILFOStream::RunOnClock() {
@@ -383,6 +385,7 @@ void MIDILFOStream::RunOnClock() {
     std::vector<LfoStep> steps;
     double cycleQuarters = 4;
     bool plan = true;
+    bool jumped = false; // the song moved since the sweep was last placed
     uint64_t seenJumps = ~uint64_t{0};
     bool wasHolding = true;
     int64_t cycle = 0;
@@ -412,10 +415,12 @@ void MIDILFOStream::RunOnClock() {
         bool playing = false, silent = false;
         bool stopped = false;
         std::optional<double> bpm;
+        double movedTo = 0;
         const int64_t now = stream->ClockNow();
         {
             std::lock_guard lock(followerMutex);
             line = follower->Line();
+            movedTo = follower->MovedTo();
             jumps = follower->Jumps();
             playing = follower->Playing();
             stopped = follower->State() == MidiClockFollower::Transport::Stopped;
@@ -433,15 +438,19 @@ void MIDILFOStream::RunOnClock() {
         // The song moved, stopped or fell silent: what was handed on for the old place goes.
         if (jumps != seenJumps || holding != wasHolding || plan) {
             if (seenJumps != ~uint64_t{0}) stream->DropTimed();
+            if (jumps != seenJumps) jumped = true;
             seenJumps = jumps;
             wasHolding = holding;
             plan = true;
         }
         if (!holding && !steps.empty()) {
             if (plan) {
-                // From where the song stands, or, before the first clock after a Start, from
-                // where that clock puts it.
-                const double start = line->origin > now ? line->position : line->PositionAt(now);
+                // From where the song stands; after a jump, from where the jump put it (a Start's
+                // first clock, say, that has come already): the steps since then are late, and only
+                // the last of them goes, at once.
+                double start = line->origin > now ? line->position : line->PositionAt(now);
+                if (jumped) start = std::min(start, movedTo);
+                jumped = false;
                 cycle = static_cast<int64_t>(std::floor(start / cycleQuarters));
                 step = 0;
                 while (step < steps.size() &&
@@ -457,10 +466,15 @@ void MIDILFOStream::RunOnClock() {
             // The latest step whose time has passed while nothing was handed on: its level goes at
             // once, the ones before it not at all.
             std::optional<int> late;
+            // The song is not run on far past its last clock: a clock that stops without a word
+            // holds the sweep within a couple of its periods (and says so after two seconds).
+            const double clockPeriod = 1 / (line->quartersPerUnit * kClocksPerQuarter);
+            const double horizon = std::min(static_cast<double>(now + ahead),
+                                            static_cast<double>(line->origin + ahead) + 2 * clockPeriod);
             for (;;) {
                 const double position = (static_cast<double>(cycle) + steps[step].at) * cycleQuarters;
                 double time = std::max(line->TimeOf(position), lastTime);
-                if (time > static_cast<double>(now + ahead)) break;
+                if (time > horizon) break;
                 if (time < static_cast<double>(now)) {
                     late = steps[step].level;
                 } else {

@@ -12,6 +12,10 @@ constexpr double kGapPeriods = 4;
 // Without a tempo, a gap longer than half a second does (a clock at 10 BPM is 250 ms apart).
 constexpr double kGapSecondsUnknown = 0.5;
 constexpr double kSilenceSeconds = 2;
+// A change of tempo shows in the spacing of this many clocks (four intervals) ...
+constexpr size_t kRecent = 5;
+// ... as a share this far from the window's tempo.
+constexpr double kTempoChange = 0.04;
 // A clock due after a Start is predicted from a clock at most this old.
 constexpr double kPredictSeconds = 1;
 } // namespace
@@ -58,6 +62,7 @@ void MidiClockFollower::Take(const uint8_t* bytes, size_t n, int64_t time) {
 
 void MidiClockFollower::Moved() {
     positionWindow.clear();
+    movedTo = static_cast<double>(nextClock) / kClocksPerQuarter;
     ++jumps;
 }
 
@@ -70,6 +75,18 @@ void MidiClockFollower::TakeClock(int64_t time) {
         if (gap > longest) {
             tempoWindow.clear();
             positionWindow.clear();
+        }
+    }
+    // A new tempo: the last few clocks' spacing away from the window's by more than jitter makes
+    // (a millisecond each way on a busy machine is 2.4 % of four clocks at 120 BPM). The window
+    // keeps only those clocks then, so that a change is followed within a few clocks, while the
+    // jitter of a steady clock averages out over the whole beat.
+    if (const std::optional<double> rate = ClocksPerUnit(); rate && tempoWindow.size() >= kRecent) {
+        const double recent = static_cast<double>(time - tempoWindow[tempoWindow.size() - kRecent + 1]) /
+                              static_cast<double>(kRecent - 1);
+        if (std::fabs(recent * *rate - 1) > kTempoChange) {
+            tempoWindow.erase(tempoWindow.begin(), tempoWindow.end() - static_cast<long>(kRecent - 1));
+            while (positionWindow.size() > kRecent - 1) positionWindow.pop_front();
         }
     }
     tempoWindow.push_back(time);

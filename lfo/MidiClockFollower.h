@@ -65,6 +65,9 @@ class MidiClockFollower {
     // Counts the jumps of the song position (Start, Continue, a Song Position Pointer, Stop): a
     // line taken before a jump does not hold after it.
     uint64_t Jumps() const { return jumps; }
+    // Where the last jump put the song, in quarter notes (where a Start, a Continue or a Song
+    // Position Pointer has it go on from).
+    double MovedTo() const { return movedTo; }
 
   private:
     void TakeClock(int64_t time);
@@ -81,6 +84,7 @@ class MidiClockFollower {
     int64_t movedAt = 0;
     int64_t nextClock = 0; // song position, in clocks, that the next clock marks
     uint64_t jumps = 0;
+    double movedTo = 0;
     std::deque<int64_t> tempoWindow; // arrival times of consecutive clocks, one beat's worth
     struct Point {
         int64_t time;

@@ -18,7 +18,8 @@ struct TimedEvent {
     uint64_t frame;
     uint8_t size;
     uint8_t bytes[3];
-    uint8_t pad[4];
+    // The drop request in force when it was written: a later request drops it, an earlier one not.
+    uint32_t generation;
 };
 static_assert(sizeof(TimedEvent) == 16);
 
@@ -218,14 +219,15 @@ void JackClient::ProcessOutput(void* buffer, jack_nframes_t frames, uint64_t use
 
 void JackClient::ProcessTimed(void* buffer, jack_nframes_t frames) {
     const uint32_t drop = timedDropRequest.load(std::memory_order_acquire);
-    if (drop != timedDropSeen) {
-        jack_ringbuffer_read_advance(timed, jack_ringbuffer_read_space(timed) / sizeof(TimedEvent) *
-                                                sizeof(TimedEvent));
-        timedDropSeen = drop;
+    TimedEvent e;
+    // What was written before the last drop request goes; what came after it stays.
+    while (jack_ringbuffer_read_space(timed) >= sizeof e) {
+        jack_ringbuffer_peek(timed, reinterpret_cast<char*>(&e), sizeof e);
+        if (e.generation == drop) break;
+        jack_ringbuffer_read_advance(timed, sizeof e);
     }
     uint32_t count = 0;
     jack_nframes_t last = 0;
-    TimedEvent e;
     while (jack_ringbuffer_read_space(timed) >= sizeof e) {
         jack_ringbuffer_peek(timed, reinterpret_cast<char*>(&e), sizeof e);
         if (e.frame >= lastFrame + frames) break;
@@ -587,6 +589,7 @@ bool JackClient::WriteAt(uint64_t frame, const uint8_t* bytes, size_t n) {
     if (!Ok() || n == 0 || n > 3) return false;
     TimedEvent e{};
     e.frame = frame;
+    e.generation = timedDropRequest.load(std::memory_order_acquire);
     e.size = static_cast<uint8_t>(n);
     std::memcpy(e.bytes, bytes, n);
     return Push(timed, e);

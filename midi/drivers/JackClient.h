@@ -196,7 +196,7 @@ class JackClient {
     bool haveCycle = false;
     uint64_t lastFrame = 0;
     uint32_t lastFrames = 0;
-    uint32_t dropSeen = 0, timedDropSeen = 0;
+    uint32_t dropSeen = 0;
 
     std::atomic<uint32_t> dropRequest{0}, timedDropRequest{0};
     std::atomic<uint64_t> cycleFrame{0};

@@ -21,9 +21,10 @@ inline constexpr const char* kName = "quellin-clock";
 
 struct Action {
     enum Kind { Start, Stop, Continue, SongPosition, Tempo, Silence };
-    int64_t clock; // before the clock of this index (counted from the first the source sends)
+    int64_t clock; // at the clock of this index (counted from the first the source sends)
     Kind kind;
-    double value = 0; // Tempo: BPM; SongPosition: sixteenth notes
+    double value = 0;   // Tempo: BPM; SongPosition: sixteenth notes; Silence: 1 on, 0 off
+    bool after = false; // after that clock rather than before it (at its frame either way)
 };
 
 struct Sent {
@@ -76,6 +77,42 @@ class ClockSource {
         }
     }
 
+    // The script's actions at the clock in hand, before or after it is written (in the script's order).
+    void Act(void* buffer, jack_nframes_t offset, uint64_t frame, bool after) {
+        for (; step < script.size() && script[step].clock <= clock && script[step].after == after; ++step) {
+            const Action& a = script[step];
+                switch (a.kind) {
+                case Action::Start: {
+                    const uint8_t b = 0xFA;
+                    Write(buffer, offset, &b, 1, frame);
+                    break;
+                }
+                case Action::Stop: {
+                    const uint8_t b = 0xFC;
+                    Write(buffer, offset, &b, 1, frame);
+                    break;
+                }
+                case Action::Continue: {
+                    const uint8_t b = 0xFB;
+                    Write(buffer, offset, &b, 1, frame);
+                    break;
+                }
+                case Action::SongPosition: {
+                    const auto v = static_cast<unsigned>(a.value);
+                    const uint8_t b[3] = {0xF2, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>(v >> 7 & 0x7F)};
+                    Write(buffer, offset, b, 3, frame);
+                    break;
+                }
+                case Action::Tempo:
+                    clockPeriod = Period(a.value);
+                    break;
+                case Action::Silence:
+                    silent = a.value != 0;
+                    break;
+                }
+            }
+    }
+
     static int Process(jack_nframes_t frames, void* self) {
         auto& s = *static_cast<ClockSource*>(self);
         void* buffer = jack_port_get_buffer(s.port, frames);
@@ -89,45 +126,16 @@ class ClockSource {
             s.started = true;
             s.next = static_cast<double>(start + frames);
         }
-        while (s.next < static_cast<double>(start + frames)) {
+        // Each clock on the frame nearest its time, which must lie in this period.
+        while (static_cast<uint64_t>(std::llround(s.next)) < start + frames) {
             const auto frame = static_cast<uint64_t>(std::llround(s.next));
             const auto offset = static_cast<jack_nframes_t>(frame > start ? frame - start : 0);
-            for (; s.step < s.script.size() && s.script[s.step].clock <= s.clock; ++s.step) {
-                const Action& a = s.script[s.step];
-                switch (a.kind) {
-                case Action::Start: {
-                    const uint8_t b = 0xFA;
-                    s.Write(buffer, offset, &b, 1, frame);
-                    break;
-                }
-                case Action::Stop: {
-                    const uint8_t b = 0xFC;
-                    s.Write(buffer, offset, &b, 1, frame);
-                    break;
-                }
-                case Action::Continue: {
-                    const uint8_t b = 0xFB;
-                    s.Write(buffer, offset, &b, 1, frame);
-                    break;
-                }
-                case Action::SongPosition: {
-                    const auto v = static_cast<unsigned>(a.value);
-                    const uint8_t b[3] = {0xF2, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>(v >> 7 & 0x7F)};
-                    s.Write(buffer, offset, b, 3, frame);
-                    break;
-                }
-                case Action::Tempo:
-                    s.clockPeriod = s.Period(a.value);
-                    break;
-                case Action::Silence:
-                    s.silent = a.value != 0;
-                    break;
-                }
-            }
+            s.Act(buffer, offset, frame, false);
             if (!s.silent) {
                 const uint8_t b = 0xF8;
                 s.Write(buffer, offset, &b, 1, frame);
             }
+            s.Act(buffer, offset, frame, true);
             ++s.clock;
             s.clocks.store(s.clock, std::memory_order_release);
             s.next += s.clockPeriod;

@@ -1,0 +1,103 @@
+#include "midi/MessageRun.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <optional>
+
+#include "midi/SysExMessages.h"
+
+namespace {
+
+// A patch's bytes at linear address base: which slot that is, if it is one a patch starts at.
+std::optional<int> SlotAt(int linear) {
+    static const std::array<int, kPatchCount> slotStarts = [] {
+        std::array<int, kPatchCount> starts{};
+        for (int i = 0; i < kPatchCount; ++i) starts[static_cast<size_t>(i)] = LinearAddress(PatchAddress(i));
+        return starts;
+    }();
+    if (linear == LinearAddress(kEditBufferAddress)) return kEditBufferSlot;
+    const auto found = std::find(slotStarts.begin(), slotStarts.end(), linear);
+    if (found == slotStarts.end()) return std::nullopt;
+    return static_cast<int>(found - slotStarts.begin());
+}
+
+// A patch being put together from the messages that carry it.
+struct Assembly {
+    int base = 0;
+    RunPatch patch;
+    std::bitset<kPatchDataSize> covered;
+};
+
+class Assembler {
+  public:
+    explicit Assembler(MessageRun& run) : run(run) {}
+
+    void Message(std::span<const uint8_t> m) {
+        ++run.messages;
+        if (m.size() < static_cast<size_t>(kMessageOverhead) + 1 || !IsUnitFrame(m.data(), m.back()) ||
+            m[kCommandByte] != kCommandDT1)
+            return;
+        ++run.unitMessages;
+        const PatchAddressBytes address{m[kAddressByte], m[kAddressByte + 1], m[kAddressByte + 2]};
+        const auto data = m.subspan(kMessageHeaderSize, m.size() - kMessageOverhead);
+        const bool checksumRight = SysExChecksum(address, data) == m[m.size() - 2];
+        const int linear = LinearAddress(address);
+
+        // Slots lie more than a patch apart, so a message either continues the open patch or starts
+        // another.
+        const bool continues = open && linear >= open->base &&
+                               linear + static_cast<int>(data.size()) <= open->base + kPatchDataSize;
+        if (!continues) {
+            Drop();
+            const std::optional<int> slot = SlotAt(linear);
+            if (!slot || data.size() > static_cast<size_t>(kPatchDataSize)) return;
+            open = Assembly{linear, RunPatch{{}, *slot, true}, {}};
+        }
+        const auto offset = static_cast<size_t>(linear - open->base);
+        std::copy(data.begin(), data.end(), open->patch.data.begin() + static_cast<long>(offset));
+        for (size_t i = 0; i < data.size(); ++i) open->covered.set(offset + i);
+        open->patch.checksumsRight = open->patch.checksumsRight && checksumRight;
+        if (open->covered.all()) {
+            run.patches.push_back(open->patch);
+            open.reset();
+        }
+    }
+
+    // A patch begun and not finished when another begins or the bytes end.
+    void Drop() {
+        if (open) ++run.unfinished;
+        open.reset();
+    }
+
+  private:
+    MessageRun& run;
+    std::optional<Assembly> open;
+};
+
+} // namespace
+
+MessageRun ReadMessageRun(std::span<const uint8_t> bytes) {
+    MessageRun run;
+    Assembler assembler(run);
+    std::optional<size_t> start;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        switch (ClassifySysExByte(bytes[i], start.has_value())) {
+        case SysExByte::Start:
+            start = i;
+            break;
+        case SysExByte::End:
+            assembler.Message(bytes.subspan(*start, i - *start + 1));
+            start.reset();
+            break;
+        case SysExByte::Interrupt:
+            start.reset();
+            break;
+        case SysExByte::Data:
+        case SysExByte::Skip:
+            break;
+        }
+    }
+    assembler.Drop();
+    return run;
+}

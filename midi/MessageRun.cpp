@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <optional>
+#include <vector>
 
 #include "midi/SysExMessages.h"
 
@@ -80,20 +81,26 @@ class Assembler {
 MessageRun ReadMessageRun(std::span<const uint8_t> bytes) {
     MessageRun run;
     Assembler assembler(run);
-    std::optional<size_t> start;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        switch (ClassifySysExByte(bytes[i], start.has_value())) {
+    // The message as the receiver keeps it: real-time bytes inside it pass by and are not part of it.
+    std::vector<uint8_t> message;
+    bool open = false;
+    for (const uint8_t b : bytes) {
+        switch (ClassifySysExByte(b, open)) {
         case SysExByte::Start:
-            start = i;
-            break;
-        case SysExByte::End:
-            assembler.Message(bytes.subspan(*start, i - *start + 1));
-            start.reset();
-            break;
-        case SysExByte::Interrupt:
-            start.reset();
+            message.assign(1, b);
+            open = true;
             break;
         case SysExByte::Data:
+            message.push_back(b);
+            break;
+        case SysExByte::End:
+            message.push_back(b);
+            assembler.Message(message);
+            open = false;
+            break;
+        case SysExByte::Interrupt:
+            open = false;
+            break;
         case SysExByte::Skip:
             break;
         }

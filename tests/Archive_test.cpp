@@ -158,6 +158,8 @@ TEST(MessageRunTest, PatchesComeTogetherFromAnyPieces) {
     Bytes strayByte = Image(a, 1);
     strayByte[kImageMessage2.Data() + 5] = 0x90;
     const Bytes imageA2 = Image(a, 2);
+    Bytes clockInside = Image(c, 9);
+    clockInside.insert(clockInside.begin() + kImageMessage2.Data() + 7, 0xF8);
     const Bytes otherMaker = {0xF0, 0x43, 0x10, 0x00, 0x01, 0x02, 0xF7};
     struct Expected {
         PatchData data;
@@ -178,6 +180,7 @@ TEST(MessageRunTest, PatchesComeTogetherFromAnyPieces) {
          0},
         {"the unit's answer: messages 2 and 3", PatchReplyMessages(c, PatchAddress(105), 0), {{c, 105, true}}, 0},
         {"a patch sent to a slot: two halves", PatchSendMessages(b, PatchAddress(4), true, 0), {{b, 4, true}}, 0},
+        {"a clock byte inside a message passes by", clockInside, {{c, 9, true}}, 0},
         {"a wrong checksum is kept and named", wrongChecksum, {{b, 7, false}}, 0},
         {"cut short", Bytes(imageA2.begin(), imageA2.begin() + kImageMessage3.start), {}, 1},
         {"a status byte inside message 2 ends it", Cat({strayByte, Image(c, 3)}), {{c, 3, true}}, 1},

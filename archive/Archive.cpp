@@ -110,6 +110,7 @@ struct RemovedRows {
     };
     using Row = std::vector<Value>;
     Row patch;
+    Row data;
     std::vector<Row> sightings;
     std::vector<std::string> tags;
     std::vector<int64_t> linkedSightings; // other patches' sightings derived from this one
@@ -218,6 +219,8 @@ Archive::Opened Archive::Open(const std::string& path) {
                                "tables; this one knows %zu).",
                                path.c_str(), version, migrations.size()));
         db->Execute("PRAGMA synchronous = NORMAL");
+        // Queries over a large archive read it through the page cache of the system.
+        db->Execute("PRAGMA mmap_size = 268435456");
         for (int next = version; next < static_cast<int>(migrations.size()); ++next) {
             Transaction transaction(*db);
             // Another program may have brought it up to date while this one waited.
@@ -296,7 +299,8 @@ int64_t Archive::LayoutId(const PatchFacts& facts) {
 
 Archive::PatchId Archive::Store(const PatchData& data, bool checksumsRight, int64_t at) {
     const uint64_t digest = ContentHash(data);
-    Statement& find = db->Prepare("SELECT id, data FROM patch WHERE digest = ?");
+    Statement& find =
+        db->Prepare("SELECT p.id, d.data FROM patch p JOIN patch_data d ON d.id = p.id WHERE p.digest = ?");
     find.Bind(AsInt(digest));
     while (find.Step()) {
         const auto stored = find.BlobView(1);
@@ -316,10 +320,9 @@ Archive::PatchId Archive::Store(const PatchData& data, bool checksumsRight, int6
         values = PackValues(facts.values);
     }
     Statement& insert = db->Prepare(
-        "INSERT INTO patch (data, digest, sound, name, algorithm, category, damaged, layout, vals, first_seen, "
-        "last_seen) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    insert.Bind(std::span<const uint8_t>(data))
-        .Bind(AsInt(facts.digest))
+        "INSERT INTO patch (digest, sound, name, algorithm, category, damaged, layout, vals, first_seen, "
+        "last_seen) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.Bind(AsInt(facts.digest))
         .Bind(AsInt(facts.sound))
         .Bind(facts.name)
         .Bind(facts.algorithm)
@@ -330,6 +333,7 @@ Archive::PatchId Archive::Store(const PatchData& data, bool checksumsRight, int6
     else insert.BindNull();
     insert.Bind(at).Bind(at).Run();
     const int64_t id = db->LastInsertId();
+    db->Prepare("INSERT INTO patch_data (id, data) VALUES (?, ?)").Bind(id).Bind(std::span<const uint8_t>(data)).Run();
     db->Prepare("INSERT INTO patch_text (rowid, name, tags, note, words) VALUES (?, ?, '', '', ?)")
         .Bind(id)
         .Bind(facts.name)
@@ -497,7 +501,7 @@ ImportCounts Archive::Import(const std::vector<std::string>& paths, const Import
 
 Archive::Layout* Archive::LayoutOf(int64_t layout) {
     if (const auto known = layouts.find(layout); known != layouts.end()) return known->second.get();
-    Statement& example = db->Prepare("SELECT data FROM patch WHERE layout = ? LIMIT 1");
+    Statement& example = db->Prepare("SELECT d.data FROM patch p JOIN patch_data d ON d.id = p.id WHERE p.layout = ? LIMIT 1");
     example.Bind(layout);
     auto entry = std::make_unique<Layout>();
     if (example.Step()) {
@@ -615,12 +619,68 @@ bool Passes(const CompiledWhere& compiled, const std::vector<int>& values) {
 
 } // namespace
 
+namespace {
+
+// A text search that finds more patches than this is joined to the other conditions here, over the
+// patches in name order, rather than by SQLite's lookups of each one and a sort of them all.
+constexpr size_t kFewTextMatches = 3000;
+
+// A row of the query's result before it is sorted here: its sort values.
+struct Candidate {
+    int64_t id;
+    int64_t column;
+    std::string name;
+};
+
+// NOCASE's order: ASCII letters folded.
+int CompareNoCase(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int x = std::tolower(static_cast<unsigned char>(a[i]));
+        const int y = std::tolower(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+} // namespace
+
 std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
-    std::string sql = query.where.empty() ? "SELECT p.id FROM patch p WHERE 1" : "SELECT p.id, p.layout, p.vals FROM patch p WHERE 1";
+    // The text search first: the ids it finds, as a set to test others against.
+    const std::string match = MatchExpression(query.text);
+    std::vector<bool> textFound;
+    size_t textCount = 0;
+    if (!match.empty()) {
+        Statement& text = db->Prepare("SELECT rowid FROM patch_text WHERE patch_text MATCH ?");
+        text.Bind(match);
+        try {
+            while (text.Step()) {
+                const auto id = static_cast<size_t>(text.Int(0));
+                if (id >= textFound.size()) textFound.resize(std::max(id + 1, textFound.size() * 2));
+                textFound[id] = true;
+                ++textCount;
+            }
+        } catch (...) {
+            text.Reset();
+            throw;
+        }
+        text.Reset();
+        if (textCount == 0) return {};
+    }
+    const bool textInSql = !match.empty() && textCount <= kFewTextMatches;
+    const bool textHere = !match.empty() && !textInSql;
+    // With --where, every candidate's values are read here: the rows are read in the table's order
+    // and sorted here; otherwise SQLite sorts (by the name index when it can).
+    const bool sortHere = !query.where.empty();
+    const bool limitInSql = !sortHere && !textHere;
+    const std::string column = SortColumns(query.sort);
+
+    std::string sql = sortHere ? "SELECT p.id, p.layout, p.vals, p.name, " + (column.empty() ? std::string("0") : column) +
+                                     " FROM patch p WHERE 1"
+                               : "SELECT p.id FROM patch p WHERE 1";
     // Each condition a fixed piece of SQL; what the user typed goes in as parameters only.
     std::vector<std::function<void(Statement&)>> binds;
-    const std::string match = MatchExpression(query.text);
-    if (!match.empty()) {
+    if (textInSql) {
         sql += " AND p.id IN (SELECT rowid FROM patch_text WHERE patch_text MATCH ?)";
         binds.emplace_back([match](Statement& s) { s.Bind(match); });
     }
@@ -640,7 +700,8 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
         binds.emplace_back([block](Statement& s) { s.Bind(block); });
     }
     for (const std::string& tag : query.tags) {
-        sql += " AND EXISTS (SELECT 1 FROM patch_tag pt JOIN tag t ON t.id = pt.tag WHERE pt.patch = p.id AND t.name = ?)";
+        sql += " AND EXISTS (SELECT 1 FROM patch_tag pt JOIN tag t ON t.id = pt.tag WHERE pt.patch = p.id AND "
+               "t.name = ?)";
         binds.emplace_back([tag](Statement& s) { s.Bind(tag); });
     }
     if (!query.from.empty()) {
@@ -648,15 +709,14 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
         std::string from = fs::absolute(query.from, error).lexically_normal().string();
         while (from.size() > 1 && from.back() == '/') from.pop_back();
         const std::string below = from == "/" ? from : from + "/";
-        sql += " AND EXISTS (SELECT 1 FROM sighting s JOIN source o ON o.id = s.source WHERE s.patch = p.id AND o.kind = 0 "
-               "AND (o.text = ? OR substr(o.text, 1, length(?)) = ?))";
+        sql += " AND EXISTS (SELECT 1 FROM sighting s JOIN source o ON o.id = s.source WHERE s.patch = p.id AND "
+               "o.kind = 0 AND (o.text = ? OR substr(o.text, 1, length(?)) = ?))";
         binds.emplace_back([from, below](Statement& s) { s.Bind(from).Bind(below).Bind(below); });
     }
     const std::string direction = query.descending ? " DESC" : "";
-    const std::string column = SortColumns(query.sort);
-    sql += " ORDER BY " + (column.empty() ? "" : column + direction + ", ") + "p.name COLLATE NOCASE" +
-           (column.empty() ? direction : "") + ", p.id" + (column.empty() ? direction : "");
-    const bool limitInSql = query.where.empty();
+    if (!sortHere)
+        sql += " ORDER BY " + (column.empty() ? "" : column + direction + ", ") + "p.name COLLATE NOCASE" +
+               (column.empty() ? direction : "") + ", p.id" + (column.empty() ? direction : "");
     if (limitInSql && (query.limit || query.offset > 0)) {
         sql += " LIMIT ? OFFSET ?";
         binds.emplace_back([&query](Statement& s) { s.Bind(query.limit.value_or(-1)).Bind(query.offset); });
@@ -665,36 +725,60 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
     Statement& statement = db->Prepare(sql);
     for (const auto& bind : binds) bind(statement);
     std::vector<int64_t> ids;
+    std::vector<Candidate> candidates;
     std::map<int64_t, std::vector<CompiledWhere>> compiled;
     int skipped = 0;
+    auto inText = [&](int64_t id) {
+        return static_cast<size_t>(id) < textFound.size() && textFound[static_cast<size_t>(id)];
+    };
     try {
         while (statement.Step()) {
-            if (!limitInSql) {
-                if (statement.IsNull(1)) continue;
-                const int64_t layout = statement.Int(1);
-                auto found = compiled.find(layout);
-                if (found == compiled.end()) {
-                    std::vector<CompiledWhere> clauses;
-                    for (const WhereClause& clause : query.where) clauses.push_back(Compile(clause, LayoutOf(layout)->params));
-                    found = compiled.emplace(layout, std::move(clauses)).first;
+            const int64_t id = statement.Int(0);
+            if (textHere && !inText(id)) continue;
+            if (!sortHere) {
+                if (!limitInSql) {
+                    if (skipped++ < query.offset) continue;
+                    if (query.limit && static_cast<int>(ids.size()) >= *query.limit) break;
                 }
-                bool possible = true;
-                for (const CompiledWhere& c : found->second) possible = possible && !c.tests.empty();
-                if (!possible) continue;
-                const std::vector<int> values = UnpackValues(statement.BlobView(2));
-                bool passes = true;
-                for (const CompiledWhere& c : found->second) passes = passes && Passes(c, values);
-                if (!passes) continue;
-                if (skipped++ < query.offset) continue;
-                if (query.limit && static_cast<int>(ids.size()) >= *query.limit) break;
+                ids.push_back(id);
+                continue;
             }
-            ids.push_back(statement.Int(0));
+            if (statement.IsNull(1)) continue;
+            const int64_t layout = statement.Int(1);
+            auto found = compiled.find(layout);
+            if (found == compiled.end()) {
+                std::vector<CompiledWhere> clauses;
+                for (const WhereClause& clause : query.where)
+                    clauses.push_back(Compile(clause, LayoutOf(layout)->params));
+                found = compiled.emplace(layout, std::move(clauses)).first;
+            }
+            bool possible = true;
+            for (const CompiledWhere& c : found->second) possible = possible && !c.tests.empty();
+            if (!possible) continue;
+            const std::vector<int> values = UnpackValues(statement.BlobView(2));
+            bool passes = true;
+            for (const CompiledWhere& c : found->second) passes = passes && Passes(c, values);
+            if (passes) candidates.push_back({id, statement.Int(4), statement.Text(3)});
         }
     } catch (...) {
         statement.Reset();
         throw;
     }
     statement.Reset();
+    if (!sortHere) return ids;
+
+    // The order SQLite would give: the column, then the name (NOCASE), then the id.
+    const bool byName = column.empty();
+    std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+        if (!byName && a.column != b.column) return query.descending ? a.column > b.column : a.column < b.column;
+        const int names = CompareNoCase(a.name, b.name);
+        const bool flip = byName && query.descending;
+        if (names != 0) return flip ? names > 0 : names < 0;
+        return flip ? a.id > b.id : a.id < b.id;
+    });
+    const auto from = std::min(candidates.size(), static_cast<size_t>(std::max(0, query.offset)));
+    const auto to = query.limit ? std::min(candidates.size(), from + static_cast<size_t>(*query.limit)) : candidates.size();
+    for (size_t i = from; i < to; ++i) ids.push_back(candidates[i].id);
     return ids;
 }
 
@@ -745,7 +829,7 @@ std::vector<ArchiveRow> Archive::Search(const ArchiveQuery& query) {
 }
 
 std::optional<PatchData> Archive::Data(int64_t id) {
-    Statement& s = db->Prepare("SELECT data FROM patch WHERE id = ?");
+    Statement& s = db->Prepare("SELECT data FROM patch_data WHERE id = ?");
     s.Bind(id);
     std::optional<PatchData> data;
     if (s.Step()) {
@@ -876,7 +960,8 @@ std::optional<std::vector<SimilarPatch>> Archive::Similar(int64_t id, double min
 }
 
 std::vector<std::vector<int64_t>> Archive::Dupes() {
-    Statement& s = db->Prepare("SELECT p.sound, p.id, p.data FROM patch p WHERE p.damaged = 0 AND p.sound IN "
+    Statement& s = db->Prepare("SELECT p.sound, p.id, d.data FROM patch p JOIN patch_data d ON d.id = p.id "
+                               "WHERE p.damaged = 0 AND p.sound IN "
                                "(SELECT sound FROM patch WHERE damaged = 0 GROUP BY sound HAVING count(*) > 1) "
                                "ORDER BY p.sound, p.name COLLATE NOCASE, p.id");
     std::vector<std::vector<int64_t>> groups;
@@ -1073,8 +1158,9 @@ void WriteRow(sqlite3* db, const char* sql, const RemovedRows::Row& row) {
     CheckResult(db, result);
 }
 
-constexpr const char* kPatchColumns = "id, data, digest, sound, name, algorithm, category, damaged, layout, vals, "
+constexpr const char* kPatchColumns = "id, digest, sound, name, algorithm, category, damaged, layout, vals, "
                                       "first_seen, last_seen, seen, favourite, hidden, note";
+constexpr size_t kLayoutColumn = 7;
 constexpr const char* kSightingColumns = "id, patch, at, kind, source, slot, derived_from";
 
 } // namespace
@@ -1087,6 +1173,9 @@ std::vector<RemovedPatch> Archive::Remove(std::span<const int64_t> ids) {
         const auto patch = ReadRows(db->Handle(), Format("SELECT %s FROM patch WHERE id = ?", kPatchColumns).c_str(), id);
         if (patch.empty()) continue;
         rows->patch = patch.front();
+        const auto data = ReadRows(db->Handle(), "SELECT id, data FROM patch_data WHERE id = ?", id);
+        if (data.empty()) continue;
+        rows->data = data.front();
         rows->sightings =
             ReadRows(db->Handle(), Format("SELECT %s FROM sighting WHERE patch = ?", kSightingColumns).c_str(), id);
         rows->tags = TagsOf(id);
@@ -1096,6 +1185,7 @@ std::vector<RemovedPatch> Archive::Remove(std::span<const int64_t> ids) {
         db->Prepare("UPDATE sighting SET derived_from = NULL WHERE derived_from = ?").Bind(id).Run();
         db->Prepare("DELETE FROM patch_tag WHERE patch = ?").Bind(id).Run();
         db->Prepare("DELETE FROM sighting WHERE patch = ?").Bind(id).Run();
+        db->Prepare("DELETE FROM patch_data WHERE id = ?").Bind(id).Run();
         db->Prepare("DELETE FROM patch WHERE id = ?").Bind(id).Run();
         removed.push_back({id, std::move(rows)});
     }
@@ -1108,14 +1198,15 @@ void Archive::Restore(std::span<const RemovedPatch> removed) {
     Transaction transaction(*db);
     for (const RemovedPatch& r : removed) {
         if (!r.rows || Exists(r.id)) continue;
-        WriteRow(db->Handle(), Format("INSERT INTO patch (%s) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", kPatchColumns).c_str(),
+        WriteRow(db->Handle(), Format("INSERT INTO patch (%s) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", kPatchColumns).c_str(),
                  r.rows->patch);
+        WriteRow(db->Handle(), "INSERT INTO patch_data (id, data) VALUES (?, ?)", r.rows->data);
         for (const auto& row : r.rows->sightings)
             WriteRow(db->Handle(), Format("INSERT INTO sighting (%s) VALUES (?,?,?,?,?,?,?)", kSightingColumns).c_str(), row);
         for (const int64_t sighting : r.rows->linkedSightings)
             db->Prepare("UPDATE sighting SET derived_from = ? WHERE id = ?").Bind(r.id).Bind(sighting).Run();
         db->Prepare("INSERT INTO patch_text (rowid, name, tags, note, words) SELECT id, name, '', note, ? FROM patch WHERE id = ?")
-            .Bind(Words(r.rows->patch[8].type == SQLITE_INTEGER ? std::optional(r.rows->patch[8].number) : std::nullopt))
+            .Bind(Words(r.rows->patch[kLayoutColumn].type == SQLITE_INTEGER ? std::optional(r.rows->patch[kLayoutColumn].number) : std::nullopt))
             .Bind(r.id)
             .Run();
         if (!r.rows->tags.empty()) Tag(r.id, r.rows->tags);
@@ -1160,7 +1251,9 @@ std::vector<std::string> Archive::Check() {
     } catch (const ArchiveError& e) {
         problems.push_back(std::string("text search: ") + e.what());
     }
-    Statement& patches = db->Prepare("SELECT id, data, digest, sound, name, algorithm, category, layout, vals FROM patch");
+    Statement& patches = db->Prepare(
+        "SELECT p.id, d.data, p.digest, p.sound, p.name, p.algorithm, p.category, p.layout, p.vals FROM patch p "
+        "LEFT JOIN patch_data d ON d.id = p.id");
     while (patches.Step()) {
         const int64_t id = patches.Int(0);
         const auto bytes = patches.BlobView(1);

@@ -6,7 +6,8 @@ namespace {
 
 // Version 1.
 //
-// A patch is its 388 bytes of patch data, stored once. Beside them, for queries: the name (blanks
+// A patch is its 388 bytes of patch data (in patch_data, so that the rows every query reads stay
+// small), stored once. Beside them, for queries: the name (blanks
 // at the end dropped), algorithm and category as the header half carries them; digest, a hash of
 // the data, finds a patch by its content; sound, the same hash with the name left out, finds the
 // same sound under other names; damaged: a checksum was wrong or the data builds no algorithm.
@@ -46,7 +47,6 @@ CREATE INDEX layout_block_name ON layout_block(name);
 
 CREATE TABLE patch (
     id          INTEGER PRIMARY KEY,
-    data        BLOB NOT NULL CHECK (length(data) = 388),
     digest      INTEGER NOT NULL,
     sound       INTEGER NOT NULL,
     name        TEXT NOT NULL,
@@ -64,7 +64,12 @@ CREATE TABLE patch (
 );
 CREATE INDEX patch_digest ON patch(digest);
 CREATE INDEX patch_sound ON patch(sound);
-CREATE INDEX patch_name ON patch(name COLLATE NOCASE, id);
+CREATE INDEX patch_name ON patch(name COLLATE NOCASE, id, damaged, hidden);
+
+CREATE TABLE patch_data (
+    id          INTEGER PRIMARY KEY REFERENCES patch(id),
+    data        BLOB NOT NULL CHECK (length(data) = 388)
+);
 CREATE INDEX patch_algorithm ON patch(algorithm, layout);
 
 CREATE TABLE source (

@@ -692,3 +692,35 @@ TEST(ArchiveImportTest, AFullDiskFailsTheImportAndLeavesTheArchiveAsItWas) {
     // And once there is room again, the same import goes through.
     EXPECT_EQ(archive->Import({(dir.path / "bank.syx").string()}).added, kPatchCount);
 }
+
+TEST(ArchiveSearchPathsTest, BroadSearchesGiveTheOrderOfTheNarrowOnes) {
+    // More patches than a text search looks up one by one: every one has a Master block, so the
+    // text "master" and a --where that every patch passes find them all, in the order of the plain
+    // search.
+    ScratchDir dir;
+    const auto archive = OpenAt(dir.path / "archive.db");
+    std::vector<Sighted> seen;
+    for (uint32_t i = 0; i < 3200; ++i) seen.push_back(Seen(GeneratedPatchData(i), "/gen.syx", static_cast<int>(i % 202)));
+    archive->Record(seen);
+    std::string error;
+    for (const ArchiveSort sort : {ArchiveSort::Name, ArchiveSort::Algorithm}) {
+        for (const bool descending : {false, true}) {
+            ArchiveQuery plain;
+            plain.sort = sort;
+            plain.descending = descending;
+            const std::vector<int64_t> all = archive->FindIds(plain);
+            ASSERT_GT(all.size(), 3000u);
+            ArchiveQuery text = plain;
+            text.text = "mast";
+            ArchiveQuery where = plain;
+            where.where = {*ParseWhere("Master:Master Lvl>=0", error)};
+            EXPECT_EQ(archive->FindIds(text), all);
+            EXPECT_EQ(archive->FindIds(where), all);
+            for (ArchiveQuery* q : {&plain, &text, &where}) {
+                q->offset = 100;
+                q->limit = 7;
+                EXPECT_EQ(archive->FindIds(*q), std::vector<int64_t>(all.begin() + 100, all.begin() + 107));
+            }
+        }
+    }
+}

@@ -568,10 +568,11 @@ std::vector<std::pair<int, std::string>> Entries(VF1Param& p) {
     return entries;
 }
 
-CompiledWhere Compile(const WhereClause& clause, const std::vector<ArchiveParam>& params) {
+// BLOCK is a block's name, or the algorithm's ("Tape Echo:Repeat Rate" for the Echo block of the
+// algorithm Tape Echo).
+CompiledWhere Compile(const WhereClause& clause, const std::vector<ArchiveParam>& params,
+                      const std::string& algorithmName) {
     CompiledWhere compiled;
-    const auto colon = clause.parameter.find(':');
-    (void)colon;
     const std::string wanted = Lower(clause.parameter);
     char* end = nullptr;
     const long number = std::strtol(clause.value.c_str(), &end, 10);
@@ -580,7 +581,9 @@ CompiledWhere Compile(const WhereClause& clause, const std::vector<ArchiveParam>
         // "Block:Param", blanks around the colon allowed; parameter names may hold colons too.
         bool named = false;
         for (size_t at = wanted.find(':'); at != std::string::npos && !named; at = wanted.find(':', at + 1))
-            named = Trim(wanted.substr(0, at)) == Lower(p.blockName) && Trim(wanted.substr(at + 1)) == Lower(p.name);
+            named = (Trim(wanted.substr(0, at)) == Lower(p.blockName) ||
+                     Trim(wanted.substr(0, at)) == Lower(algorithmName)) &&
+                    Trim(wanted.substr(at + 1)) == Lower(p.name);
         if (!named) continue;
         CompiledWhere::Test test{p.valueIndex, clause.op, static_cast<int>(number), {}, !numeric};
         if (!numeric) {
@@ -748,8 +751,10 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
             auto found = compiled.find(layout);
             if (found == compiled.end()) {
                 std::vector<CompiledWhere> clauses;
+                const Layout& known = *LayoutOf(layout);
+                const char* algorithmName = known.algorithm ? known.algorithm->GetDisplayName() : nullptr;
                 for (const WhereClause& clause : query.where)
-                    clauses.push_back(Compile(clause, LayoutOf(layout)->params));
+                    clauses.push_back(Compile(clause, known.params, algorithmName ? algorithmName : ""));
                 found = compiled.emplace(layout, std::move(clauses)).first;
             }
             bool possible = true;

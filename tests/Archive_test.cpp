@@ -439,6 +439,8 @@ TEST_F(ArchiveSearchTest, EachFilterAndTheirCombinations) {
          {"Slapback"}},
         {"shown text", q([&](ArchiveQuery& x) { x.where = {where("Delay:FB Dly=200 ms")}; }), {"Slapback"}},
         {"shown text, ordered", q([&](ArchiveQuery& x) { x.where = {where("Delay:FB Dly<200 ms")}; }), {"Slap Copy"}},
+        {"the algorithm's name for the block", q([&](ArchiveQuery& x) { x.where = {where("Multitap Dly:FB Lvl>20")}; }),
+         {"Slap Copy"}},
         {"a parameter no layout has", q([&](ArchiveQuery& x) { x.where = {where("Delay:No Such=1")}; }), {}},
         {"text, algorithm and where together", q([&](ArchiveQuery& x) {
              x.text = "slap";

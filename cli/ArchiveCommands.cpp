@@ -2,23 +2,21 @@
 
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveExport.h"
 #include "archive/Sqlite.h"
 #include "cli/CliSupport.h"
 #include "cli/FileCommands.h"
 #include "cli/NumberOptions.h"
 #include "midi/MessageRun.h"
 #include "midi/SysExMessages.h"
-#include "model/PatchName.h"
 #include "model/Report.h"
 #include "model/VF1Algorithm.h"
 #include "model/tables/AlgorithmInfo.h"
 
 using nlohmann::ordered_json;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -282,71 +280,34 @@ int RunShow(Archive& archive, const Options& o) {
 }
 
 // A damaged patch is not written: fresh checksums would hide what was wrong with it.
-void RefuseDamaged(const ArchiveRow& row) {
-    if (!row.damaged) return;
-    ShowMessage(Format("Patch %lld \"%s\" is damaged (a checksum was wrong, or its data builds no algorithm); it is "
-                       "not written.",
-                       static_cast<long long>(row.id), row.name.c_str()),
-                MessageStyle::Error);
-    throw OperationFailed();
+int Exported(const ExportResult& result, bool print) {
+    if (result.failure != ExportFailure::None) {
+        ShowMessage(ExportFailureText(result), MessageStyle::Error);
+        return kExitFailed;
+    }
+    if (print)
+        for (const std::string& path : result.written) std::printf("%s\n", path.c_str());
+    return kExitOk;
 }
 
 int RunGet(Archive& archive, const Options& o, int deviceId) {
     const PatchRecord record = RecordOrFail(archive, o.id);
-    RefuseDamaged(record.row);
+    if (record.row.damaged) return Exported({ExportFailure::Damaged, record.row.id, 0, {}, {}}, false);
     WriteFileOrFail(o.output, PatchFileMessages(record.data, deviceId));
     return kExitOk;
 }
 
-// "Slap/Back" as a file name: no slashes, no leading dot, never empty.
-std::string FileNameOf(const ArchiveRow& row) {
-    std::string name = row.name;
-    for (char& c : name)
-        if (c == '/' || c == '\\' || c == '\0') c = '_';
-    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-    if (name.empty() || name.front() == '.') name = "patch " + std::to_string(row.id) + (name.empty() ? "" : " " + name);
-    return name;
-}
-
 int RunExport(Archive& archive, const Options& o, int deviceId) {
-    const std::vector<ArchiveRow> rows = archive.Search(QueryOf(o.search));
-    for (const ArchiveRow& row : rows) RefuseDamaged(row);
-    if (!o.each.empty()) {
-        std::error_code error;
-        fs::create_directories(o.each, error);
-        for (const ArchiveRow& row : rows) {
-            const std::string base = (fs::path(o.each) / FileNameOf(row)).string();
-            std::string path = base + ".syx";
-            // Never over a file that is there: "Slapback (2).syx".
-            for (int n = 2; fs::exists(fs::symlink_status(path, error)); ++n) path = base + Format(" (%d).syx", n);
-            WriteFileOrFail(path, PatchFileMessages(*archive.Data(row.id), deviceId));
-            std::printf("%s\n", path.c_str());
-        }
-        return kExitOk;
-    }
-    if (rows.size() > static_cast<size_t>(kPatchCount)) {
-        ShowMessage(Format("The search finds %zu patches; a bank holds 202.  Nothing was written.", rows.size()),
+    const std::vector<int64_t> ids = archive.FindIds(QueryOf(o.search));
+    if (!o.each.empty()) return Exported(ExportEach(archive, ids, o.each, deviceId), true);
+    if (ids.size() > static_cast<size_t>(kPatchCount)) {
+        ShowMessage(Format("The search finds %zu patches; a bank holds 202.  Nothing was written.", ids.size()),
                     MessageStyle::Error);
         return kExitFailed;
     }
-    // The slots past the patches found hold a fresh patch named "empty", as a new bank would.
-    VF1Algorithm fresh(kDefaultAlgorithm);
-    fresh.SetName(NameFromText("empty"));
-    PatchData empty{};
-    fresh.WritePatchData(empty.data());
-    std::vector<uint8_t> bytes;
-    bytes.reserve(kBankFileSize);
-    for (int slot = 0; slot < kPatchCount; ++slot) {
-        const PatchData data =
-            slot < static_cast<int>(rows.size()) ? *archive.Data(rows[static_cast<size_t>(slot)].id) : empty;
-        const PatchImage image = PatchImageMessages(data, PatchAddress(slot), deviceId);
-        bytes.insert(bytes.end(), image.begin(), image.end());
-    }
-    const ClosingMessageBytes end = EndOfBulkMessage(deviceId);
-    bytes.insert(bytes.end(), end.begin(), end.end());
-    WriteFileOrFail(o.output, bytes);
-    std::printf("%zu patches written to %s\n", rows.size(), o.output.c_str());
-    return kExitOk;
+    const int status = Exported(ExportBank(archive, ids, o.output, deviceId), false);
+    if (status == kExitOk) std::printf("%zu patches written to %s\n", ids.size(), o.output.c_str());
+    return status;
 }
 
 int RunSimilar(Archive& archive, const Options& o) {

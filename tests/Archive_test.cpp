@@ -10,6 +10,7 @@
 #include <set>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveExport.h"
 #include "archive/ArchiveRecorder.h"
 #include "archive/Sqlite.h"
 #include "library/BankFile.h"
@@ -317,6 +318,24 @@ TEST(ArchiveImportTest, MixedTreeCountsExactlyStoresEveryPatchByteForByteAndReim
     EXPECT_EQ(after.patches, before.patches);
     EXPECT_EQ(after.sightings, before.sightings);
     EXPECT_TRUE(archive->Check().empty());
+}
+
+TEST(ArchiveImportTest, ProgressIsToldPerFileAndCancelStopsAfterTheFileItIsIn) {
+    ImportTree tree;
+    const auto archive = OpenAt(tree.dir.path / "archive.db");
+    std::atomic<bool> cancel = false;
+    std::vector<ImportProgress> told;
+    ImportOptions options;
+    options.cancel = &cancel;
+    options.progress = [&](const ImportProgress& p) {
+        told.push_back(p);
+        if (p.filesDone == 3) cancel = true;
+    };
+    const ImportCounts counts = archive->Import({(tree.dir.path / "tree").string()}, options);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].filesTotal, tree.files + tree.skipped);
+    EXPECT_EQ(told[2].filesDone, 3);
+    EXPECT_EQ(counts.files + counts.skipped, 3);
 }
 
 namespace {
@@ -725,4 +744,56 @@ TEST(ArchiveSearchPathsTest, BroadSearchesGiveTheOrderOfTheNarrowOnes) {
             }
         }
     }
+}
+
+TEST(ArchiveExportTest, BanksAndFilesOfSoundPatchesOnly) {
+    ScratchDir dir;
+    const auto archive = OpenAt(dir.path / "archive.db");
+    archive->Record(std::vector<Sighted>{Seen(Made(20, "Slapback"), "/a.syx"), Seen(Made(12, "Big Verb"), "/b.syx")});
+    Sighted broken = Seen(Made(3, "Broken"), "/c.syx");
+    broken.checksumsRight = false;
+    archive->Record(std::span(&broken, 1));
+    const int64_t slap = IdOf(*archive, "Slapback"), verb = IdOf(*archive, "Big Verb"), bad = IdOf(*archive, "Broken");
+
+    const std::string bank = (dir.path / "bank.syx").string();
+    const ExportResult written = ExportBank(*archive, std::vector<int64_t>{verb, slap}, bank, 5);
+    ASSERT_EQ(written.failure, ExportFailure::None) << ExportFailureText(written);
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(ReadFileQuietly(bank, kBankReadLimit, bytes), 0);
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(kBankFileSize));
+    const MessageRun run = ReadMessageRun(bytes);
+    ASSERT_EQ(run.patches.size(), static_cast<size_t>(kPatchCount));
+    EXPECT_EQ(run.patches[0].data, *archive->Data(verb));
+    EXPECT_EQ(run.patches[1].data, *archive->Data(slap));
+    EXPECT_EQ(PatchNameOf(run.patches[2].data), "empty");
+    EXPECT_EQ(bytes[kDeviceIdByte], 5);
+
+    struct Case {
+        const char* name;
+        ExportResult result;
+        ExportFailure failure;
+    };
+    const std::vector<int64_t> many(kPatchCount + 1, slap);
+    const std::vector<Case> refused = {
+        {"a damaged patch", ExportBank(*archive, std::vector<int64_t>{slap, bad}, bank, 0), ExportFailure::Damaged},
+        {"a damaged patch, a file each", ExportEach(*archive, std::vector<int64_t>{bad}, (dir.path / "each").string(), 0),
+         ExportFailure::Damaged},
+        {"no such patch", ExportEach(*archive, std::vector<int64_t>{999}, (dir.path / "each").string(), 0),
+         ExportFailure::NoSuchPatch},
+        {"more than a bank", ExportBank(*archive, many, bank, 0), ExportFailure::TooMany},
+        {"a folder in the way", ExportBank(*archive, std::vector<int64_t>{slap}, dir.path.string(), 0),
+         ExportFailure::WriteFailed},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(c.result.failure, c.failure) << c.name;
+        EXPECT_FALSE(ExportFailureText(c.result).empty()) << c.name;
+    }
+    ASSERT_EQ(ReadFileQuietly(bank, kBankReadLimit, bytes), 0);
+    EXPECT_EQ(ReadMessageRun(bytes).patches[0].data, *archive->Data(verb)) << "a refused export leaves the file";
+
+    const std::string each = (dir.path / "each").string();
+    ASSERT_EQ(ExportEach(*archive, std::vector<int64_t>{slap}, each, 0).failure, ExportFailure::None);
+    const ExportResult second = ExportEach(*archive, std::vector<int64_t>{slap}, each, 0);
+    ASSERT_EQ(second.written.size(), 1u);
+    EXPECT_EQ(fs::path(second.written[0]).filename(), "Slapback (2).syx");
 }

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveRecorder.h"
 #include "midi/SysExMessages.h"
 #include "model/FileIO.h"
 #include "model/Report.h"
@@ -175,6 +176,31 @@ void BM_Archive_Similar(benchmark::State& state) {
     bench::ReportPercentiles(state, cpu, "cpu_ms");
 }
 BENCHMARK(BM_Archive_Similar)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the window's thread spends on one event: a bank received (202 images) or a patch saved,
+// handed to the recorder's writer.
+void BM_Archive_RecorderEvent(benchmark::State& state) {
+    const fs::path dir = Scratch("recorder");
+    ArchiveRecorder::Started started = ArchiveRecorder::Start((dir / "archive.db").string());
+    const std::vector<uint8_t>& bank = MakeBankFile();
+    const PatchData patch = GeneratedPatchData(3);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = bench::Clock::now();
+        if (state.range(0) == 1)
+            started.recorder->RecordBank(std::span(bank).first(kBankImagesSize), SightingKind::Received,
+                                         {Place::Type::Device, "VF-1 In", {}});
+        else
+            started.recorder->RecordPatch(patch, SightingKind::Saved, {Place::Type::File, "/music/slap.syx", {}});
+        samples.push_back(bench::Micros(bench::Clock::now() - start));
+        // One event at a time, as a user makes them.
+        state.PauseTiming();
+        started.recorder->Flush();
+        state.ResumeTiming();
+    }
+    bench::ReportPercentiles(state, samples, "us");
+}
+BENCHMARK(BM_Archive_RecorderEvent)->Arg(0)->Arg(1)->ArgNames({"bank"})->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_Archive_BytesPerPatch(benchmark::State& state) {
     Archive& archive = Large();

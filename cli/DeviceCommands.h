@@ -12,14 +12,10 @@ struct PortOptions {
     int deviceId = 0;
 };
 
-// The tempo range of the global settings, and the value that makes the tempo follow MIDI clock.
-inline constexpr int kMinTempo = 40;
-inline constexpr int kMaxTempo = 250;
-inline constexpr int kTempoFollowsMidi = 251;
-
+// The fields of the global record (model/GlobalRecord.h) that set-global changes.
 struct GlobalChanges {
     std::optional<int> outLevel, nsThreshold, reverbLevel, output, directMix;
-    std::optional<int> tempo; // kMinTempo..kMaxTempo or kTempoFollowsMidi
+    std::optional<int> tempo; // GlobalRecord::kMinTempo..kMaxTempo or kTempoFollowsMidi
 };
 
 struct EmulateOptions {

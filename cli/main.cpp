@@ -17,6 +17,7 @@
 #include "cli/FileCommands.h"
 #include "cli/NumberOptions.h"
 #include "midi/VF1Settings.h"
+#include "model/GlobalRecord.h"
 #include "model/Report.h"
 #include "model/SysEx.h"
 #include "model/tables/AlgorithmInfo.h"
@@ -214,19 +215,22 @@ Runner AddDeviceCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
     getGlobal->add_flag("--json", o->globalJson, "Print JSON");
     auto* setGlobal = app.add_subcommand("set-global", "Change the unit's global settings (the others stay)");
     GlobalChanges& changes = o->changes;
-    AddWholeNumber(setGlobal, "--out-level", changes.outLevel, 0, 100, "0..100 (shown as twice that in %)");
-    AddWholeNumber(setGlobal, "--ns-threshold", changes.nsThreshold, 0, 40, "0..40 (shown as value - 20 dB)");
-    AddWholeNumber(setGlobal, "--reverb-level", changes.reverbLevel, 0, 100, "0..100");
-    AddWholeNumber(setGlobal, "--output", changes.output, 0, 4, "Output type 0..4");
+    using Global = GlobalRecord;
+    AddWholeNumber(setGlobal, "--out-level", changes.outLevel, 0, Global::kMaxLevel,
+                   "0..100 (shown as twice that in %)");
+    AddWholeNumber(setGlobal, "--ns-threshold", changes.nsThreshold, 0, Global::kMaxThreshold,
+                   "0..40 (shown as value - 20 dB)");
+    AddWholeNumber(setGlobal, "--reverb-level", changes.reverbLevel, 0, Global::kMaxLevel, "0..100");
+    AddWholeNumber(setGlobal, "--output", changes.output, 0, Global::kOutputCount - 1, "Output type 0..4");
     setGlobal
         ->add_option_function<std::string>(
             "--tempo",
             [&changes](const std::string& text) {
                 if (text == "midi" || text == "MIDI") {
-                    changes.tempo = kTempoFollowsMidi;
+                    changes.tempo = Global::kTempoFollowsMidi;
                     return;
                 }
-                changes.tempo = ParseWholeNumber(text, kMinTempo, kMaxTempo);
+                changes.tempo = ParseWholeNumber(text, Global::kMinTempo, Global::kMaxTempo);
                 if (!changes.tempo)
                     throw CLI::ValidationError("--tempo",
                                                text + " is not a tempo: a whole number from 40 to 250, "
@@ -234,7 +238,8 @@ Runner AddDeviceCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
             },
             "40..250 BPM, or midi")
         ->type_name("BPM");
-    AddWholeNumber(setGlobal, "--direct-mix", changes.directMix, 0, 1, "0 Off, 1 Patch");
+    AddWholeNumber(setGlobal, "--direct-mix", changes.directMix, 0, Global::kDirectMixCount - 1,
+                   "0 Off, 1 Patch");
 
     return [=]() -> std::optional<int> {
         const PortOptions options = global->Ports();

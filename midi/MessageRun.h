@@ -7,10 +7,12 @@
 #include <span>
 #include <vector>
 
+#include "midi/SysExMessages.h"
 #include "model/PatchLayout.h"
 
-// Where a patch found in a run was addressed: a memory slot 0..201, or the edit buffer.
-inline constexpr int kEditBufferSlot = -1;
+// Where a patch found in a run was addressed: a memory slot 0..201, or the edit buffer (as a
+// PatchTarget numbers it).
+inline constexpr int kEditBufferSlot = PatchTarget::kEditBuffer;
 
 struct RunPatch {
     PatchData data{};

@@ -181,7 +181,7 @@ TEST(MessageRunTest, PatchesComeTogetherFromAnyPieces) {
          {{a, 0, true}, {b, 1, true}, {c, 201, true}},
          0},
         {"the unit's answer: messages 2 and 3", PatchReplyMessages(c, PatchAddress(105), 0), {{c, 105, true}}, 0},
-        {"a patch sent to a slot: two halves", PatchSendMessages(b, PatchAddress(4), true, 0), {{b, 4, true}}, 0},
+        {"a patch sent to a slot: two halves", PatchSendMessages(b, PatchTarget::Memory(4), 0), {{b, 4, true}}, 0},
         {"a clock byte inside a message passes by", clockInside, {{c, 9, true}}, 0},
         {"a wrong checksum is kept and named", wrongChecksum, {{b, 7, false}}, 0},
         {"cut short", Bytes(imageA2.begin(), imageA2.begin() + kImageMessage3.start), {}, 1},

@@ -11,6 +11,7 @@
 #include <array>
 #include <vector>
 
+#include "midi/PatchFile.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
 #include "model/PatchLayout.h"
@@ -45,9 +46,7 @@ class EditorRig {
         autoSend->SetCheck(0);
         for (int a = 0; a < kAlgorithmCount; ++a) {
             VF1Algorithm patch(a);
-            PatchImage image{};
-            VF1MIDI::Instance().BuildPatchImage(patch, image.data());
-            window->OpenBankPatch(image.data(), 1, a);
+            window->OpenBankPatch(EditBufferImage(patch.GetPatchData(), 0), 1, a);
             rows[size_t(a)] = window->Patches().GetCurrentIndex();
         }
         QCoreApplication::processEvents();

@@ -182,9 +182,9 @@ class BankManagerTest : public QObject, VirtualUnitRig {
         transfers = std::make_unique<DialogTransfers>(dialog.get());
         VF1MIDI::Instance().SetDialogs(transfers.get());
         opened.clear();
-        dialog->SetPatchOpener([this](const uint8_t* image, int bank, int index) {
+        dialog->SetPatchOpener([this](const PatchImage& image, int bank, int index) {
             VF1Patch patch;
-            patch.SetImage(std::span<const uint8_t, kPatchImageSize>(image, kPatchImageSize), false);
+            patch.SetImage(image, false);
             std::string name = patch.GetName();
             name.erase(name.find_last_not_of(' ') + 1);
             opened.emplace_back(bank, index, name);
@@ -248,8 +248,7 @@ class BankManagerTest : public QObject, VirtualUnitRig {
 
         // The holder: one row, its patch name and algorithm.
         const PatchImage held = NamedImage("Held", 3);
-        std::copy(held.begin(), held.end(), D().EditedPatchImage());
-        D().EditedPatchChanged();
+        D().PutEditedPatch(held);
         QAccessibleInterface* holder = QAccessible::queryAccessibleInterface(D().HolderList());
         QCOMPARE(holder->role(), QAccessible::List);
         QCOMPARE(holder->childCount(), 1);
@@ -557,8 +556,7 @@ class BankManagerTest : public QObject, VirtualUnitRig {
 
     void editedPatchComesFromTheEditor() {
         const PatchImage image = NamedImage("Fresh", 5);
-        std::copy(image.begin(), image.end(), D().EditedPatchImage());
-        D().EditedPatchChanged();
+        D().PutEditedPatch(image);
         QCOMPARE(D().HolderList()->item(0)->text(),
                  QStringLiteral("Fresh          ") +
                      QString::fromLatin1(AlgorithmDisplayName(AlgorithmAtRow(5))));

@@ -20,6 +20,7 @@
 #include "model/RealTime.h"
 #include "model/Report.h"
 #include "model/tables/AlgorithmInfo.h"
+#include "tests/support/QuickTimings.h"
 #include "ui/editor/PanelLayout.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXControlWnd.h"
@@ -98,6 +99,7 @@ class EditorWindowTest : public QObject {
             received.push_back(r);
         });
         VF1MIDI::Instance().SetDriver(devices.get());
+        VF1MIDI::Instance().SetTimings(QuickTimings());
         window = std::make_unique<VF1main>();
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));

@@ -79,7 +79,7 @@ class GlobalTest : public QObject, VirtualUnitRig {
     // The unit's globals, as "Set" would leave them.
     void SetUnitGlobals(const Values& values) {
         const auto record = Record(values);
-        QVERIFY(VF1MIDI::Instance().SetGlobal(record.data()));
+        QVERIFY(VF1MIDI::Instance().SetGlobal(GlobalRecord::FromBytes(record)));
         QCOMPARE(Unit().Global(), record);
     }
     void ChooseAlgorithm(int number) {

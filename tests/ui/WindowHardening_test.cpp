@@ -120,9 +120,9 @@ class WindowHardeningTest : public QObject, VirtualUnitRig {
             cancelWasDefault = Child<QPushButton>(dialog, 2)->isDefault();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
-        const uint8_t* first = nullptr;
-        const uint8_t* second = nullptr;
-        QCOMPARE(midi.ReceivePatch(&first, &second, false, false, 0), kPatchReplySize);
+        const PatchReception reception = midi.ReceivePatch(PatchTarget::EditBuffer());
+        QVERIFY(reception.result == ReceiveResult::Received);
+        QCOMPARE(reception.bytes, kPatchReplySize);
         QVERIFY(loadWasDefault);
         QVERIFY(!cancelWasDefault);
         midi.SetDialogs(nullptr);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/SysExMessages.h"
 #include "model/VF1Algorithm.h"
 #include "ui/editor/PatchHistory.h"
 #include "ui/editor/VF1GlobalSection.h"
@@ -73,7 +74,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     ~VF1main() override;
 
     // Opens a patch image of a bank (bank 1 or 2, slot 0..201) as a new patch and selects it.
-    bool OpenBankPatch(const uint8_t* image, int bankNumber, int index);
+    bool OpenBankPatch(const PatchImage& image, int bankNumber, int index);
 
     // AlgorithmObserver: the current patch reports changes the diagram has to follow.
     void OnEffectPositionsChanged(bool moved) override;
@@ -195,9 +196,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void OnNameFocusLost();
     void OnTargetClicked(int id);
     void ShowRealTimeEdits();
-    bool TargetIsEdit() const;
-    bool TargetIsBankB() const;
-    int TargetNumber() const;
+    // Where Send and Request go: the edit buffer, or the slot the radio buttons and the list choose.
+    PatchTarget ChosenTarget() const;
 
     // The bank manager's part.
     void PatchToBank();

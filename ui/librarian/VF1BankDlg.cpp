@@ -205,12 +205,8 @@ void VF1BankDlg::RaiseManager() {
     if (isVisible()) raise();
 }
 
-uint8_t* VF1BankDlg::EditedPatchImage() {
-    return holder.GetAt(0)->GetImage();
-}
-
-void VF1BankDlg::EditedPatchChanged() {
-    holder.GetAt(0)->Revalidate();
+void VF1BankDlg::PutEditedPatch(const PatchImage& image) {
+    holder.GetAt(0)->SetImage(image, false);
     holderList->Refill();
 }
 
@@ -361,19 +357,16 @@ bool VF1BankDlg::SaveBankFile(const QString& path) {
 void VF1BankDlg::SendBank() {
     VF1Bank& bank = *Bank(activeBankNumber);
     if (!BankCanBeSent(bank)) return;
-    const std::vector<uint8_t> dump =
-        BankFileBytes(bank, VF1MIDI::Instance().GetDeviceID(), ImageDeviceIds::AsTheyAre);
-    VF1MIDI::Instance().SendBank(dump.data());
+    VF1MIDI::Instance().SendBank(
+        BankFileBytes(bank, VF1MIDI::Instance().GetDeviceID(), ImageDeviceIds::AsTheyAre));
 }
 
 void VF1BankDlg::ReceiveBank() {
     const int number = activeBankNumber;
     if (!ConfirmDiscard(number)) return;
-    std::vector<uint8_t> dump(kBankReceiveCapacity);
-    const int received = VF1MIDI::Instance().ReceiveBank(dump.data(), kBankReceiveCapacity);
-    if (received < kBankImagesSize) return;
-    std::unique_ptr<VF1Bank> fresh =
-        TakeBank(dump.data(), std::min(static_cast<size_t>(received), dump.size()));
+    const BankReception dump = VF1MIDI::Instance().ReceiveBank();
+    if (dump.result != ReceiveResult::Received) return;
+    std::unique_ptr<VF1Bank> fresh = TakeBank(dump.bytes.data(), dump.bytes.size());
     if (fresh == nullptr) return;
     PutBank(number, std::move(fresh), QString::fromLatin1(kFromUnit), QStringLiteral("Receive"));
 }
@@ -386,7 +379,7 @@ void VF1BankDlg::EditPatch() {
 void VF1BankDlg::OpenRow(VF1BankListBox* list, int row) {
     // An empty slot or no selection opens nothing.
     if (!list->RowIsValid(row) || !openPatch) return;
-    openPatch(list->GetBank()->GetAt(row)->GetImage(), BankNumberOf(list), row);
+    openPatch(list->GetBank()->GetAt(row)->Image(), BankNumberOf(list), row);
 }
 
 void VF1BankDlg::ShowHelp() {

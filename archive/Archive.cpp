@@ -1086,20 +1086,20 @@ bool Archive::Untag(int64_t id, std::span<const std::string> tags) {
     return true;
 }
 
-bool Archive::SetFavourite(int64_t id, bool favourite) {
+bool Archive::SetFlag(const char* update, int64_t id, bool value) {
     Transaction transaction(*db);
-    db->Prepare("UPDATE patch SET favourite = ? WHERE id = ?").Bind(favourite).Bind(id).Run();
+    db->Prepare(update).Bind(value).Bind(id).Run();
     const bool changed = db->Changes() > 0;
     transaction.Commit();
     return changed;
 }
 
+bool Archive::SetFavourite(int64_t id, bool favourite) {
+    return SetFlag("UPDATE patch SET favourite = ? WHERE id = ?", id, favourite);
+}
+
 bool Archive::SetHidden(int64_t id, bool hidden) {
-    Transaction transaction(*db);
-    db->Prepare("UPDATE patch SET hidden = ? WHERE id = ?").Bind(hidden).Bind(id).Run();
-    const bool changed = db->Changes() > 0;
-    transaction.Commit();
-    return changed;
+    return SetFlag("UPDATE patch SET hidden = ? WHERE id = ?", id, hidden);
 }
 
 bool Archive::SetNote(int64_t id, const std::string& note) {
@@ -1110,12 +1110,20 @@ bool Archive::SetNote(int64_t id, const std::string& note) {
     return true;
 }
 
-std::vector<std::string> Archive::AllTags() {
-    Statement& s = db->Prepare("SELECT name FROM tag ORDER BY name COLLATE NOCASE");
-    std::vector<std::string> tags;
-    while (s.Step()) tags.push_back(s.Text(0));
+std::vector<std::string> Archive::Names(const char* sql) {
+    Statement& s = db->Prepare(sql);
+    std::vector<std::string> names;
+    while (s.Step()) names.push_back(s.Text(0));
     s.Reset();
-    return tags;
+    return names;
+}
+
+std::vector<std::string> Archive::AllTags() {
+    return Names("SELECT name FROM tag ORDER BY name COLLATE NOCASE");
+}
+
+std::vector<std::string> Archive::AllBlocks() {
+    return Names("SELECT DISTINCT name FROM layout_block WHERE layout IN (SELECT layout FROM patch) ORDER BY name COLLATE NOCASE");
 }
 
 namespace {

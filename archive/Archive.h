@@ -199,7 +199,9 @@ class Archive {
     bool SetFavourite(int64_t id, bool favourite);
     bool SetHidden(int64_t id, bool hidden);
     bool SetNote(int64_t id, const std::string& note);
+    // What the filters offer: every tag, every block name of a stored patch, sorted.
     std::vector<std::string> AllTags();
+    std::vector<std::string> AllBlocks();
 
     // Takes patches out with their sightings and tags; Restore puts them back as they were.
     std::vector<RemovedPatch> Remove(std::span<const int64_t> ids);
@@ -227,6 +229,10 @@ class Archive {
     std::string Words(std::optional<int64_t> layout);
     std::vector<std::string> TagsOf(int64_t id);
     bool Exists(int64_t id);
+    // The first column of every row of sql.
+    std::vector<std::string> Names(const char* sql);
+    // Runs update (SET column = ? WHERE id = ?) in a transaction: false when id is no patch.
+    bool SetFlag(const char* update, int64_t id, bool value);
     // The search texts of a patch as they are now (name, tags, note, words); out of patch_text
     // and back in after change.
     std::array<std::string, 4> Texts(int64_t id);

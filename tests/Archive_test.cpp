@@ -505,6 +505,9 @@ TEST_F(ArchiveSearchTest, TagsNotesAndRemovalKeepTheTextSearchTrue) {
     ASSERT_TRUE(archive->Untag(verb, std::vector<std::string>{"ambient"}));
     EXPECT_TRUE(found("ambient").empty());
     EXPECT_EQ(archive->AllTags(), (std::vector<std::string>{"rock", "slap"}));
+    const std::vector<std::string> blocks = archive->AllBlocks();
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), "Delay"), 1);
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), "Graphic EQ"), 1);
     ASSERT_TRUE(archive->SetNote(verb, "outro"));
     EXPECT_TRUE(found("bridge").empty());
     EXPECT_EQ(found("outro"), std::vector<std::string>{"Big Verb"});

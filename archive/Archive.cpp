@@ -480,6 +480,16 @@ ImportCounts Archive::Import(const std::vector<std::string>& paths, const Import
     for (const std::string& file : files) {
         if (options.cancel && options.cancel->load()) break;
         std::vector<uint8_t> bytes;
+        std::error_code status;
+        // A FIFO or a device named on the command line would be waited on, or read without end.
+        if (!fs::is_regular_file(file, status)) {
+            ++counts.skipped;
+            if (options.skipped) options.skipped(file, status ? status.message() : "not a regular file");
+            ++progress.filesDone;
+            progress.path = file;
+            if (options.progress) options.progress(progress);
+            continue;
+        }
         const int error = ReadFileQuietly(file, kArchiveFileLimit + 1, bytes);
         if (error != 0) {
             ++counts.skipped;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -66,6 +67,7 @@ TEST_F(ArchiveCliTest, ImportSearchShowGetAndExport) {
     New(20, "in/copy.syx", {"--name", "Slap Copy"});
     New(12, "in/verb.syx", {"--name", "Big Verb"});
     Write("in/notes.txt", Bytes{'x'});
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
 
     const ordered_json counts = Json({"import", "in", "--tag", "mine"});
     EXPECT_EQ(counts["files"], 3);
@@ -74,9 +76,10 @@ TEST_F(ArchiveCliTest, ImportSearchShowGetAndExport) {
     EXPECT_EQ(counts["known"], 0);
     EXPECT_EQ(counts["skipped"], 1);
     EXPECT_EQ(counts["skippedFiles"][0]["reason"], "not a MIDI or exclusive-message file");
-    const CliRun again = Archive({"import", "in"});
+    const CliRun again = Archive({"import", "in", "fifo"});
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(again.out, "Files read: 3, patches found: 3, new: 0, already known: 3, damaged: 0, skipped: 1\n");
+    EXPECT_EQ(again.out, "Files read: 3, patches found: 3, new: 0, already known: 3, damaged: 0, skipped: 2\n");
+    EXPECT_NE(again.err.find("fifo: not a regular file"), std::string::npos) << again.err;
     EXPECT_NE(again.err.find("notes.txt: not a MIDI or exclusive-message file"), std::string::npos) << again.err;
 
     const ordered_json slap = Json({"search", "slap", "--algorithm", "multitap dly", "--tag", "mine"});

@@ -466,7 +466,7 @@ std::function<std::optional<int>(const ArchiveSettings&)> AddArchiveCommands(CLI
     addId(get);
     get->add_option("-o,--output", o->output, "Output file")->required();
     auto* exportCommand = archive->add_subcommand("export", "Write the patches a search finds: a bank, or a file each");
-    AddSearchOptions(exportCommand, o->search, false);
+    AddSearchOptions(exportCommand, o->search, true);
     auto* bankOut = exportCommand->add_option("-o,--output", o->output, "Bank file (up to 202 patches)");
     exportCommand->add_option("--each", o->each, "Folder for one single-patch file per patch")->excludes(bankOut);
     auto* similar = archive->add_subcommand("similar", "Patches of the same algorithm with most parameters alike");

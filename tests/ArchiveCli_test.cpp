@@ -123,6 +123,8 @@ TEST_F(ArchiveCliTest, ImportSearchShowGetAndExport) {
     EXPECT_EQ(Read("each/Slapback.syx"), Read("in/slap.syx"));
     EXPECT_EQ(Read("each/Slapback (2).syx"), Read("in/slap.syx")) << "never over a file that is there";
     EXPECT_EQ(Archive({"export", "slap"}).status, 2) << "neither -o nor --each";
+    ASSERT_EQ(Archive({"export", "verb", "-o", "verb.syx"}).status, 0);
+    EXPECT_EQ(ordered_json::parse(Cli({"bank", "list", "verb.syx", "--json"}).out)[0]["name"], "Big Verb     ");
 
     const ordered_json similar = Json({"similar", id, "--min", "50"});
     ASSERT_EQ(similar.size(), 1u);

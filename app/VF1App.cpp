@@ -82,8 +82,8 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
     midi.SetDriver(devices.get());
     {
         // The bank manager outlives the window that calls it.
-        VF1BankDlg bankManager;
-        VF1main window;
+        VF1BankDlg bankManager(midi);
+        VF1main window(midi);
         ConnectBankManager(window, bankManager);
         DialogTransfers transfers(&window);
         midi.SetDialogs(&transfers);

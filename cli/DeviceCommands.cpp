@@ -157,8 +157,8 @@ int ChooseDevice(const char* direction, const std::vector<std::string>& names, i
 // The MIDI object with its ports chosen from the options, else from the settings.
 class Session {
   public:
-    Session(const PortOptions& ports, double timeout, PortUse use) : transfers(timeout) {
-        VF1MIDI& midi = VF1MIDI::Instance();
+    Session(VF1MIDI& midi_, const PortOptions& ports, double timeout, PortUse use)
+        : midi(midi_), transfers(timeout) {
         midi.SetDriver(&system);
         midi.SetDialogs(&transfers);
         midi.SetDeviceID(ports.deviceId);
@@ -177,7 +177,6 @@ class Session {
         SayWhenVirtual(static_cast<unsigned>(out), static_cast<unsigned>(in), use);
     }
     ~Session() {
-        VF1MIDI& midi = VF1MIDI::Instance();
         midi.CloseOutput();
         midi.SetDialogs(nullptr);
         midi.SetDriver(nullptr);
@@ -198,6 +197,7 @@ class Session {
                      kVirtualDeviceName);
     }
 
+    VF1MIDI& midi;
     MidiSystem system;
     WaitingTransfers transfers;
 };
@@ -248,22 +248,22 @@ int RunPorts() {
     return kExitOk;
 }
 
-int RunSendPatch(const PortOptions& ports, const std::string& path, const std::string& to) {
+int RunSendPatch(VF1MIDI& midi, const PortOptions& ports, const std::string& path, const std::string& to) {
     const std::optional<PatchTarget> target = ParseTarget(to);
     if (!target) throw UsageError("--to takes edit or a slot A1..B101: " + to);
     // The file first: a patch that can't be loaded opens no device.
     VF1AlgorithmList list;
     VF1Algorithm& algorithm = LoadPatch(list, path, -1);
-    Session session(ports, 0, kOutOnly);
-    return VF1MIDI::Instance().SendPatch(algorithm.GetPatchData(), *target) ? kExitOk : kExitFailed;
+    Session session(midi, ports, 0, kOutOnly);
+    return midi.SendPatch(algorithm.GetPatchData(), *target) ? kExitOk : kExitFailed;
 }
 
-int RunRequestPatch(const PortOptions& ports, const std::string& from, const std::string& output,
-                    double timeout) {
+int RunRequestPatch(VF1MIDI& midi, const PortOptions& ports, const std::string& from,
+                    const std::string& output, double timeout) {
     const std::optional<PatchTarget> target = ParseTarget(from);
     if (!target) throw UsageError("--from takes edit or a slot A1..B101: " + from);
-    Session session(ports, timeout, kOutAndIn);
-    const PatchReception reception = VF1MIDI::Instance().ReceivePatch(*target);
+    Session session(midi, ports, timeout, kOutAndIn);
+    const PatchReception reception = midi.ReceivePatch(*target);
     if (reception.result == ReceiveResult::Cancelled) {
         ShowMessage(Format("No patch arrived within %g seconds.", timeout), MessageStyle::Error);
         return kExitFailed;
@@ -291,19 +291,18 @@ std::unique_ptr<VF1Bank> TakeWholeBank(const uint8_t* data, size_t length, bool 
 
 } // namespace
 
-int RunSendBank(const PortOptions& ports, const std::string& path) {
+int RunSendBank(VF1MIDI& midi, const PortOptions& ports, const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!ReadBankFile(path, bytes)) return kExitFailed;
     const auto bank = TakeWholeBank(bytes.data(), bytes.size(), BankCanBeSent);
-    Session session(ports, 0, kOutOnly);
-    return VF1MIDI::Instance().SendBank(BankFileBytes(*bank, ports.deviceId, ImageDeviceIds::AsTheyAre))
-               ? kExitOk
-               : kExitFailed;
+    Session session(midi, ports, 0, kOutOnly);
+    return midi.SendBank(BankFileBytes(*bank, ports.deviceId, ImageDeviceIds::AsTheyAre)) ? kExitOk
+                                                                                          : kExitFailed;
 }
 
-int RunReceiveBank(const PortOptions& ports, const std::string& output, double timeout) {
-    Session session(ports, timeout, kInOnly);
-    const BankReception dump = VF1MIDI::Instance().ReceiveBank();
+int RunReceiveBank(VF1MIDI& midi, const PortOptions& ports, const std::string& output, double timeout) {
+    Session session(midi, ports, timeout, kInOnly);
+    const BankReception dump = midi.ReceiveBank();
     // Also after a failure that has been reported: the tool has always named the timeout here.
     if (dump.result != ReceiveResult::Received) {
         ShowMessage(Format("No complete bank arrived within %g seconds.", timeout), MessageStyle::Error);
@@ -316,16 +315,16 @@ int RunReceiveBank(const PortOptions& ports, const std::string& output, double t
 }
 
 namespace {
-std::optional<GlobalRecord> ReadGlobals() {
-    std::optional<GlobalRecord> global = VF1MIDI::Instance().GetGlobal();
+std::optional<GlobalRecord> ReadGlobals(VF1MIDI& midi) {
+    std::optional<GlobalRecord> global = midi.GetGlobal();
     if (!global) ShowMessage("The unit did not answer the global settings request.", MessageStyle::Error);
     return global;
 }
 } // namespace
 
-int RunGetGlobal(const PortOptions& ports, bool json) {
-    Session session(ports, 0, kOutAndIn);
-    const std::optional<GlobalRecord> v = ReadGlobals();
+int RunGetGlobal(VF1MIDI& midi, const PortOptions& ports, bool json) {
+    Session session(midi, ports, 0, kOutAndIn);
+    const std::optional<GlobalRecord> v = ReadGlobals(midi);
     if (!v) return kExitFailed;
     if (json) {
         ordered_json j;
@@ -348,9 +347,9 @@ int RunGetGlobal(const PortOptions& ports, bool json) {
     return kExitOk;
 }
 
-int RunSetGlobal(const PortOptions& ports, const GlobalChanges& changes) {
-    Session session(ports, 0, kOutAndIn);
-    std::optional<GlobalRecord> v = ReadGlobals();
+int RunSetGlobal(VF1MIDI& midi, const PortOptions& ports, const GlobalChanges& changes) {
+    Session session(midi, ports, 0, kOutAndIn);
+    std::optional<GlobalRecord> v = ReadGlobals(midi);
     if (!v) return kExitFailed;
     v->outLevel = changes.outLevel.value_or(v->outLevel);
     v->nsThreshold = changes.nsThreshold.value_or(v->nsThreshold);
@@ -358,7 +357,7 @@ int RunSetGlobal(const PortOptions& ports, const GlobalChanges& changes) {
     v->output = changes.output.value_or(v->output);
     v->tempo = changes.tempo.value_or(v->tempo);
     v->directMix = changes.directMix.value_or(v->directMix);
-    return VF1MIDI::Instance().SetGlobal(*v) ? kExitOk : kExitFailed;
+    return midi.SetGlobal(*v) ? kExitOk : kExitFailed;
 }
 
 namespace {
@@ -589,7 +588,7 @@ float LfoRate(const LfoOptions& options) {
 
 } // namespace
 
-int RunLfo(const PortOptions& ports, const LfoOptions& options) {
+int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
     const auto wave = std::find(std::begin(kWaveNames), std::end(kWaveNames), options.wave);
     if (wave == std::end(kWaveNames))
         throw UsageError("--wave takes sine, triangle, square, saw-up or saw-down");
@@ -601,8 +600,7 @@ int RunLfo(const PortOptions& ports, const LfoOptions& options) {
         return kExitUsage;
     }
 
-    Session session(ports, 0, kOutOnly);
-    VF1MIDI& midi = VF1MIDI::Instance();
+    Session session(midi, ports, 0, kOutOnly);
     MIDILFOStream lfo(midi);
     lfo.SetChannel(options.channel);
     lfo.SetController(options.controller);

@@ -40,7 +40,7 @@ class EditorRig {
         : previous(SetMessageHandler([](const std::string&, MessageStyle) { return 1; })), driver(true) {
         VF1Settings::SetPath("/dev/null");
         VF1MIDI::Instance().SetDriver(&driver);
-        window = std::make_unique<VF1main>();
+        window = std::make_unique<VF1main>(VF1MIDI::Instance());
         window->show();
         auto* autoSend = qobject_cast<MokCheckBox*>(window->ControlById(VF1main::kAutoSend));
         autoSend->SetCheck(0);

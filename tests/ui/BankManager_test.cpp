@@ -178,7 +178,7 @@ class BankManagerTest : public QObject, VirtualUnitRig {
 
     void init() {
         StartUnit();
-        dialog = std::make_unique<VF1BankDlg>();
+        dialog = std::make_unique<VF1BankDlg>(VF1MIDI::Instance());
         transfers = std::make_unique<DialogTransfers>(dialog.get());
         VF1MIDI::Instance().SetDialogs(transfers.get());
         opened.clear();
@@ -791,7 +791,7 @@ class BankManagerTest : public QObject, VirtualUnitRig {
 
     // The main window and the bank manager as the application connects them.
     void mainWindowAndBankManagerTogether() {
-        VF1main window;
+        VF1main window(VF1MIDI::Instance());
         VF1App::ConnectBankManager(window, D());
         D().HideManager();
         window.show();

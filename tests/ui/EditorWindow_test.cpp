@@ -100,7 +100,7 @@ class EditorWindowTest : public QObject {
         });
         VF1MIDI::Instance().SetDriver(devices.get());
         VF1MIDI::Instance().SetTimings(QuickTimings());
-        window = std::make_unique<VF1main>();
+        window = std::make_unique<VF1main>(VF1MIDI::Instance());
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }

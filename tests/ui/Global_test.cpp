@@ -105,7 +105,7 @@ class GlobalTest : public QObject, VirtualUnitRig {
 
     void init() {
         StartUnit();
-        window = std::make_unique<VF1main>();
+        window = std::make_unique<VF1main>(VF1MIDI::Instance());
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         Unit().SetListener([this](const VirtualUnit::Received& m) { log.Add(m); });

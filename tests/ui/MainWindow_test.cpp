@@ -157,7 +157,7 @@ class MainWindowTest : public QObject, VirtualUnitRig {
     }
     QPoint RowCentre(int row) { return List()->visualItemRect(List()->topLevelItem(row)).center(); }
     void OpenWindow() {
-        window = std::make_unique<VF1main>();
+        window = std::make_unique<VF1main>(VF1MIDI::Instance());
         transfers = std::make_unique<DialogTransfers>(window.get());
         VF1MIDI::Instance().SetDialogs(transfers.get());
         window->show();

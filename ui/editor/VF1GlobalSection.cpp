@@ -68,8 +68,8 @@ void SelectIndex(QComboBox* list, int index) {
 
 } // namespace
 
-VF1GlobalSection::VF1GlobalSection(QWidget* window_)
-    : QObject(window_), window(window_), tapClock(SystemTicks) {
+VF1GlobalSection::VF1GlobalSection(QWidget* window_, VF1MIDI& midi_)
+    : QObject(window_), window(window_), midi(midi_), tapClock(SystemTicks) {
     controls = BuildControls(window, kControls);
     for (const ControlSpec& row : kControls)
         if (!(row.flags & kHidden)) shownWithSection.push_back(controls.at(row.id));
@@ -171,11 +171,11 @@ GlobalRecord VF1GlobalSection::BuildRecord() {
 }
 
 void VF1GlobalSection::SetToUnit() {
-    VF1MIDI::Instance().SetGlobal(BuildRecord());
+    midi.SetGlobal(BuildRecord());
 }
 
 void VF1GlobalSection::GetFromUnit() {
-    const std::optional<GlobalRecord> read = VF1MIDI::Instance().GetGlobal();
+    const std::optional<GlobalRecord> read = midi.GetGlobal();
     if (!read) return;
     const int bpmListTempo = fields.tempo;
     fields = *read;

@@ -16,6 +16,7 @@
 #include "ui/widgets/DialogTemplate.h"
 
 class QComboBox;
+class VF1MIDI;
 class MokCheckBox;
 
 class VF1GlobalSection : public QObject {
@@ -49,7 +50,8 @@ class VF1GlobalSection : public QObject {
 
     // Creates the section's controls in window (client pixels from the window's dialog units),
     // filled and preset, hidden until Show.
-    explicit VF1GlobalSection(QWidget* window);
+    // "Get" and "Set" go through midi.
+    VF1GlobalSection(QWidget* window, VF1MIDI& midi);
 
     // The group box's rectangle in the window: the section's extent.
     static QRect GroupRect();
@@ -80,6 +82,7 @@ class VF1GlobalSection : public QObject {
     void TransferToControls();
 
     QWidget* window;
+    VF1MIDI& midi;
     ControlMap controls;
     std::vector<QWidget*> shownWithSection;
     QComboBox* outLevelList = nullptr;
@@ -94,8 +97,8 @@ class VF1GlobalSection : public QObject {
     // The fields behind the lists. Output and Direct Mix hold the unit's values as last read, sent
     // back while their list shows no entry for them. The tempo field keeps the BPM list's tempo
     // while the unit follows MIDI clock.
-    GlobalRecord fields{.outLevel = 100, .nsThreshold = 0, .reverbLevel = 100, .output = 0, .tempo = 120,
-                        .directMix = 0};
+    GlobalRecord fields{
+        .outLevel = 100, .nsThreshold = 0, .reverbLevel = 100, .output = 0, .tempo = 120, .directMix = 0};
 
     float tapTempo = 120.0f;
     std::array<int, 8> tapIntervals{};

@@ -132,10 +132,11 @@ QFrame* BorderedFrame(QWidget* parent, const QRect& geometry) {
 
 } // namespace
 
-VF1main::VF1main(QWidget* parent)
+VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      midiSettingsDialog(std::make_unique<VF1MIDIDlg>(this)), history(std::make_unique<PatchHistory>(*this)) {
+      midi(midi_), midiSettingsDialog(std::make_unique<VF1MIDIDlg>(this)),
+      history(std::make_unique<PatchHistory>(*this)) {
     setWindowTitle(QStringLiteral("Quellin"));
     QIcon icon;
     icon.addPixmap(Picture(Pictures::IconLarge));
@@ -270,16 +271,16 @@ void VF1main::CreateTransferFrame() {
 }
 
 void VF1main::CreateGlobalSection() {
-    globalSection = new VF1GlobalSection(this);
+    globalSection = new VF1GlobalSection(this, midi);
     controls.insert(globalSection->Controls().begin(), globalSection->Controls().end());
 }
 
 // The LFO panel answers the MIDI object's questions before a SysEx send; the Global section
 // places it below its group box and shows and hides it with itself.
 void VF1main::CreateLfoPanel() {
-    lfoPanel = new MIDILFOControlsDlg(VF1MIDI::Instance(), this);
+    lfoPanel = new MIDILFOControlsDlg(midi, this);
     lfoPanel->show();
-    VF1MIDI::Instance().SetLFODialog(lfoPanel);
+    midi.SetLFODialog(lfoPanel);
     globalSection->PlaceLfoPanel(lfoPanel);
 }
 
@@ -310,7 +311,6 @@ void VF1main::ApplyStoredMidiSettings() {
     const int deviceId = std::max(settings.GetDevID(), 0);
     const int in = std::max(settings.GetInIdx(), 0);
     const int out = std::max(settings.GetOutIdx(), 0);
-    VF1MIDI& midi = VF1MIDI::Instance();
     midiSettingsDialog->SetDeviceIdIndex(deviceId);
     midiSettingsDialog->SetInIndex(in);
     midiSettingsDialog->SetOutIndex(out);
@@ -511,7 +511,7 @@ void VF1main::ShowRealTimeEdits() {
 
 void VF1main::ApplyAutoSend() {
     if (autoSend->GetCheck()) {
-        if (VF1MIDI::Instance().SendPatch(patchList.GetCurrent()->GetPatchData(), PatchTarget::EditBuffer()))
+        if (midi.SendPatch(patchList.GetCurrent()->GetPatchData(), PatchTarget::EditBuffer()))
             ShowRealTimeEdits();
         return;
     }
@@ -567,8 +567,7 @@ void VF1main::SavePatch() {
 
 bool VF1main::SavePatchToFile(const QString& path) {
     history->Flush();
-    if (!::SavePatchFile(patchList.GetCurrent()->GetPatchData(), VF1MIDI::Instance().GetDeviceID(),
-                         path.toStdString()))
+    if (!::SavePatchFile(patchList.GetCurrent()->GetPatchData(), midi.GetDeviceID(), path.toStdString()))
         return false;
     history->MarkStored();
     return true;
@@ -577,7 +576,7 @@ bool VF1main::SavePatchToFile(const QString& path) {
 void VF1main::SendCurrentPatch() {
     history->Flush();
     const PatchTarget target = ChosenTarget();
-    if (!VF1MIDI::Instance().SendPatch(patchList.GetCurrent()->GetPatchData(), target)) return;
+    if (!midi.SendPatch(patchList.GetCurrent()->GetPatchData(), target)) return;
     history->MarkStored();
     if (!target.ToMemory()) ShowRealTimeEdits();
 }
@@ -585,7 +584,7 @@ void VF1main::SendCurrentPatch() {
 void VF1main::RequestPatch() {
     history->Leave();
     const PatchTarget target = ChosenTarget();
-    const PatchReception reception = VF1MIDI::Instance().ReceivePatch(target);
+    const PatchReception reception = midi.ReceivePatch(target);
     if (reception.result != ReceiveResult::Received) return;
     if (!patchList.LoadFromPatchData(reception.data)) return;
     InsertPatchRow(target.ToMemory() ? QString::fromLatin1(SlotName(target.slot)) : QStringLiteral("edit"));
@@ -609,7 +608,6 @@ void VF1main::ToggleGlobalSection() {
 }
 
 void VF1main::OpenMidiSettings() {
-    VF1MIDI& midi = VF1MIDI::Instance();
     // The devices as they are now: one plugged in since shows, and the chosen ones stay chosen
     // where the lists have moved.
     const std::vector<std::string> outNames = midi.GetOutDevNames();
@@ -638,8 +636,7 @@ void VF1main::ShowBankManager() {
 
 void VF1main::PatchToBank() {
     if (bankManager == nullptr) return;
-    bankManager->PutEditedPatch(
-        EditBufferImage(patchList.GetCurrent()->GetPatchData(), VF1MIDI::Instance().GetDeviceID()));
+    bankManager->PutEditedPatch(EditBufferImage(patchList.GetCurrent()->GetPatchData(), midi.GetDeviceID()));
 }
 
 void VF1main::StepBankPatch(int next) {
@@ -683,7 +680,7 @@ void VF1main::RandomizeEffect() {
     history->RecordBlockAction(QStringLiteral("Randomize Effect"), patchList.GetCurrent()->GetSelectedIndex(),
                                [this, block] {
                                    const bool moved = RandomiseQuietly([block] { block->RandomiseAll(); });
-                                   if (RealTimeEdits()) VF1MIDI::Instance().SendBlock(*block);
+                                   if (RealTimeEdits()) midi.SendBlock(*block);
                                    // A variable-position effect that moved the other one changed
                                    // more than its block: that change reaches the unit as the edit
                                    // path sends it, with the whole patch.

@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QTimer;
 class VF1FXControlWnd;
+class VF1MIDI;
 class VF1MIDIDlg;
 class VF1PatchListCtrl;
 
@@ -70,7 +71,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
         kRandomizeLabel = 1120,
     };
 
-    explicit VF1main(QWidget* parent = nullptr);
+    // The window talks to the unit through midi, which its creator hands it and which outlives it.
+    explicit VF1main(VF1MIDI& midi, QWidget* parent = nullptr);
     ~VF1main() override;
 
     // Opens a patch image of a bank (bank 1 or 2, slot 0..201) as a new patch and selects it.
@@ -216,6 +218,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     // other one meanwhile.
     bool RandomiseQuietly(const std::function<void()>& randomise);
 
+    VF1MIDI& midi;
     std::unique_ptr<VF1MIDIDlg> midiSettingsDialog;
     std::unique_ptr<PatchHistory> history;
     std::string sessionPath;

@@ -60,10 +60,11 @@ constexpr const char* kFromUnit = "from VF-1";
 
 } // namespace
 
-VF1BankDlg::VF1BankDlg(QWidget* parent)
+VF1BankDlg::VF1BankDlg(VF1MIDI& midi_, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      bank1(std::make_unique<VF1Bank>(kPatchCount)), bank2(std::make_unique<VF1Bank>(kPatchCount)) {
+      midi(midi_), bank1(std::make_unique<VF1Bank>(kPatchCount)),
+      bank2(std::make_unique<VF1Bank>(kPatchCount)) {
     setWindowTitle(QStringLiteral("  Patch Banks"));
     setFixedSize(DialogSizeToPixels(kWidth, kHeight));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -344,8 +345,7 @@ bool VF1BankDlg::SaveBankFile(const QString& path) {
     // The images keep the device ID they came with; the end message carries the configured one.
     // A failed write leaves the old file as it was, and the bank unsaved: its name box keeps its
     // colour and the prompts still ask.
-    if (!::SaveBankFile(bank, path.toStdString(), VF1MIDI::Instance().GetDeviceID(),
-                        ImageDeviceIds::AsTheyAre))
+    if (!::SaveBankFile(bank, path.toStdString(), midi.GetDeviceID(), ImageDeviceIds::AsTheyAre))
         return false;
     MarkSaved(List(number));
     bank.ClearModified();
@@ -357,14 +357,13 @@ bool VF1BankDlg::SaveBankFile(const QString& path) {
 void VF1BankDlg::SendBank() {
     VF1Bank& bank = *Bank(activeBankNumber);
     if (!BankCanBeSent(bank)) return;
-    VF1MIDI::Instance().SendBank(
-        BankFileBytes(bank, VF1MIDI::Instance().GetDeviceID(), ImageDeviceIds::AsTheyAre));
+    midi.SendBank(BankFileBytes(bank, midi.GetDeviceID(), ImageDeviceIds::AsTheyAre));
 }
 
 void VF1BankDlg::ReceiveBank() {
     const int number = activeBankNumber;
     if (!ConfirmDiscard(number)) return;
-    const BankReception dump = VF1MIDI::Instance().ReceiveBank();
+    const BankReception dump = midi.ReceiveBank();
     if (dump.result != ReceiveResult::Received) return;
     std::unique_ptr<VF1Bank> fresh = TakeBank(dump.bytes.data(), dump.bytes.size());
     if (fresh == nullptr) return;

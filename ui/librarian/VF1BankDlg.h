@@ -19,6 +19,7 @@
 
 class QLineEdit;
 class QRadioButton;
+class VF1MIDI;
 
 class VF1BankDlg : public QDialog, public BankHistoryHost {
     Q_OBJECT
@@ -44,7 +45,8 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     // Opens a bank patch in the editor: its image, bank 1 or 2, slot 0..201.
     using PatchOpener = std::function<bool(const PatchImage& image, int bankNumber, int index)>;
 
-    explicit VF1BankDlg(QWidget* parent = nullptr);
+    // Banks go to and come from the unit through midi, which the creator hands it.
+    explicit VF1BankDlg(VF1MIDI& midi, QWidget* parent = nullptr);
     ~VF1BankDlg() override;
 
     void SetPatchOpener(PatchOpener opener) { openPatch = std::move(opener); }
@@ -116,6 +118,7 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     bool ConfirmDiscard(int bankNumber) const;
     void OpenRow(VF1BankListBox* list, int row);
 
+    VF1MIDI& midi;
     PatchOpener openPatch;
     std::unique_ptr<VF1Bank> bank1;
     std::unique_ptr<VF1Bank> bank2;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+static_assert(SQLITE_CORRUPT == 11 && SQLITE_NOTADB == 26, "ArchiveError::IsDamage");
+
 namespace {
 
 // How long a writer waits for another program's transaction to end.

@@ -21,6 +21,8 @@ class ArchiveError : public std::runtime_error {
     ArchiveError(const std::string& text, int code) : std::runtime_error(text), code(code) {}
     // SQLite's primary result code: SQLITE_FULL, SQLITE_CORRUPT, SQLITE_BUSY, ...
     int Code() const { return code; }
+    // The database file is damaged (SQLITE_CORRUPT, SQLITE_NOTADB).
+    bool IsDamage() const { return code == 11 || code == 26; }
 
   private:
     int code;

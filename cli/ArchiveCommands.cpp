@@ -409,9 +409,18 @@ int RunBackup(Archive& archive, const Options& o) {
 int RunSetAside(const ArchiveSettings& settings) {
     const std::string path = settings.path.empty() ? DefaultArchivePath() : settings.path;
     {
+        // Damaged: SQLite can't open it as a database, or it opens and fails its check.
         const MessageCapture quiet;
         Archive::Opened opened = Archive::Open(path);
-        if (opened.failure != ArchiveOpenFailure::Damaged) {
+        bool damaged = opened.failure == ArchiveOpenFailure::Damaged;
+        if (opened.archive) {
+            try {
+                damaged = !opened.archive->Check().empty();
+            } catch (const ArchiveError&) {
+                damaged = true;
+            }
+        }
+        if (!damaged) {
             ShowMessage(Format("The archive \"%s\" is not damaged; nothing was moved.", path.c_str()),
                         MessageStyle::Error);
             return kExitFailed;
@@ -523,8 +532,12 @@ std::function<std::optional<int>(const ArchiveSettings&)> AddArchiveCommands(CLI
             if (*check) return RunCheck(*a);
             if (*backup) return RunBackup(*a, *o);
         } catch (const ArchiveError& e) {
-            ShowMessage(Format("The archive \"%s\" could not be read or written: %s", a->Path().c_str(), e.what()),
-                        MessageStyle::Error);
+            std::string text =
+                Format("The archive \"%s\" could not be read or written: %s", a->Path().c_str(), e.what());
+            if (e.IsDamage())
+                text += "\n'quellin-cli archive check' lists what is damaged; 'quellin-cli archive set-aside' moves "
+                        "the archive aside, and the next archive command starts a new one.";
+            ShowMessage(text, MessageStyle::Error);
             return kExitFailed;
         }
         return std::nullopt;

@@ -167,6 +167,20 @@ TEST_F(ArchiveCliTest, ADamagedArchiveIsReportedNeverWrittenAndSetAsideOnlyWhenA
     EXPECT_EQ(Json({"import", "one.syx"})["new"], 1);
     EXPECT_EQ(Archive({"set-aside"}).status, 1) << "a sound archive is never moved";
     EXPECT_TRUE(Exists("archive.db"));
+
+    // Damage inside a file whose header is sound: found by the check, and then it may be moved.
+    Banks("banks", 2, 1);
+    ASSERT_EQ(Archive({"import", "banks"}).status, 0);
+    Bytes db = Read("archive.db");
+    ASSERT_GT(db.size(), 200000u);
+    for (size_t i = db.size() / 2; i < db.size() / 2 + 40000; ++i) db[i] = static_cast<uint8_t>(i * 31);
+    Write("archive.db", db);
+    const CliRun check = Archive({"check"});
+    EXPECT_EQ(check.status, 1) << check.out;
+    EXPECT_EQ(Read("archive.db"), db) << "checking writes nothing";
+    const CliRun moved = Archive({"set-aside"});
+    EXPECT_EQ(moved.status, 0) << moved.err;
+    EXPECT_FALSE(Exists("archive.db"));
 }
 
 TEST_F(ArchiveCliTest, AKillDuringALargeImportLeavesWholeFilesOnly) {

@@ -807,3 +807,26 @@ TEST(ArchiveExportTest, BanksAndFilesOfSoundPatchesOnly) {
     ASSERT_EQ(second.written.size(), 1u);
     EXPECT_EQ(fs::path(second.written[0]).filename(), "Slapback (2).syx");
 }
+
+TEST(ArchiveRecorderTest, TheWindowBuildsPatchesWhileTheWriterBuildsItsOwn) {
+    // Both threads build algorithms (and so share the value types): under ThreadSanitizer
+    // (QUELLIN_SANITIZE=thread) a race between them fails this test.
+    ScratchDir dir;
+    ArchiveRecorder::Started started = ArchiveRecorder::Start((dir.path / "archive.db").string());
+    ASSERT_TRUE(started.recorder);
+    for (int round = 0; round < 3; ++round) {
+        const Bytes bank = MakeBankFile([round](int slot) {
+            return FreshPatch{AlgorithmAtRow((slot + round) % kAlgorithmCount), Format("R%d S%d", round, slot)};
+        });
+        started.recorder->RecordBank(std::span(bank).first(kBankImagesSize), SightingKind::Received,
+                                     {Place::Type::Device, "VF-1 In", {}});
+        for (int a = 0; a < kAlgorithmCount; ++a) {
+            const PatchData data = Made(AlgorithmAtRow(a), "Window");
+            EXPECT_TRUE(BuildQuietly(data));
+        }
+    }
+    started.recorder->Flush();
+    EXPECT_TRUE(started.recorder->TakeErrors().empty());
+    started.recorder.reset();
+    EXPECT_EQ(OpenAt(dir.path / "archive.db")->Stats().patches, 3 * kPatchCount);
+}

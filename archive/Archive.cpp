@@ -64,10 +64,10 @@ std::string MatchExpression(const std::string& text) {
     };
     for (const char c : text) {
         // What the tokenizer would split on anyway; kept out so that a word is one token.
-        if (std::isspace(static_cast<unsigned char>(c)) || (std::ispunct(static_cast<unsigned char>(c)) && c != '_'))
+        if (std::isspace(static_cast<unsigned char>(c)) ||
+            (std::ispunct(static_cast<unsigned char>(c)) && c != '_'))
             flush();
-        else
-            word += c;
+        else word += c;
     }
     flush();
     return expression;
@@ -189,8 +189,8 @@ Archive::Opened Archive::Open(const std::string& path) {
             if (!error) ::chmod(file.parent_path().c_str(), 0700);
         }
         if (error)
-            return fail(ArchiveOpenFailure::CannotOpen,
-                        Format("The archive \"%s\" can't be opened: %s", path.c_str(), error.message().c_str()));
+            return fail(ArchiveOpenFailure::CannotOpen, Format("The archive \"%s\" can't be opened: %s",
+                                                               path.c_str(), error.message().c_str()));
     }
     std::error_code error;
     if (fs::is_directory(file, error))
@@ -214,10 +214,11 @@ Archive::Opened Archive::Open(const std::string& path) {
         }
         const auto migrations = ArchiveMigrations();
         if (version > static_cast<int>(migrations.size()))
-            return fail(ArchiveOpenFailure::NewerVersion,
-                        Format("The archive \"%s\" was written by a later version of Quellin (version %d of its "
-                               "tables; this one knows %zu).",
-                               path.c_str(), version, migrations.size()));
+            return fail(
+                ArchiveOpenFailure::NewerVersion,
+                Format("The archive \"%s\" was written by a later version of Quellin (version %d of its "
+                       "tables; this one knows %zu).",
+                       path.c_str(), version, migrations.size()));
         db->Execute("PRAGMA synchronous = NORMAL");
         // Queries over a large archive read it through the page cache of the system.
         db->Execute("PRAGMA mmap_size = 268435456");
@@ -291,7 +292,8 @@ int64_t Archive::LayoutId(const PatchFacts& facts) {
             .Run();
         id = db->LastInsertId();
         Statement& block = db->Prepare("INSERT INTO layout_block (layout, position, name) VALUES (?, ?, ?)");
-        for (size_t i = 0; i < facts.blocks.size(); ++i) block.Bind(*id).Bind(static_cast<int>(i)).Bind(facts.blocks[i]).Run();
+        for (size_t i = 0; i < facts.blocks.size(); ++i)
+            block.Bind(*id).Bind(static_cast<int>(i)).Bind(facts.blocks[i]).Run();
     }
     // Only layouts that are committed may stay known: a rolled-back transaction forgets them.
     return *id;
@@ -333,7 +335,10 @@ Archive::PatchId Archive::Store(const PatchData& data, bool checksumsRight, int6
     else insert.BindNull();
     insert.Bind(at).Bind(at).Run();
     const int64_t id = db->LastInsertId();
-    db->Prepare("INSERT INTO patch_data (id, data) VALUES (?, ?)").Bind(id).Bind(std::span<const uint8_t>(data)).Run();
+    db->Prepare("INSERT INTO patch_data (id, data) VALUES (?, ?)")
+        .Bind(id)
+        .Bind(std::span<const uint8_t>(data))
+        .Run();
     db->Prepare("INSERT INTO patch_text (rowid, name, tags, note, words) VALUES (?, ?, '', '', ?)")
         .Bind(id)
         .Bind(facts.name)
@@ -351,13 +356,17 @@ int64_t Archive::SourceId(const Place& place) {
         return id;
     }
     find.Reset();
-    db->Prepare("INSERT INTO source (kind, text) VALUES (?, ?)").Bind(static_cast<int>(place.type)).Bind(place.text).Run();
+    db->Prepare("INSERT INTO source (kind, text) VALUES (?, ?)")
+        .Bind(static_cast<int>(place.type))
+        .Bind(place.text)
+        .Run();
     return db->LastInsertId();
 }
 
-bool Archive::AddSighting(int64_t patch, SightingKind kind, std::optional<int64_t> source, std::optional<int> slot,
-                          std::optional<int64_t> derivedFrom, int64_t at) {
-    db->Prepare("INSERT OR IGNORE INTO sighting (patch, at, kind, source, slot, derived_from) VALUES (?, ?, ?, ?, ?, ?)")
+bool Archive::AddSighting(int64_t patch, SightingKind kind, std::optional<int64_t> source,
+                          std::optional<int> slot, std::optional<int64_t> derivedFrom, int64_t at) {
+    db->Prepare("INSERT OR IGNORE INTO sighting (patch, at, kind, source, slot, derived_from) VALUES (?, ?, "
+                "?, ?, ?, ?)")
         .Bind(patch)
         .Bind(at)
         .Bind(static_cast<int>(kind))
@@ -366,7 +375,8 @@ bool Archive::AddSighting(int64_t patch, SightingKind kind, std::optional<int64_
         .Bind(derivedFrom)
         .Run();
     if (db->Changes() == 0) return false;
-    db->Prepare("UPDATE patch SET seen = seen + 1, first_seen = min(first_seen, ?1), last_seen = max(last_seen, ?1) "
+    db->Prepare("UPDATE patch SET seen = seen + 1, first_seen = min(first_seen, ?1), last_seen = "
+                "max(last_seen, ?1) "
                 "WHERE id = ?2")
         .Bind(at)
         .Bind(patch)
@@ -389,9 +399,9 @@ void Archive::Record(std::span<const Sighted> sightings) try {
             const PatchId origin = Store(*s.openedAs, true, at);
             derivedFrom = origin.id;
         }
-        const std::optional<int64_t> source = s.place.text.empty() ? std::nullopt : std::optional(SourceId(s.place));
-        AddSighting(patch.id, s.kind == SightingKind::Found ? SightingKind::Opened : s.kind, source, s.place.slot,
-                    derivedFrom, at);
+        const std::optional<int64_t> source =
+            s.place.text.empty() ? std::nullopt : std::optional(SourceId(s.place));
+        AddSighting(patch.id, s.kind, source, s.place.slot, derivedFrom, at);
     }
     transaction.Commit();
 } catch (...) {
@@ -401,8 +411,8 @@ void Archive::Record(std::span<const Sighted> sightings) try {
 
 // ---- import ----
 
-void Archive::ImportFile(const std::string& file, std::span<const uint8_t> bytes, const ImportOptions& options,
-                         ImportCounts& counts) {
+void Archive::ImportFile(const std::string& file, std::span<const uint8_t> bytes,
+                         const ImportOptions& options, ImportCounts& counts) {
     const SourceContents contents = ReadPatchSource(bytes);
     if (contents.patches.empty()) {
         ++counts.skipped;
@@ -424,8 +434,8 @@ void Archive::ImportFile(const std::string& file, std::span<const uint8_t> bytes
     counts.damaged += here.damaged;
 }
 
-void Archive::WriteFound(const std::string& file, const SourceContents& contents, const ImportOptions& options,
-                         int64_t at, ImportCounts& here) {
+void Archive::WriteFound(const std::string& file, const SourceContents& contents,
+                         const ImportOptions& options, int64_t at, ImportCounts& here) {
     Transaction transaction(*db);
     const int64_t source = SourceId({Place::Type::File, file, std::nullopt});
     std::set<int64_t> ids;
@@ -465,7 +475,9 @@ ImportCounts Archive::Import(const std::vector<std::string>& paths, const Import
         const fs::path absolute = fs::absolute(given, error).lexically_normal();
         if (fs::is_directory(absolute, error)) {
             std::vector<std::string> below;
-            for (fs::recursive_directory_iterator it(absolute, fs::directory_options::skip_permission_denied, error), end;
+            for (fs::recursive_directory_iterator
+                     it(absolute, fs::directory_options::skip_permission_denied, error),
+                 end;
                  !error && it != end; it.increment(error)) {
                 if (it->is_regular_file(error)) below.push_back(it->path().string());
             }
@@ -511,7 +523,8 @@ ImportCounts Archive::Import(const std::vector<std::string>& paths, const Import
 
 Archive::Layout* Archive::LayoutOf(int64_t layout) {
     if (const auto known = layouts.find(layout); known != layouts.end()) return known->second.get();
-    Statement& example = db->Prepare("SELECT d.data FROM patch p JOIN patch_data d ON d.id = p.id WHERE p.layout = ? LIMIT 1");
+    Statement& example =
+        db->Prepare("SELECT d.data FROM patch p JOIN patch_data d ON d.id = p.id WHERE p.layout = ? LIMIT 1");
     example.Bind(layout);
     auto entry = std::make_unique<Layout>();
     if (example.Step()) {
@@ -688,8 +701,8 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
     const bool limitInSql = !sortHere && !textHere;
     const std::string column = SortColumns(query.sort);
 
-    std::string sql = sortHere ? "SELECT p.id, p.layout, p.vals, p.name, " + (column.empty() ? std::string("0") : column) +
-                                     " FROM patch p WHERE 1"
+    std::string sql = sortHere ? "SELECT p.id, p.layout, p.vals, p.name, " +
+                                     (column.empty() ? std::string("0") : column) + " FROM patch p WHERE 1"
                                : "SELECT p.id FROM patch p WHERE 1";
     // Each condition a fixed piece of SQL; what the user typed goes in as parameters only.
     std::vector<std::function<void(Statement&)>> binds;
@@ -713,8 +726,9 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
         binds.emplace_back([block](Statement& s) { s.Bind(block); });
     }
     for (const std::string& tag : query.tags) {
-        sql += " AND EXISTS (SELECT 1 FROM patch_tag pt JOIN tag t ON t.id = pt.tag WHERE pt.patch = p.id AND "
-               "t.name = ?)";
+        sql +=
+            " AND EXISTS (SELECT 1 FROM patch_tag pt JOIN tag t ON t.id = pt.tag WHERE pt.patch = p.id AND "
+            "t.name = ?)";
         binds.emplace_back([tag](Statement& s) { s.Bind(tag); });
     }
     if (!query.from.empty()) {
@@ -722,8 +736,9 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
         std::string from = fs::absolute(query.from, error).lexically_normal().string();
         while (from.size() > 1 && from.back() == '/') from.pop_back();
         const std::string below = from == "/" ? from : from + "/";
-        sql += " AND EXISTS (SELECT 1 FROM sighting s JOIN source o ON o.id = s.source WHERE s.patch = p.id AND "
-               "o.kind = 0 AND (o.text = ? OR substr(o.text, 1, length(?)) = ?))";
+        sql +=
+            " AND EXISTS (SELECT 1 FROM sighting s JOIN source o ON o.id = s.source WHERE s.patch = p.id AND "
+            "o.kind = 0 AND (o.text = ? OR substr(o.text, 1, length(?)) = ?))";
         binds.emplace_back([from, below](Statement& s) { s.Bind(from).Bind(below).Bind(below); });
     }
     const std::string direction = query.descending ? " DESC" : "";
@@ -785,21 +800,23 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
     // The order SQLite would give: the column, then the name (NOCASE), then the id.
     const bool byName = column.empty();
     std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
-        if (!byName && a.column != b.column) return query.descending ? a.column > b.column : a.column < b.column;
+        if (!byName && a.column != b.column)
+            return query.descending ? a.column > b.column : a.column < b.column;
         const int names = CompareNoCase(a.name, b.name);
         const bool flip = byName && query.descending;
         if (names != 0) return flip ? names > 0 : names < 0;
         return flip ? a.id > b.id : a.id < b.id;
     });
     const auto from = std::min(candidates.size(), static_cast<size_t>(std::max(0, query.offset)));
-    const auto to = query.limit ? std::min(candidates.size(), from + static_cast<size_t>(*query.limit)) : candidates.size();
+    const auto to = query.limit ? std::min(candidates.size(), from + static_cast<size_t>(*query.limit))
+                                : candidates.size();
     for (size_t i = from; i < to; ++i) ids.push_back(candidates[i].id);
     return ids;
 }
 
 std::vector<std::string> Archive::TagsOf(int64_t id) {
-    Statement& tags = db->Prepare(
-        "SELECT t.name FROM patch_tag pt JOIN tag t ON t.id = pt.tag WHERE pt.patch = ? ORDER BY t.name COLLATE NOCASE");
+    Statement& tags = db->Prepare("SELECT t.name FROM patch_tag pt JOIN tag t ON t.id = pt.tag WHERE "
+                                  "pt.patch = ? ORDER BY t.name COLLATE NOCASE");
     tags.Bind(id);
     std::vector<std::string> names;
     while (tags.Step()) names.push_back(tags.Text(0));
@@ -810,8 +827,9 @@ std::vector<std::string> Archive::TagsOf(int64_t id) {
 std::vector<ArchiveRow> Archive::Rows(std::span<const int64_t> ids) {
     std::vector<ArchiveRow> rows;
     rows.reserve(ids.size());
-    Statement& row = db->Prepare("SELECT name, algorithm, category, favourite, hidden, damaged, first_seen, last_seen, "
-                                 "seen FROM patch WHERE id = ?");
+    Statement& row =
+        db->Prepare("SELECT name, algorithm, category, favourite, hidden, damaged, first_seen, last_seen, "
+                    "seen FROM patch WHERE id = ?");
     for (const int64_t id : ids) {
         row.Bind(id);
         if (row.Step()) {
@@ -937,8 +955,8 @@ std::optional<std::vector<SimilarPatch>> Archive::Similar(int64_t id, double min
         return places.emplace(layout, std::move(map)).first->second;
     };
 
-    Statement& candidates = db->Prepare(
-        "SELECT id, layout, vals FROM patch WHERE algorithm = ? AND id <> ? AND damaged = 0 AND layout IS NOT NULL");
+    Statement& candidates = db->Prepare("SELECT id, layout, vals FROM patch WHERE algorithm = ? AND id <> ? "
+                                        "AND damaged = 0 AND layout IS NOT NULL");
     candidates.Bind(algorithm).Bind(id);
     const double total = static_cast<double>(params.size());
     std::vector<int> values;
@@ -957,7 +975,8 @@ std::optional<std::vector<SimilarPatch>> Archive::Similar(int64_t id, double min
                     continue;
                 bool equal = true;
                 for (int k = 0; k < width; ++k)
-                    equal = equal && values[static_cast<size_t>(at + k)] == targetValues[static_cast<size_t>(mine + k)];
+                    equal = equal && values[static_cast<size_t>(at + k)] ==
+                                         targetValues[static_cast<size_t>(mine + k)];
                 same += equal ? 1 : 0;
             }
             const double percent = 100.0 * same / total;
@@ -975,10 +994,11 @@ std::optional<std::vector<SimilarPatch>> Archive::Similar(int64_t id, double min
 }
 
 std::vector<std::vector<int64_t>> Archive::Dupes() {
-    Statement& s = db->Prepare("SELECT p.sound, p.id, d.data FROM patch p JOIN patch_data d ON d.id = p.id "
-                               "WHERE p.damaged = 0 AND p.sound IN "
-                               "(SELECT sound FROM patch WHERE damaged = 0 GROUP BY sound HAVING count(*) > 1) "
-                               "ORDER BY p.sound, p.name COLLATE NOCASE, p.id");
+    Statement& s =
+        db->Prepare("SELECT p.sound, p.id, d.data FROM patch p JOIN patch_data d ON d.id = p.id "
+                    "WHERE p.damaged = 0 AND p.sound IN "
+                    "(SELECT sound FROM patch WHERE damaged = 0 GROUP BY sound HAVING count(*) > 1) "
+                    "ORDER BY p.sound, p.name COLLATE NOCASE, p.id");
     std::vector<std::vector<int64_t>> groups;
     // Within one hash, patches are grouped by their bytes without the name (a hash is not proof).
     std::map<std::vector<uint8_t>, std::vector<int64_t>> bySound;
@@ -1051,7 +1071,8 @@ void Archive::ChangeText(int64_t id, const std::function<void()>& change) {
 }
 
 void Archive::DeleteText(int64_t id, const std::array<std::string, 4>& texts) {
-    db->Prepare("INSERT INTO patch_text (patch_text, rowid, name, tags, note, words) VALUES ('delete', ?, ?, ?, ?, ?)")
+    db->Prepare("INSERT INTO patch_text (patch_text, rowid, name, tags, note, words) VALUES ('delete', ?, ?, "
+                "?, ?, ?)")
         .Bind(id)
         .Bind(texts[0])
         .Bind(texts[1])
@@ -1133,7 +1154,8 @@ std::vector<std::string> Archive::AllTags() {
 }
 
 std::vector<std::string> Archive::AllBlocks() {
-    return Names("SELECT DISTINCT name FROM layout_block WHERE layout IN (SELECT layout FROM patch) ORDER BY name COLLATE NOCASE");
+    return Names("SELECT DISTINCT name FROM layout_block WHERE layout IN (SELECT layout FROM patch) ORDER BY "
+                 "name COLLATE NOCASE");
 }
 
 namespace {
@@ -1172,8 +1194,12 @@ void WriteRow(sqlite3* db, const char* sql, const RemovedRows::Row& row) {
         const auto& v = row[c];
         const int at = static_cast<int>(c) + 1;
         if (v.type == SQLITE_INTEGER) sqlite3_bind_int64(statement, at, v.number);
-        else if (v.type == SQLITE_TEXT) sqlite3_bind_text(statement, at, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-        else if (v.type == SQLITE_BLOB) sqlite3_bind_blob(statement, at, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+        else if (v.type == SQLITE_TEXT)
+            sqlite3_bind_text(statement, at, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                              SQLITE_TRANSIENT);
+        else if (v.type == SQLITE_BLOB)
+            sqlite3_bind_blob(statement, at, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                              SQLITE_TRANSIENT);
         else sqlite3_bind_null(statement, at);
     }
     const int result = sqlite3_step(statement);
@@ -1193,14 +1219,15 @@ std::vector<RemovedPatch> Archive::Remove(std::span<const int64_t> ids) {
     Transaction transaction(*db);
     for (const int64_t id : ids) {
         auto rows = std::make_shared<RemovedRows>();
-        const auto patch = ReadRows(db->Handle(), Format("SELECT %s FROM patch WHERE id = ?", kPatchColumns).c_str(), id);
+        const auto patch =
+            ReadRows(db->Handle(), Format("SELECT %s FROM patch WHERE id = ?", kPatchColumns).c_str(), id);
         if (patch.empty()) continue;
         rows->patch = patch.front();
         const auto data = ReadRows(db->Handle(), "SELECT id, data FROM patch_data WHERE id = ?", id);
         if (data.empty()) continue;
         rows->data = data.front();
-        rows->sightings =
-            ReadRows(db->Handle(), Format("SELECT %s FROM sighting WHERE patch = ?", kSightingColumns).c_str(), id);
+        rows->sightings = ReadRows(
+            db->Handle(), Format("SELECT %s FROM sighting WHERE patch = ?", kSightingColumns).c_str(), id);
         rows->tags = TagsOf(id);
         for (const auto& row : ReadRows(db->Handle(), "SELECT id FROM sighting WHERE derived_from = ?", id))
             rows->linkedSightings.push_back(row.front().number);
@@ -1221,15 +1248,22 @@ void Archive::Restore(std::span<const RemovedPatch> removed) {
     Transaction transaction(*db);
     for (const RemovedPatch& r : removed) {
         if (!r.rows || Exists(r.id)) continue;
-        WriteRow(db->Handle(), Format("INSERT INTO patch (%s) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", kPatchColumns).c_str(),
-                 r.rows->patch);
+        WriteRow(
+            db->Handle(),
+            Format("INSERT INTO patch (%s) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", kPatchColumns).c_str(),
+            r.rows->patch);
         WriteRow(db->Handle(), "INSERT INTO patch_data (id, data) VALUES (?, ?)", r.rows->data);
         for (const auto& row : r.rows->sightings)
-            WriteRow(db->Handle(), Format("INSERT INTO sighting (%s) VALUES (?,?,?,?,?,?,?)", kSightingColumns).c_str(), row);
+            WriteRow(db->Handle(),
+                     Format("INSERT INTO sighting (%s) VALUES (?,?,?,?,?,?,?)", kSightingColumns).c_str(),
+                     row);
         for (const int64_t sighting : r.rows->linkedSightings)
             db->Prepare("UPDATE sighting SET derived_from = ? WHERE id = ?").Bind(r.id).Bind(sighting).Run();
-        db->Prepare("INSERT INTO patch_text (rowid, name, tags, note, words) SELECT id, name, '', note, ? FROM patch WHERE id = ?")
-            .Bind(Words(r.rows->patch[kLayoutColumn].type == SQLITE_INTEGER ? std::optional(r.rows->patch[kLayoutColumn].number) : std::nullopt))
+        db->Prepare("INSERT INTO patch_text (rowid, name, tags, note, words) SELECT id, name, '', note, ? "
+                    "FROM patch WHERE id = ?")
+            .Bind(Words(r.rows->patch[kLayoutColumn].type == SQLITE_INTEGER
+                            ? std::optional(r.rows->patch[kLayoutColumn].number)
+                            : std::nullopt))
             .Bind(r.id)
             .Run();
         if (!r.rows->tags.empty()) Tag(r.id, r.rows->tags);
@@ -1241,11 +1275,13 @@ void Archive::Restore(std::span<const RemovedPatch> removed) {
 
 ArchiveStats Archive::Stats() {
     ArchiveStats stats;
-    Statement& s = db->Prepare(
-        "SELECT (SELECT count(*) FROM patch), (SELECT count(*) FROM patch WHERE damaged), (SELECT count(*) FROM patch "
-        "WHERE hidden), (SELECT count(*) FROM patch WHERE favourite), (SELECT count(*) FROM sighting), (SELECT "
-        "count(*) FROM source WHERE kind = 0), (SELECT count(*) FROM source WHERE kind = 1), (SELECT count(*) FROM "
-        "tag)");
+    Statement& s = db->Prepare("SELECT (SELECT count(*) FROM patch), (SELECT count(*) FROM patch WHERE "
+                               "damaged), (SELECT count(*) FROM patch "
+                               "WHERE hidden), (SELECT count(*) FROM patch WHERE favourite), (SELECT "
+                               "count(*) FROM sighting), (SELECT "
+                               "count(*) FROM source WHERE kind = 0), (SELECT count(*) FROM source WHERE "
+                               "kind = 1), (SELECT count(*) FROM "
+                               "tag)");
     if (s.Step()) {
         stats.patches = s.Int(0);
         stats.damaged = s.Int(1);
@@ -1257,7 +1293,8 @@ ArchiveStats Archive::Stats() {
         stats.tags = s.Int(7);
     }
     s.Reset();
-    Statement& pages = db->Prepare("SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
+    Statement& pages =
+        db->Prepare("SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
     if (pages.Step()) stats.bytes = pages.Int(0);
     pages.Reset();
     return stats;
@@ -1274,14 +1311,15 @@ std::vector<std::string> Archive::Check() {
     } catch (const ArchiveError& e) {
         problems.push_back(std::string("text search: ") + e.what());
     }
-    Statement& patches = db->Prepare(
-        "SELECT p.id, d.data, p.digest, p.sound, p.name, p.algorithm, p.category, p.layout, p.vals FROM patch p "
-        "LEFT JOIN patch_data d ON d.id = p.id");
+    Statement& patches = db->Prepare("SELECT p.id, d.data, p.digest, p.sound, p.name, p.algorithm, "
+                                     "p.category, p.layout, p.vals FROM patch p "
+                                     "LEFT JOIN patch_data d ON d.id = p.id");
     while (patches.Step()) {
         const int64_t id = patches.Int(0);
         const auto bytes = patches.BlobView(1);
         if (bytes.size() != static_cast<size_t>(kPatchDataSize)) {
-            problems.push_back(Format("patch %lld: %zu bytes of patch data", static_cast<long long>(id), bytes.size()));
+            problems.push_back(
+                Format("patch %lld: %zu bytes of patch data", static_cast<long long>(id), bytes.size()));
             continue;
         }
         PatchData data{};
@@ -1294,10 +1332,12 @@ std::vector<std::string> Archive::Check() {
         if (facts.algorithm != patches.Int(5)) wrong.push_back("algorithm");
         if (facts.category != patches.Int(6)) wrong.push_back("category");
         if (facts.layout.has_value() == patches.IsNull(7)) wrong.push_back("parameter layout");
-        else if (facts.layout && PackValues(facts.values) != patches.Blob(8)) wrong.push_back("parameter values");
+        else if (facts.layout && PackValues(facts.values) != patches.Blob(8))
+            wrong.push_back("parameter values");
         if (!wrong.empty())
-            problems.push_back(Format("patch %lld: its %s do%s not match its bytes", static_cast<long long>(id),
-                                      Joined(wrong, ", ").c_str(), wrong.size() == 1 ? "es" : ""));
+            problems.push_back(Format("patch %lld: its %s do%s not match its bytes",
+                                      static_cast<long long>(id), Joined(wrong, ", ").c_str(),
+                                      wrong.size() == 1 ? "es" : ""));
     }
     patches.Reset();
     return problems;
@@ -1318,7 +1358,8 @@ int Archive::Backup(const std::string& output) {
         throw ArchiveError(text, SQLITE_ERROR);
     }
     int result;
-    while ((result = sqlite3_backup_step(backup, -1)) == SQLITE_OK || result == SQLITE_BUSY || result == SQLITE_LOCKED)
+    while ((result = sqlite3_backup_step(backup, -1)) == SQLITE_OK || result == SQLITE_BUSY ||
+           result == SQLITE_LOCKED)
         sqlite3_sleep(10);
     sqlite3_backup_finish(backup);
     if (result != SQLITE_DONE) {

@@ -64,12 +64,12 @@ struct Sighted {
 };
 
 struct ImportCounts {
-    int files = 0;     // files read
-    int patches = 0;   // patches found in them
-    int added = 0;     // of them, new to the archive
-    int known = 0;     // already stored (earlier, or earlier in the same import)
-    int damaged = 0;   // found with a wrong checksum or data that builds no algorithm
-    int skipped = 0;   // files passed over (each with its reason)
+    int files = 0;   // files read
+    int patches = 0; // patches found in them
+    int added = 0;   // of them, new to the archive
+    int known = 0;   // already stored (earlier, or earlier in the same import)
+    int damaged = 0; // found with a wrong checksum or data that builds no algorithm
+    int skipped = 0; // files passed over (each with its reason)
 };
 
 struct ImportProgress {
@@ -91,7 +91,7 @@ struct WhereClause {
     enum class Op { Less, LessOrEqual, Equal, NotEqual, GreaterOrEqual, Greater };
     std::string parameter; // BLOCK:PARAM
     Op op = Op::Equal;
-    std::string value;     // a stored value (a whole number) or a shown text
+    std::string value; // a stored value (a whole number) or a shown text
 };
 // Parses a clause; nullopt (with error set) when it has no BLOCK:PARAM, operator or value.
 std::optional<WhereClause> ParseWhere(const std::string& text, std::string& error);
@@ -99,16 +99,16 @@ std::optional<WhereClause> ParseWhere(const std::string& text, std::string& erro
 enum class ArchiveSort { Name, Algorithm, Category, FirstSeen, LastSeen, Sightings, Favourite };
 
 struct ArchiveQuery {
-    std::string text;                 // words of the text search; each also matches as a prefix
+    std::string text; // words of the text search; each also matches as a prefix
     std::optional<int> algorithm;
     std::optional<int> category;
-    std::vector<std::string> blocks;  // the patch uses a block of each name
-    std::vector<std::string> tags;    // the patch carries each tag
+    std::vector<std::string> blocks; // the patch uses a block of each name
+    std::vector<std::string> tags;   // the patch carries each tag
     bool favourites = false;
-    std::string from;                 // seen in this file or in a file below this folder
+    std::string from; // seen in this file or in a file below this folder
     std::vector<WhereClause> where;
-    bool damaged = false;             // damaged patches too
-    bool hidden = false;              // hidden patches too
+    bool damaged = false; // damaged patches too
+    bool hidden = false;  // hidden patches too
     ArchiveSort sort = ArchiveSort::Name;
     bool descending = false;
     int offset = 0;

@@ -15,11 +15,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // The patches' data, or the failure of the first that can't be written.
-ExportResult Collect(Archive& archive, std::span<const int64_t> ids, std::vector<std::pair<ArchiveRow, PatchData>>& out) {
+ExportResult Collect(Archive& archive, std::span<const int64_t> ids,
+                     std::vector<std::pair<ArchiveRow, PatchData>>& out) {
     ExportResult result;
     const std::vector<ArchiveRow> rows = archive.Rows(ids);
     for (const int64_t id : ids) {
-        const auto row = std::find_if(rows.begin(), rows.end(), [id](const ArchiveRow& r) { return r.id == id; });
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [id](const ArchiveRow& r) { return r.id == id; });
         const std::optional<PatchData> data = archive.Data(id);
         if (row == rows.end() || !data) {
             result.failure = ExportFailure::NoSuchPatch;
@@ -60,7 +62,8 @@ std::string FileNameOf(const ArchiveRow& row) {
 
 } // namespace
 
-ExportResult ExportBank(Archive& archive, std::span<const int64_t> ids, const std::string& path, int deviceId) {
+ExportResult ExportBank(Archive& archive, std::span<const int64_t> ids, const std::string& path,
+                        int deviceId) {
     if (ids.size() > static_cast<size_t>(kPatchCount)) {
         ExportResult result;
         result.failure = ExportFailure::TooMany;
@@ -76,7 +79,8 @@ ExportResult ExportBank(Archive& archive, std::span<const int64_t> ids, const st
     std::vector<uint8_t> bytes;
     bytes.reserve(kBankFileSize);
     for (int slot = 0; slot < kPatchCount; ++slot) {
-        const PatchData& data = slot < static_cast<int>(patches.size()) ? patches[static_cast<size_t>(slot)].second : empty;
+        const PatchData& data =
+            slot < static_cast<int>(patches.size()) ? patches[static_cast<size_t>(slot)].second : empty;
         const PatchImage image = PatchImageMessages(data, PatchAddress(slot), deviceId);
         bytes.insert(bytes.end(), image.begin(), image.end());
     }
@@ -85,7 +89,8 @@ ExportResult ExportBank(Archive& archive, std::span<const int64_t> ids, const st
     return Written(std::move(result), path, WriteFileSafely(path, bytes));
 }
 
-ExportResult ExportEach(Archive& archive, std::span<const int64_t> ids, const std::string& folder, int deviceId) {
+ExportResult ExportEach(Archive& archive, std::span<const int64_t> ids, const std::string& folder,
+                        int deviceId) {
     std::vector<std::pair<ArchiveRow, PatchData>> patches;
     ExportResult result = Collect(archive, ids, patches);
     if (result.failure != ExportFailure::None) return result;
@@ -94,7 +99,8 @@ ExportResult ExportEach(Archive& archive, std::span<const int64_t> ids, const st
     for (const auto& [row, data] : patches) {
         const std::string base = (fs::path(folder) / FileNameOf(row)).string();
         std::string path = base + ".syx";
-        for (int n = 2; fs::exists(fs::symlink_status(path, error)); ++n) path = base + Format(" (%d).syx", n);
+        for (int n = 2; fs::exists(fs::symlink_status(path, error)); ++n)
+            path = base + Format(" (%d).syx", n);
         const auto file = PatchFileMessages(data, deviceId);
         result = Written(std::move(result), path, WriteFileSafely(path, file));
         if (result.failure != ExportFailure::None) return result;
@@ -109,13 +115,15 @@ std::string ExportFailureText(const ExportResult& result) {
     case ExportFailure::NoSuchPatch:
         return Format("The archive holds no patch %lld.", static_cast<long long>(result.patch));
     case ExportFailure::Damaged:
-        return Format("Patch %lld is damaged (a checksum was wrong, or its data builds no algorithm); it is not "
-                      "written.",
-                      static_cast<long long>(result.patch));
+        return Format(
+            "Patch %lld is damaged (a checksum was wrong, or its data builds no algorithm); it is not "
+            "written.",
+            static_cast<long long>(result.patch));
     case ExportFailure::TooMany:
         return "A bank holds 202 patches.  Nothing was written.";
     case ExportFailure::WriteFailed:
-        return Format("Unable to save the file \"%s\": %s", result.path.c_str(), std::strerror(result.errorNumber));
+        return Format("Unable to save the file \"%s\": %s", result.path.c_str(),
+                      std::strerror(result.errorNumber));
     }
     return "";
 }

@@ -94,7 +94,8 @@ void ArchiveRecorder::Write(const Event& event) {
         const size_t count = event.bytes.size() / kPatchImageSize;
         for (size_t i = 0; i < count; ++i) {
             PatchImage image{};
-            std::copy_n(event.bytes.begin() + static_cast<long>(i * kPatchImageSize), kPatchImageSize, image.begin());
+            std::copy_n(event.bytes.begin() + static_cast<long>(i * kPatchImageSize), kPatchImageSize,
+                        image.begin());
             const std::vector<int> wrong = MessagesWithWrongChecksum(image);
             Sighted s;
             if (!ParseImageData(image, false, s.data)) continue;

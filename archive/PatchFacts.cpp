@@ -21,7 +21,8 @@ uint64_t MixText(uint64_t hash, const std::string& text) {
 }
 
 uint64_t MixNumber(uint64_t hash, int64_t value) {
-    for (int i = 0; i < 8; ++i) hash = Mix(hash, static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        hash = Mix(hash, static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
     return hash;
 }
 
@@ -100,8 +101,9 @@ PatchFacts FactsOf(const PatchData& data, bool checksumsRight) {
         layout = MixText(MixNumber(layout, block.GetId()), block.GetName());
     }
     for (const ArchiveParam& p : ArchiveParams(*algorithm)) {
-        layout = MixText(MixNumber(MixNumber(MixNumber(layout, p.block), p.param->GetType()), p.param->GetOffset()),
-                         p.name);
+        layout = MixText(
+            MixNumber(MixNumber(MixNumber(layout, p.block), p.param->GetType()), p.param->GetOffset()),
+            p.name);
         facts.values.push_back(p.param->GetValue());
         if (p.target) {
             const auto& t = static_cast<const VF1TargetParam&>(*p.param);

@@ -22,10 +22,10 @@ uint64_t ContentHash(std::span<const uint8_t> bytes);
 struct ArchiveParam {
     int block = 0;
     std::string blockName;
-    std::string name;     // label and name as show prints them: "Dly Time 1"
+    std::string name; // label and name as show prints them: "Dly Time 1"
     VF1Param* param = nullptr;
-    int valueIndex = 0;   // where its stored value lies in the patch's values
-    bool target = false;  // a control assign's Target: its value, minimum and maximum are kept
+    int valueIndex = 0;  // where its stored value lies in the patch's values
+    bool target = false; // a control assign's Target: its value, minimum and maximum are kept
 };
 
 struct PatchFacts {

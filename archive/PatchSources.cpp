@@ -23,7 +23,8 @@ FoundPatch FromImage(std::span<const uint8_t, kPatchImageSize> image, std::optio
 
 bool IsPatchFile(std::span<const uint8_t> bytes) {
     if (bytes.size() != static_cast<size_t>(kPatchFileSize)) return false;
-    return ImageFramesOk(bytes.first<kPatchImageSize>()) && StrayStatusBytes(bytes.first<kPatchImageSize>()).empty() &&
+    return ImageFramesOk(bytes.first<kPatchImageSize>()) &&
+           StrayStatusBytes(bytes.first<kPatchImageSize>()).empty() &&
            IsClosingMessage(bytes.subspan<kPatchImageSize, kTerminatorSize>());
 }
 
@@ -78,8 +79,7 @@ SourceContents ReadPatchSource(std::span<const uint8_t> bytes) {
         std::unique_ptr<VF1Bank> bank;
         try {
             bank = std::make_unique<VF1Bank>(bytes.data(), bytes.size());
-        } catch (const BankParseError&) {
-        }
+        } catch (const BankParseError&) {}
         if (bank) {
             SourceContents contents;
             contents.kind = SourceKind::BankFile;

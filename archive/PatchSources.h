@@ -27,9 +27,9 @@ struct FoundPatch {
 struct SourceContents {
     SourceKind kind = SourceKind::Nothing;
     std::vector<FoundPatch> patches;
-    int unfinished = 0;  // patches begun and not carried whole (the message and MIDI readers)
-    int emptySlots = 0;  // a bank's slots that held no patch the salvage could keep
-    std::string reason;  // for Nothing: why ("empty file", "not a MIDI or exclusive-message file", ...)
+    int unfinished = 0; // patches begun and not carried whole (the message and MIDI readers)
+    int emptySlots = 0; // a bank's slots that held no patch the salvage could keep
+    std::string reason; // for Nothing: why ("empty file", "not a MIDI or exclusive-message file", ...)
 };
 
 SourceContents ReadPatchSource(std::span<const uint8_t> bytes);

@@ -21,8 +21,8 @@ void CheckResult(sqlite3* db, int result) {
 }
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db(db) {
-    CheckResult(db, sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                       &statement, nullptr));
+    CheckResult(db, sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                                       SQLITE_PREPARE_PERSISTENT, &statement, nullptr));
 }
 
 Statement::~Statement() {
@@ -68,8 +68,7 @@ bool Statement::Step() {
 
 void Statement::Run() {
     try {
-        while (Step()) {
-        }
+        while (Step()) {}
     } catch (...) {
         Reset();
         throw;

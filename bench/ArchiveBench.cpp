@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
-#include <random>
 #include <ctime>
+#include <filesystem>
+#include <random>
+#include <unistd.h>
 
 #include "archive/Archive.h"
 #include "archive/ArchiveRecorder.h"
@@ -38,10 +38,12 @@ double ThreadCpuMs() {
 // A folder of the run's own, removed when the run ends.
 fs::path Scratch(const char* name) {
     static const fs::path root = [] {
-        const fs::path dir = fs::temp_directory_path() / ("quellin-archive-bench-" + std::to_string(getpid()));
+        const fs::path dir =
+            fs::temp_directory_path() / ("quellin-archive-bench-" + std::to_string(getpid()));
         std::atexit([] {
             std::error_code ignored;
-            fs::remove_all(fs::temp_directory_path() / ("quellin-archive-bench-" + std::to_string(getpid())), ignored);
+            fs::remove_all(fs::temp_directory_path() / ("quellin-archive-bench-" + std::to_string(getpid())),
+                           ignored);
         });
         return dir;
     }();
@@ -59,7 +61,8 @@ const fs::path& Collection() {
         for (int b = 0; b < kBankFiles; ++b) {
             std::vector<uint8_t> bytes;
             for (int slot = 0; slot < kPatchCount; ++slot) {
-                const PatchImage image = PatchImageMessages(GeneratedPatchData(seed++), PatchAddress(slot), 0);
+                const PatchImage image =
+                    PatchImageMessages(GeneratedPatchData(seed++), PatchAddress(slot), 0);
                 bytes.insert(bytes.end(), image.begin(), image.end());
             }
             const ClosingMessageBytes end = EndOfBulkMessage(0);
@@ -93,7 +96,13 @@ void BM_Archive_ImportCollection(benchmark::State& state) {
     state.counters["patches"] = patches;
     fs::remove_all(dir);
 }
-BENCHMARK(BM_Archive_ImportCollection)->Arg(0)->Arg(1)->ArgNames({"again"})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Archive_ImportCollection)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"again"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The large archive, made once: 100,000 generated patches, 1,000 a transaction, each seen in a
 // file of its own folder. QUELLIN_BENCH_ARCHIVE names a file to keep it in from one run to the next.
@@ -108,7 +117,9 @@ Archive& Large() {
             Sighted s;
             s.data = GeneratedPatchData(static_cast<uint32_t>(i) * 7919u + 17u);
             s.kind = SightingKind::Found;
-            s.place = {Place::Type::File, "/collection/folder" + std::to_string(i % 100) + "/bank" + std::to_string(i / 202) + ".syx",
+            s.place = {Place::Type::File,
+                       "/collection/folder" + std::to_string(i % 100) + "/bank" + std::to_string(i / 202) +
+                           ".syx",
                        i % kPatchCount};
             batch.push_back(std::move(s));
             if (batch.size() == 1000) {
@@ -124,9 +135,10 @@ Archive& Large() {
 void BM_Archive_TextSearch(benchmark::State& state) {
     Archive& archive = Large();
     // What a user types, key by key, and whole words.
-    const std::vector<std::string> texts = {"s", "sl", "sla", "slap", "slap e", "slap ec", "echo", "hall 12",
-                                            "tape", "reverb", "graphic eq", "crunch lead", "warm pad", "dark",
-                                            "multitap", "space verb 9", "chorus", "bright room", "zzz"};
+    const std::vector<std::string> texts = {
+        "s",        "sl",           "sla",    "slap",        "slap e",      "slap ec",  "echo",
+        "hall 12",  "tape",         "reverb", "graphic eq",  "crunch lead", "warm pad", "dark",
+        "multitap", "space verb 9", "chorus", "bright room", "zzz"};
     std::vector<double> samples, cpu;
     size_t found = 0;
     for (auto _ : state) {
@@ -156,7 +168,13 @@ void BM_Archive_WhereOverAll(benchmark::State& state) {
     for (auto _ : state) found = archive.FindIds(q).size();
     state.counters["found"] = static_cast<double>(found);
 }
-BENCHMARK(BM_Archive_WhereOverAll)->Arg(0)->Arg(1)->ArgNames({"text"})->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Archive_WhereOverAll)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"text"})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Archive_Similar(benchmark::State& state) {
     Archive& archive = Large();
@@ -191,7 +209,8 @@ void BM_Archive_RecorderEvent(benchmark::State& state) {
             started.recorder->RecordBank(std::span(bank).first(kBankImagesSize), SightingKind::Received,
                                          {Place::Type::Device, "VF-1 In", {}});
         else
-            started.recorder->RecordPatch(patch, SightingKind::Saved, {Place::Type::File, "/music/slap.syx", {}});
+            started.recorder->RecordPatch(patch, SightingKind::Saved,
+                                          {Place::Type::File, "/music/slap.syx", {}});
         samples.push_back(bench::Micros(bench::Clock::now() - start));
         // One event at a time, as a user makes them.
         state.PauseTiming();
@@ -200,7 +219,12 @@ void BM_Archive_RecorderEvent(benchmark::State& state) {
     }
     bench::ReportPercentiles(state, samples, "us");
 }
-BENCHMARK(BM_Archive_RecorderEvent)->Arg(0)->Arg(1)->ArgNames({"bank"})->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Archive_RecorderEvent)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"bank"})
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_Archive_BytesPerPatch(benchmark::State& state) {
     Archive& archive = Large();

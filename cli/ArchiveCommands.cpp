@@ -97,8 +97,9 @@ std::unique_ptr<Archive> OpenOrFail(const ArchiveSettings& settings) {
     if (opened.archive) return std::move(opened.archive);
     std::string text = opened.message;
     if (opened.failure == ArchiveOpenFailure::Damaged)
-        text += "\nNothing was changed.  'quellin-cli archive set-aside' moves it aside, and the next archive "
-                "command starts a new one.";
+        text +=
+            "\nNothing was changed.  'quellin-cli archive set-aside' moves it aside, and the next archive "
+            "command starts a new one.";
     ShowMessage(text, MessageStyle::Error);
     throw OperationFailed();
 }
@@ -150,8 +151,9 @@ std::string RowLine(const ArchiveRow& r) {
 
 std::string PlaceText(const Place& place) {
     std::string text = place.type == Place::Type::File ? place.text : "the unit on " + place.text;
-    if (place.slot) text += *place.slot == kEditBufferSlot ? std::string(", edit buffer")
-                                                           : std::string(", slot ") + SlotName(*place.slot);
+    if (place.slot)
+        text += *place.slot == kEditBufferSlot ? std::string(", edit buffer")
+                                               : std::string(", slot ") + SlotName(*place.slot);
     return text;
 }
 
@@ -208,8 +210,9 @@ int RunImport(Archive& archive, const Options& o) {
         j["skippedFiles"] = std::move(skipped);
         std::printf("%s\n", DumpJson(j).c_str());
     } else {
-        std::printf("Files read: %d, patches found: %d, new: %d, already known: %d, damaged: %d, skipped: %d\n",
-                    counts.files, counts.patches, counts.added, counts.known, counts.damaged, counts.skipped);
+        std::printf(
+            "Files read: %d, patches found: %d, new: %d, already known: %d, damaged: %d, skipped: %d\n",
+            counts.files, counts.patches, counts.added, counts.known, counts.damaged, counts.skipped);
     }
     return kExitOk;
 }
@@ -229,7 +232,8 @@ int RunSearch(Archive& archive, const Options& o) {
 PatchRecord RecordOrFail(Archive& archive, int64_t id) {
     std::optional<PatchRecord> record = archive.Find(id);
     if (!record) {
-        ShowMessage(Format("The archive holds no patch %lld.", static_cast<long long>(id)), MessageStyle::Error);
+        ShowMessage(Format("The archive holds no patch %lld.", static_cast<long long>(id)),
+                    MessageStyle::Error);
         throw OperationFailed();
     }
     return *record;
@@ -261,8 +265,9 @@ int RunShow(Archive& archive, const Options& o) {
         std::printf("%s\n", DumpJson(j).c_str());
         return kExitOk;
     }
-    std::printf("Patch %lld%s%s%s\n", static_cast<long long>(record.row.id), record.row.favourite ? ", favourite" : "",
-                record.row.hidden ? ", hidden" : "", record.row.damaged ? ", damaged" : "");
+    std::printf("Patch %lld%s%s%s\n", static_cast<long long>(record.row.id),
+                record.row.favourite ? ", favourite" : "", record.row.hidden ? ", hidden" : "",
+                record.row.damaged ? ", damaged" : "");
     if (algorithm) PrintPatchText(*algorithm);
     else std::printf("Name:      %s\n(its data builds no algorithm)\n", record.row.name.c_str());
     std::printf("\nTags:      %s\n", record.row.tags.empty() ? "-" : TagsText(record.row.tags).c_str());
@@ -275,7 +280,8 @@ int RunShow(Archive& archive, const Options& o) {
         return text;
     };
     if (!record.derivedFrom.empty()) std::printf("Derived from: %s\n", ids(record.derivedFrom).c_str());
-    if (!record.derivatives.empty()) std::printf("Versions made from it: %s\n", ids(record.derivatives).c_str());
+    if (!record.derivatives.empty())
+        std::printf("Versions made from it: %s\n", ids(record.derivatives).c_str());
     return kExitOk;
 }
 
@@ -301,8 +307,9 @@ int RunExport(Archive& archive, const Options& o, int deviceId) {
     const std::vector<int64_t> ids = archive.FindIds(QueryOf(o.search));
     if (!o.each.empty()) return Exported(ExportEach(archive, ids, o.each, deviceId), true);
     if (ids.size() > static_cast<size_t>(kPatchCount)) {
-        ShowMessage(Format("The search finds %zu patches; a bank holds 202.  Nothing was written.", ids.size()),
-                    MessageStyle::Error);
+        ShowMessage(
+            Format("The search finds %zu patches; a bank holds 202.  Nothing was written.", ids.size()),
+            MessageStyle::Error);
         return kExitFailed;
     }
     const int status = Exported(ExportBank(archive, ids, o.output, deviceId), false);
@@ -375,9 +382,9 @@ int RunStats(Archive& archive, const Options& o) {
         return kExitOk;
     }
     std::printf("Archive:   %s\n", archive.Path().c_str());
-    std::printf("Patches:   %lld (damaged %lld, hidden %lld, favourites %lld)\n", static_cast<long long>(s.patches),
-                static_cast<long long>(s.damaged), static_cast<long long>(s.hidden),
-                static_cast<long long>(s.favourites));
+    std::printf("Patches:   %lld (damaged %lld, hidden %lld, favourites %lld)\n",
+                static_cast<long long>(s.patches), static_cast<long long>(s.damaged),
+                static_cast<long long>(s.hidden), static_cast<long long>(s.favourites));
     std::printf("Sightings: %lld, in %lld files and on %lld devices\n", static_cast<long long>(s.sightings),
                 static_cast<long long>(s.files), static_cast<long long>(s.devices));
     std::printf("Tags:      %lld\n", static_cast<long long>(s.tags));
@@ -394,7 +401,8 @@ int RunCheck(Archive& archive) {
                     MessageStyle::Error);
         return kExitFailed;
     }
-    std::printf("The archive is sound: %lld patches checked.\n", static_cast<long long>(archive.Stats().patches));
+    std::printf("The archive is sound: %lld patches checked.\n",
+                static_cast<long long>(archive.Stats().patches));
     return kExitOk;
 }
 
@@ -438,14 +446,18 @@ int RunSetAside(const ArchiveSettings& settings) {
 }
 
 void AddSearchOptions(CLI::App* command, SearchOptions& s, bool withText) {
-    if (withText) command->add_option("text", s.text, "Words of the name, tags, note, algorithm or blocks (prefixes match)");
+    if (withText)
+        command->add_option("text", s.text,
+                            "Words of the name, tags, note, algorithm or blocks (prefixes match)");
     command->add_option("--algorithm", s.algorithm, "Algorithm number (0..36) or name");
     command->add_option("--category", s.category, "Category number (0..13) or name");
     command->add_option("--block", s.blocks, "A block the patch uses (its name as 'show --json' gives it)");
     command->add_option("--tag", s.tags, "A tag the patch carries");
     command->add_flag("--favourite", s.favourites, "Favourites only");
     command->add_option("--from", s.from, "Seen in this file, or in a file below this folder");
-    command->add_option("--where", s.where, "\"BLOCK:PARAM OP VALUE\": OP one of < <= = != >= >, VALUE a stored value or the shown text");
+    command->add_option(
+        "--where", s.where,
+        "\"BLOCK:PARAM OP VALUE\": OP one of < <= = != >= >, VALUE a stored value or the shown text");
     command->add_flag("--damaged", s.damaged, "Damaged patches too");
     command->add_flag("--hidden", s.hidden, "Hidden patches too");
     AddWholeNumber(command, "--limit", s.limit, 1, kMaxId, "At most this many patches");
@@ -458,7 +470,8 @@ std::function<std::optional<int>(const ArchiveSettings&)> AddArchiveCommands(CLI
     auto* archive = app.add_subcommand("archive", "The patch archive: every patch Quellin has seen");
     archive->require_subcommand(1);
 
-    auto* import = archive->add_subcommand("import", "Import files and folders (recursively) into the archive");
+    auto* import =
+        archive->add_subcommand("import", "Import files and folders (recursively) into the archive");
     import->add_option("paths", o->importPaths, "Files and folders")->required();
     import->add_option("--tag", o->importTags, "Tag every patch found with TAG");
     import->add_flag("--json", o->json, "Print JSON");
@@ -467,18 +480,23 @@ std::function<std::optional<int>(const ArchiveSettings&)> AddArchiveCommands(CLI
     AddSearchOptions(search, o->search, true);
     search->add_flag("--json", o->json, "Print JSON");
 
-    auto addId = [&](CLI::App* command) { AddWholeNumber(command, "id", o->id, 1, kMaxId, "Patch id")->required(); };
+    auto addId = [&](CLI::App* command) {
+        AddWholeNumber(command, "id", o->id, 1, kMaxId, "Patch id")->required();
+    };
     auto* show = archive->add_subcommand("show", "Show a patch, its tags, note, sightings and versions");
     addId(show);
     show->add_flag("--json", o->json, "Print JSON");
     auto* get = archive->add_subcommand("get", "Write a patch as a single-patch file");
     addId(get);
     get->add_option("-o,--output", o->output, "Output file")->required();
-    auto* exportCommand = archive->add_subcommand("export", "Write the patches a search finds: a bank, or a file each");
+    auto* exportCommand =
+        archive->add_subcommand("export", "Write the patches a search finds: a bank, or a file each");
     AddSearchOptions(exportCommand, o->search, true);
     auto* bankOut = exportCommand->add_option("-o,--output", o->output, "Bank file (up to 202 patches)");
-    exportCommand->add_option("--each", o->each, "Folder for one single-patch file per patch")->excludes(bankOut);
-    auto* similar = archive->add_subcommand("similar", "Patches of the same algorithm with most parameters alike");
+    exportCommand->add_option("--each", o->each, "Folder for one single-patch file per patch")
+        ->excludes(bankOut);
+    auto* similar =
+        archive->add_subcommand("similar", "Patches of the same algorithm with most parameters alike");
     addId(similar);
     similar->add_option("--min", o->minPercent, "Least share of equal parameters, in % (default 90)")
         ->check(CLI::Range(0.0, 100.0));
@@ -505,7 +523,8 @@ std::function<std::optional<int>(const ArchiveSettings&)> AddArchiveCommands(CLI
     auto* check = archive->add_subcommand("check", "Check the database and every stored patch");
     auto* backup = archive->add_subcommand("backup", "Copy the archive while it is in use");
     backup->add_option("-o,--output", o->output, "Output file")->required();
-    auto* setAside = archive->add_subcommand("set-aside", "Move a damaged archive aside so that a new one starts");
+    auto* setAside =
+        archive->add_subcommand("set-aside", "Move a damaged archive aside so that a new one starts");
 
     return [=](const ArchiveSettings& settings) -> std::optional<int> {
         if (!*archive) return std::nullopt;
@@ -535,7 +554,8 @@ std::function<std::optional<int>(const ArchiveSettings&)> AddArchiveCommands(CLI
             std::string text =
                 Format("The archive \"%s\" could not be read or written: %s", a->Path().c_str(), e.what());
             if (e.IsDamage())
-                text += "\n'quellin-cli archive check' lists what is damaged; 'quellin-cli archive set-aside' moves "
+                text += "\n'quellin-cli archive check' lists what is damaged; 'quellin-cli archive "
+                        "set-aside' moves "
                         "the archive aside, and the next archive command starts a new one.";
             ShowMessage(text, MessageStyle::Error);
             return kExitFailed;

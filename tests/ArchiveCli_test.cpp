@@ -23,7 +23,8 @@ namespace {
 Bytes GeneratedBank(uint32_t first) {
     Bytes bytes;
     for (int slot = 0; slot < kPatchCount; ++slot) {
-        const PatchImage image = PatchImageMessages(GeneratedPatchData(first + static_cast<uint32_t>(slot)), PatchAddress(slot), 0);
+        const PatchImage image = PatchImageMessages(GeneratedPatchData(first + static_cast<uint32_t>(slot)),
+                                                    PatchAddress(slot), 0);
         bytes.insert(bytes.end(), image.begin(), image.end());
     }
     const ClosingMessageBytes end = EndOfBulkMessage(0);
@@ -47,7 +48,8 @@ class ArchiveCliTest : public CliTest {
     void Banks(const std::string& folder, int count, uint32_t first) const {
         fs::create_directories(dir / folder);
         for (int i = 0; i < count; ++i)
-            Write(folder + "/bank" + std::to_string(i) + ".syx", GeneratedBank(first + static_cast<uint32_t>(i) * kPatchCount));
+            Write(folder + "/bank" + std::to_string(i) + ".syx",
+                  GeneratedBank(first + static_cast<uint32_t>(i) * kPatchCount));
     }
     std::unique_ptr<::Archive> Open() const {
         auto opened = ::Archive::Open((dir / "archive.db").string());
@@ -55,7 +57,9 @@ class ArchiveCliTest : public CliTest {
         return std::move(opened.archive);
     }
     ChildProcess Import(const std::string& folder) const {
-        return ChildProcess({QUELLIN_CLI_PATH, "--archive", (dir / "archive.db").string(), "archive", "import", folder, "--json"}, dir);
+        return ChildProcess({QUELLIN_CLI_PATH, "--archive", (dir / "archive.db").string(), "archive",
+                             "import", folder, "--json"},
+                            dir);
     }
 };
 
@@ -78,9 +82,11 @@ TEST_F(ArchiveCliTest, ImportSearchShowGetAndExport) {
     EXPECT_EQ(counts["skippedFiles"][0]["reason"], "not a MIDI or exclusive-message file");
     const CliRun again = Archive({"import", "in", "fifo"});
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(again.out, "Files read: 3, patches found: 3, new: 0, already known: 3, damaged: 0, skipped: 2\n");
+    EXPECT_EQ(again.out,
+              "Files read: 3, patches found: 3, new: 0, already known: 3, damaged: 0, skipped: 2\n");
     EXPECT_NE(again.err.find("fifo: not a regular file"), std::string::npos) << again.err;
-    EXPECT_NE(again.err.find("notes.txt: not a MIDI or exclusive-message file"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("notes.txt: not a MIDI or exclusive-message file"), std::string::npos)
+        << again.err;
 
     const ordered_json slap = Json({"search", "slap", "--algorithm", "multitap dly", "--tag", "mine"});
     ASSERT_EQ(slap.size(), 2u);
@@ -124,7 +130,8 @@ TEST_F(ArchiveCliTest, ImportSearchShowGetAndExport) {
     EXPECT_EQ(Read("each/Slapback (2).syx"), Read("in/slap.syx")) << "never over a file that is there";
     EXPECT_EQ(Archive({"export", "slap"}).status, 2) << "neither -o nor --each";
     ASSERT_EQ(Archive({"export", "verb", "-o", "verb.syx"}).status, 0);
-    EXPECT_EQ(ordered_json::parse(Cli({"bank", "list", "verb.syx", "--json"}).out)[0]["name"], "Big Verb     ");
+    EXPECT_EQ(ordered_json::parse(Cli({"bank", "list", "verb.syx", "--json"}).out)[0]["name"],
+              "Big Verb     ");
 
     const ordered_json similar = Json({"similar", id, "--min", "50"});
     ASSERT_EQ(similar.size(), 1u);
@@ -148,7 +155,8 @@ TEST_F(ArchiveCliTest, ADamagedArchiveIsReportedNeverWrittenAndSetAsideOnlyWhenA
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 13 + 1);
     Write("archive.db", noise);
     New(3, "one.syx");
-    for (const auto& args : std::vector<std::vector<std::string>>{{"import", "one.syx"}, {"search"}, {"stats"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"import", "one.syx"}, {"search"}, {"stats"}}) {
         const CliRun run = Archive(args);
         EXPECT_EQ(run.status, 1) << args[0];
         EXPECT_NE(run.err.find("is damaged"), std::string::npos) << run.err;
@@ -205,9 +213,11 @@ TEST_F(ArchiveCliTest, AKillDuringALargeImportLeavesWholeFilesOnly) {
     EXPECT_LT(patches, kBanks * kPatchCount) << "the kill came too late to test anything";
     EXPECT_EQ(patches % kPatchCount, 0);
     for (int i = 0; i < kBanks; ++i) {
-        const std::string bank = (fs::canonical(dir) / "banks" / ("bank" + std::to_string(i) + ".syx")).string();
+        const std::string bank =
+            (fs::canonical(dir) / "banks" / ("bank" + std::to_string(i) + ".syx")).string();
         const ordered_json from = Json({"search", "--from", bank});
-        EXPECT_TRUE(from.empty() || from.size() == static_cast<size_t>(kPatchCount)) << bank << ": " << from.size();
+        EXPECT_TRUE(from.empty() || from.size() == static_cast<size_t>(kPatchCount))
+            << bank << ": " << from.size();
     }
     // The same import again brings in the rest.
     const ordered_json rest = Json({"import", "banks"});

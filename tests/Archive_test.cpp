@@ -54,14 +54,20 @@ Bytes Image(const PatchData& data, int slot) {
 
 // A Standard MIDI File of one or more tracks, each a list of events already coded (delta included).
 Bytes MidiFile(int format, const std::vector<Bytes>& tracks) {
-    Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(format), 0,
-                  static_cast<uint8_t>(tracks.size()), 0x01, 0xE0};
+    Bytes file = {'M',  'T',
+                  'h',  'd',
+                  0,    0,
+                  0,    6,
+                  0,    static_cast<uint8_t>(format),
+                  0,    static_cast<uint8_t>(tracks.size()),
+                  0x01, 0xE0};
     for (const Bytes& t : tracks) {
         Bytes track = t;
         track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
         const auto n = static_cast<uint32_t>(track.size());
-        file.insert(file.end(), {'M', 'T', 'r', 'k', static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
-                                 static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
+        file.insert(file.end(),
+                    {'M', 'T', 'r', 'k', static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
+                     static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
         file.insert(file.end(), track.begin(), track.end());
     }
     return file;
@@ -88,7 +94,8 @@ Bytes InPackets(const Bytes& messages, size_t size) {
     Bytes events;
     for (size_t at = 0; at < messages.size();) {
         // Each message starts an F0 event of its own.
-        const size_t end = std::find(messages.begin() + static_cast<long>(at), messages.end(), kSysExEnd) - messages.begin() + 1;
+        const size_t end = std::find(messages.begin() + static_cast<long>(at), messages.end(), kSysExEnd) -
+                           messages.begin() + 1;
         for (size_t p = at; p < end; p += size) {
             const size_t n = std::min(size, end - p);
             const Bytes e = p == at ? Event(0xF0, std::span(messages).subspan(p + 1, n - 1))
@@ -144,7 +151,9 @@ TEST(PatchImageTest, MessagesWithWrongChecksumNameEachBrokenMessage) {
         {"intact", {}, {}},
         {"message 1's checksum", {kImageMessage1.Checksum()}, {0}},
         {"a data byte of message 2", {kImageMessage2.Data() + 100}, {1}},
-        {"message 3's address and message 1's data", {kImageMessage3.Address() + 2, kImageMessage1.Data()}, {0, 2}},
+        {"message 3's address and message 1's data",
+         {kImageMessage3.Address() + 2, kImageMessage1.Data()},
+         {0, 2}},
     };
     for (const Case& c : cases) {
         PatchImage image = intact;
@@ -180,13 +189,22 @@ TEST(MessageRunTest, PatchesComeTogetherFromAnyPieces) {
          Cat({Image(a, 0), B(ClosingMessage(kBulkEndAddress, 0)), Image(b, 1), otherMaker, Image(c, 201)}),
          {{a, 0, true}, {b, 1, true}, {c, 201, true}},
          0},
-        {"the unit's answer: messages 2 and 3", PatchReplyMessages(c, PatchAddress(105), 0), {{c, 105, true}}, 0},
-        {"a patch sent to a slot: two halves", PatchSendMessages(b, PatchTarget::Memory(4), 0), {{b, 4, true}}, 0},
+        {"the unit's answer: messages 2 and 3",
+         PatchReplyMessages(c, PatchAddress(105), 0),
+         {{c, 105, true}},
+         0},
+        {"a patch sent to a slot: two halves",
+         PatchSendMessages(b, PatchTarget::Memory(4), 0),
+         {{b, 4, true}},
+         0},
         {"a clock byte inside a message passes by", clockInside, {{c, 9, true}}, 0},
         {"a wrong checksum is kept and named", wrongChecksum, {{b, 7, false}}, 0},
         {"cut short", Bytes(imageA2.begin(), imageA2.begin() + kImageMessage3.start), {}, 1},
         {"a status byte inside message 2 ends it", Cat({strayByte, Image(c, 3)}), {{c, 3, true}}, 1},
-        {"a slot address that is no patch's start", Cat({SysExMessage(0, kCommandDT1, AddressPlus(PatchAddress(0), 1), std::vector<uint8_t>(10, 0))}), {}, 0},
+        {"a slot address that is no patch's start",
+         Cat({SysExMessage(0, kCommandDT1, AddressPlus(PatchAddress(0), 1), std::vector<uint8_t>(10, 0))}),
+         {},
+         0},
         {"no exclusive messages", Bytes{0x90, 0x40, 0x7F}, {}, 0},
     };
     for (const Case& k : cases) {
@@ -232,8 +250,8 @@ TEST(StandardMidiFileTest, ExclusiveEventsReadAsTheMessagesTheyWere) {
 // The tree of the import test: what each file holds and what the import must count.
 struct ImportTree {
     ScratchDir dir;
-    std::set<PatchData> intact;   // every patch a file holds whole, checksums right
-    std::set<PatchData> damaged;  // those kept with a wrong checksum
+    std::set<PatchData> intact;  // every patch a file holds whole, checksums right
+    std::set<PatchData> damaged; // those kept with a wrong checksum
     int files = 0, patches = 0, skipped = 0;
 
     ImportTree() {
@@ -246,9 +264,12 @@ struct ImportTree {
         Add(DataOf(AlgorithmAtRow(5), "Patch 5"), 1);
         // A whole bank of 202.
         Write(root / "banks" / "bank.syx", MakeBankFile());
-        for (int i = 0; i < kPatchCount; ++i) Add(DataOf(AlgorithmAtRow(i % kAlgorithmCount), Format("Patch %d", i)), 1);
+        for (int i = 0; i < kPatchCount; ++i)
+            Add(DataOf(AlgorithmAtRow(i % kAlgorithmCount), Format("Patch %d", i)), 1);
         // A damaged bank: slot A3's message 3 has a wrong checksum, A4 lost its message 3.
-        Bytes broken = MakeBankFile([](int slot) { return FreshPatch{AlgorithmAtRow(7), Format("Broken %d", slot)}; });
+        Bytes broken = MakeBankFile([](int slot) {
+            return FreshPatch{AlgorithmAtRow(7), Format("Broken %d", slot)};
+        });
         broken[2 * kPatchImageSize + kImageMessage3.Checksum()] ^= 1;
         broken.erase(broken.begin() + 3 * kPatchImageSize + kImageMessage3.start,
                      broken.begin() + 4 * kPatchImageSize);
@@ -395,7 +416,8 @@ class ArchiveSearchTest : public ::testing::Test {
         archive = OpenAt(dir.path / "archive.db");
         const std::vector<Sighted> seen = {
             Seen(Made(20, "Slapback", {{"Delay", "FB Lvl", 10}}), "/music/old/dump.syx", 16),
-            Seen(Made(20, "Slap Copy", {{"Delay", "FB Lvl", 50}, {"Delay", "FB Dly", 5}}), "/music/new/copy.syx"),
+            Seen(Made(20, "Slap Copy", {{"Delay", "FB Lvl", 50}, {"Delay", "FB Dly", 5}}),
+                 "/music/new/copy.syx"),
             Seen(Made(12, "Big Verb"), "/music/old/sub/verb.syx"),
             Seen(Made(29, "Clean Hall"), "/music/oldies.syx"),
             Seen(Made(5, "Secret"), "/music/new/secret.syx"),
@@ -440,13 +462,20 @@ TEST_F(ArchiveSearchTest, EachFilterAndTheirCombinations) {
         {"the algorithm's name", q([](ArchiveQuery& x) { x.text = "multitap"; }), {"Slap Copy", "Slapback"}},
         {"a tag", q([](ArchiveQuery& x) { x.text = "rock"; }), {"Slapback"}},
         {"the note", q([](ArchiveQuery& x) { x.text = "bridge"; }), {"Big Verb"}},
-        {"FTS syntax is only text", q([](ArchiveQuery& x) { x.text = "(slap* -\""; }), {"Slap Copy", "Slapback"}},
+        {"FTS syntax is only text",
+         q([](ArchiveQuery& x) { x.text = "(slap* -\""; }),
+         {"Slap Copy", "Slapback"}},
         {"algorithm by number", q([](ArchiveQuery& x) { x.algorithm = 12; }), {"Big Verb"}},
         {"a block", q([](ArchiveQuery& x) { x.blocks = {"graphic eq"}; }), {"Clean Hall"}},
-        {"two blocks", q([](ArchiveQuery& x) { x.blocks = {"EQ", "Delay"}; }), {"Slap Copy", "Slapback"}},
+        {"two blocks",
+         q([](ArchiveQuery& x) {
+             x.blocks = {"EQ", "Delay"};
+         }),
+         {"Slap Copy", "Slapback"}},
         {"a tag filter", q([](ArchiveQuery& x) { x.tags = {"ambient"}; }), {"Big Verb"}},
         {"favourites", q([](ArchiveQuery& x) { x.favourites = true; }), {"Slapback"}},
-        {"hidden ones when asked", q([](ArchiveQuery& x) {
+        {"hidden ones when asked",
+         q([](ArchiveQuery& x) {
              x.text = "secret";
              x.hidden = true;
          }),
@@ -454,31 +483,41 @@ TEST_F(ArchiveSearchTest, EachFilterAndTheirCombinations) {
         {"hidden ones not otherwise", q([](ArchiveQuery& x) { x.text = "secret"; }), {}},
         {"seen below a folder", q([](ArchiveQuery& x) { x.from = "/music/old/"; }), {"Big Verb", "Slapback"}},
         {"seen in one file", q([](ArchiveQuery& x) { x.from = "/music/new/copy.syx"; }), {"Slap Copy"}},
-        {"stored value, >=", q([&](ArchiveQuery& x) { x.where = {where("Delay:FB Lvl>=50")}; }), {"Slap Copy"}},
-        {"stored value, blanks and case", q([&](ArchiveQuery& x) { x.where = {where("delay : fb lvl = 10")}; }),
+        {"stored value, >=",
+         q([&](ArchiveQuery& x) { x.where = {where("Delay:FB Lvl>=50")}; }),
+         {"Slap Copy"}},
+        {"stored value, blanks and case",
+         q([&](ArchiveQuery& x) { x.where = {where("delay : fb lvl = 10")}; }),
          {"Slapback"}},
         {"shown text", q([&](ArchiveQuery& x) { x.where = {where("Delay:FB Dly=200 ms")}; }), {"Slapback"}},
-        {"shown text, ordered", q([&](ArchiveQuery& x) { x.where = {where("Delay:FB Dly<200 ms")}; }), {"Slap Copy"}},
-        {"the algorithm's name for the block", q([&](ArchiveQuery& x) { x.where = {where("Multitap Dly:FB Lvl>20")}; }),
+        {"shown text, ordered",
+         q([&](ArchiveQuery& x) { x.where = {where("Delay:FB Dly<200 ms")}; }),
+         {"Slap Copy"}},
+        {"the algorithm's name for the block",
+         q([&](ArchiveQuery& x) { x.where = {where("Multitap Dly:FB Lvl>20")}; }),
          {"Slap Copy"}},
         {"a parameter no layout has", q([&](ArchiveQuery& x) { x.where = {where("Delay:No Such=1")}; }), {}},
-        {"text, algorithm and where together", q([&](ArchiveQuery& x) {
+        {"text, algorithm and where together",
+         q([&](ArchiveQuery& x) {
              x.text = "slap";
              x.algorithm = 20;
              x.where = {where("Delay:FB Lvl<20")};
          }),
          {"Slapback"}},
-        {"limit and offset", q([](ArchiveQuery& x) {
+        {"limit and offset",
+         q([](ArchiveQuery& x) {
              x.offset = 1;
              x.limit = 2;
          }),
          {"Clean Hall", "Slap Copy"}},
-        {"limit after where", q([&](ArchiveQuery& x) {
+        {"limit after where",
+         q([&](ArchiveQuery& x) {
              x.where = {where("Delay:FB Lvl>0")};
              x.limit = 1;
          }),
          {"Slap Copy"}},
-        {"sorted by algorithm, descending", q([](ArchiveQuery& x) {
+        {"sorted by algorithm, descending",
+         q([](ArchiveQuery& x) {
              x.sort = ArchiveSort::Algorithm;
              x.descending = true;
          }),
@@ -535,8 +574,13 @@ TEST(ArchiveSimilarTest, SimilarRanksByEqualParametersAndDupesGroupTheSameSound)
         Seen(Made(20, "Base"), "/a.syx"),
         Seen(Made(20, "Base Twin"), "/b.syx"),
         Seen(Made(20, "One Off", {{"Delay", "FB Lvl", 33}}), "/c.syx"),
-        Seen(Made(20, "Far", {{"Delay", "FB Lvl", 33}, {"Delay", "FB Dly", 3}, {"Delay", "FX Lvl", 5},
-                              {"Delay", "Dir Lvl", 7}, {"EQ", "Lo EQ", 2}, {"EQ", "Hi EQ", 3}}),
+        Seen(Made(20, "Far",
+                  {{"Delay", "FB Lvl", 33},
+                   {"Delay", "FB Dly", 3},
+                   {"Delay", "FX Lvl", 5},
+                   {"Delay", "Dir Lvl", 7},
+                   {"EQ", "Lo EQ", 2},
+                   {"EQ", "Hi EQ", 3}}),
              "/d.syx"),
         Seen(Made(12, "Other Algo"), "/e.syx"),
         Seen(Made(12, "Other Twin"), "/f.syx"),
@@ -562,7 +606,8 @@ TEST(ArchiveSimilarTest, SimilarRanksByEqualParametersAndDupesGroupTheSameSound)
     std::vector<std::vector<std::string>> groups;
     for (const auto& group : archive->Dupes()) groups.push_back(Names(*archive, group));
     std::sort(groups.begin(), groups.end());
-    EXPECT_EQ(groups, (std::vector<std::vector<std::string>>{{"Base", "Base Twin"}, {"Other Algo", "Other Twin"}}));
+    EXPECT_EQ(groups,
+              (std::vector<std::vector<std::string>>{{"Base", "Base Twin"}, {"Other Algo", "Other Twin"}}));
 }
 
 TEST(ArchiveRecorderTest, OpensReceivesSavesAndSendsEachLeaveTheirSightingQuickly) {
@@ -589,15 +634,20 @@ TEST(ArchiveRecorderTest, OpensReceivesSavesAndSendsEachLeaveTheirSightingQuickl
     const PatchData edited = Made(20, "Opened", {{"Delay", "FB Lvl", 70}});
     const Bytes& bank = MakeBankFile();
     const PatchImage image = PatchImageMessages(opened, kEditBufferAddress, 0);
-    timed([&] { recorder.RecordImage(image, SightingKind::Opened, {Place::Type::File, "/music/opened.syx", {}}); });
+    timed([&] {
+        recorder.RecordImage(image, SightingKind::Opened, {Place::Type::File, "/music/opened.syx", {}});
+    });
     timed([&] {
         recorder.RecordBank(std::span(bank).first(kBankImagesSize), SightingKind::Received,
                             {Place::Type::Device, "VF-1 In", {}});
     });
     timed([&] {
-        recorder.RecordPatch(edited, SightingKind::Saved, {Place::Type::File, "/music/edited.syx", {}}, opened);
+        recorder.RecordPatch(edited, SightingKind::Saved, {Place::Type::File, "/music/edited.syx", {}},
+                             opened);
     });
-    timed([&] { recorder.RecordPatch(edited, SightingKind::Sent, {Place::Type::Device, "VF-1 Out", 11}, opened); });
+    timed([&] {
+        recorder.RecordPatch(edited, SightingKind::Sent, {Place::Type::Device, "VF-1 Out", 11}, opened);
+    });
     recorder.Flush();
     EXPECT_LT(slowest, std::chrono::milliseconds(5)) << "the user-interface thread only queues";
     EXPECT_TRUE(recorder.TakeErrors().empty());
@@ -731,7 +781,8 @@ TEST(ArchiveSearchPathsTest, BroadSearchesGiveTheOrderOfTheNarrowOnes) {
     ScratchDir dir;
     const auto archive = OpenAt(dir.path / "archive.db");
     std::vector<Sighted> seen;
-    for (uint32_t i = 0; i < 3200; ++i) seen.push_back(Seen(GeneratedPatchData(i), "/gen.syx", static_cast<int>(i % 202)));
+    for (uint32_t i = 0; i < 3200; ++i)
+        seen.push_back(Seen(GeneratedPatchData(i), "/gen.syx", static_cast<int>(i % 202)));
     archive->Record(seen);
     std::string error;
     for (const ArchiveSort sort : {ArchiveSort::Name, ArchiveSort::Algorithm}) {
@@ -759,11 +810,13 @@ TEST(ArchiveSearchPathsTest, BroadSearchesGiveTheOrderOfTheNarrowOnes) {
 TEST(ArchiveExportTest, BanksAndFilesOfSoundPatchesOnly) {
     ScratchDir dir;
     const auto archive = OpenAt(dir.path / "archive.db");
-    archive->Record(std::vector<Sighted>{Seen(Made(20, "Slapback"), "/a.syx"), Seen(Made(12, "Big Verb"), "/b.syx")});
+    archive->Record(
+        std::vector<Sighted>{Seen(Made(20, "Slapback"), "/a.syx"), Seen(Made(12, "Big Verb"), "/b.syx")});
     Sighted broken = Seen(Made(3, "Broken"), "/c.syx");
     broken.checksumsRight = false;
     archive->Record(std::span(&broken, 1));
-    const int64_t slap = IdOf(*archive, "Slapback"), verb = IdOf(*archive, "Big Verb"), bad = IdOf(*archive, "Broken");
+    const int64_t slap = IdOf(*archive, "Slapback"), verb = IdOf(*archive, "Big Verb"),
+                  bad = IdOf(*archive, "Broken");
 
     const std::string bank = (dir.path / "bank.syx").string();
     const ExportResult written = ExportBank(*archive, std::vector<int64_t>{verb, slap}, bank, 5);
@@ -785,8 +838,10 @@ TEST(ArchiveExportTest, BanksAndFilesOfSoundPatchesOnly) {
     };
     const std::vector<int64_t> many(kPatchCount + 1, slap);
     const std::vector<Case> refused = {
-        {"a damaged patch", ExportBank(*archive, std::vector<int64_t>{slap, bad}, bank, 0), ExportFailure::Damaged},
-        {"a damaged patch, a file each", ExportEach(*archive, std::vector<int64_t>{bad}, (dir.path / "each").string(), 0),
+        {"a damaged patch", ExportBank(*archive, std::vector<int64_t>{slap, bad}, bank, 0),
+         ExportFailure::Damaged},
+        {"a damaged patch, a file each",
+         ExportEach(*archive, std::vector<int64_t>{bad}, (dir.path / "each").string(), 0),
          ExportFailure::Damaged},
         {"no such patch", ExportEach(*archive, std::vector<int64_t>{999}, (dir.path / "each").string(), 0),
          ExportFailure::NoSuchPatch},
@@ -799,7 +854,8 @@ TEST(ArchiveExportTest, BanksAndFilesOfSoundPatchesOnly) {
         EXPECT_FALSE(ExportFailureText(c.result).empty()) << c.name;
     }
     ASSERT_EQ(ReadFileQuietly(bank, kBankReadLimit, bytes), 0);
-    EXPECT_EQ(ReadMessageRun(bytes).patches[0].data, *archive->Data(verb)) << "a refused export leaves the file";
+    EXPECT_EQ(ReadMessageRun(bytes).patches[0].data, *archive->Data(verb))
+        << "a refused export leaves the file";
 
     const std::string each = (dir.path / "each").string();
     ASSERT_EQ(ExportEach(*archive, std::vector<int64_t>{slap}, each, 0).failure, ExportFailure::None);
@@ -816,7 +872,8 @@ TEST(ArchiveRecorderTest, TheWindowBuildsPatchesWhileTheWriterBuildsItsOwn) {
     ASSERT_TRUE(started.recorder);
     for (int round = 0; round < 3; ++round) {
         const Bytes bank = MakeBankFile([round](int slot) {
-            return FreshPatch{AlgorithmAtRow((slot + round) % kAlgorithmCount), Format("R%d S%d", round, slot)};
+            return FreshPatch{AlgorithmAtRow((slot + round) % kAlgorithmCount),
+                              Format("R%d S%d", round, slot)};
         });
         started.recorder->RecordBank(std::span(bank).first(kBankImagesSize), SightingKind::Received,
                                      {Place::Type::Device, "VF-1 In", {}});

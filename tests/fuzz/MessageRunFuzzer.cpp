@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const RunPatch& patch : run.patches) {
         for (const uint8_t b : patch.data) FUZZ_CHECK(IsDataByte(b));
         FUZZ_CHECK(patch.slot == kEditBufferSlot || (patch.slot >= 0 && patch.slot < kPatchCount));
-        const PatchAddressBytes base = patch.slot == kEditBufferSlot ? kEditBufferAddress : PatchAddress(patch.slot);
+        const PatchAddressBytes base =
+            patch.slot == kEditBufferSlot ? kEditBufferAddress : PatchAddress(patch.slot);
         const PatchImage image = PatchImageMessages(patch.data, base, 0);
         const MessageRun again = ReadMessageRun(image);
         FUZZ_CHECK(again.patches.size() == 1);

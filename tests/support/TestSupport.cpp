@@ -83,8 +83,9 @@ std::vector<uint8_t> MakeBankFile(const std::function<FreshPatch(int slot)>& pat
 PatchData GeneratedPatchData(uint32_t seed) {
     std::mt19937 draw(seed);
     VF1Algorithm algorithm(AlgorithmAtRow(static_cast<int>(draw() % kAlgorithmCount)));
-    static const char* const kWords[] = {"Slap", "Echo", "Hall", "Room", "Crunch", "Clean", "Lead", "Chorus",
-                                         "Flange", "Warm", "Dark", "Bright", "Space", "Tape", "Verb", "Pad"};
+    static const char* const kWords[] = {"Slap",  "Echo",   "Hall",   "Room", "Crunch", "Clean",
+                                         "Lead",  "Chorus", "Flange", "Warm", "Dark",   "Bright",
+                                         "Space", "Tape",   "Verb",   "Pad"};
     std::string name = std::string(kWords[draw() % 16]) + " " + kWords[draw() % 16];
     name = Format("%.8s %u", name.c_str(), static_cast<unsigned>(seed % 10000));
     algorithm.SetName(name.substr(0, kPatchNameLength));
@@ -93,7 +94,8 @@ PatchData GeneratedPatchData(uint32_t seed) {
         for (VF1Param* p : algorithm.GetBlock(b)->LiveParams()) {
             if (p->IsDummy() || p->IsTarget() || p->IsPositionParam() || p->IsSetSelector()) continue;
             const VF1ValueType* type = p->GetValueType();
-            if (type && type->Count() > 0) p->SetValue(type->ValueAt(static_cast<int>(draw() % type->Count())));
+            if (type && type->Count() > 0)
+                p->SetValue(type->ValueAt(static_cast<int>(draw() % type->Count())));
         }
     PatchData data{};
     algorithm.WritePatchData(data.data());

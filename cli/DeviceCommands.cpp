@@ -73,6 +73,8 @@ class WaitingTransfers : public TransferDialogs {
                 lastChange = now;
             }
             if (count >= expected && now - lastChange >= std::chrono::milliseconds(quietMs)) return true;
+            // The port went away: nothing more comes; the reception says why.
+            if (midi.InputFailed()) return true;
             if (now - start >= std::chrono::duration<double>(timeout)) return false;
             SleepMs(10);
         }
@@ -624,10 +626,15 @@ int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
     lfo.Stop();
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
+    const uint64_t lost = lfo.LostEvents();
     if (failed) {
-        ShowMessage(kLfoDeviceError, MessageStyle::Error);
+        const std::string& why = lfo.FailureText();
+        ShowMessage(why.empty() ? std::string(kLfoDeviceError) : std::string(kLfoDeviceError) + "\n\n(" + why + ")",
+                    MessageStyle::Error);
         return kExitFailed;
     }
-    std::printf("stopped\n");
+    // What xruns of the transport may have taken, counted by the driver.
+    if (lost == 0) std::printf("stopped; no events lost to xruns\n");
+    else std::printf("stopped; %llu events may have been lost to xruns\n", static_cast<unsigned long long>(lost));
     return kExitOk;
 }

@@ -91,6 +91,9 @@ std::string CallFailed(const char* call, const char* what, const char* direction
         "Error in MIDI call %s.\n\nUnable to %s.  Make sure you've selected a valid MIDI %s Device.", call,
         what, direction);
 }
+std::string CallFailed(const std::string& call, const char* what, const char* direction) {
+    return CallFailed(call.c_str(), what, direction);
+}
 std::string ReceptionFinishFailed(const char* call) {
     return Format("Error finishing MIDI reception, in call %s.  You may be unable to perform any more MIDI "
                   "transfers until you restart the program or your MIDI device.",
@@ -732,6 +735,70 @@ TEST_F(Midi, DeviceGoesAway) {
         leaving.WaitForReplies();
         dialogs.onOpen = nullptr;
         midi().SetDriver(&driver);
+    }
+}
+
+// A port that goes away under a send (JACK's partner or server, an ALSA destination), a write the
+// system refuses, and periods an xrun may have dropped: the send fails with the driver's reason,
+// naming how far a bank got; a bank sends the patches of dropped periods again and says how many;
+// a single patch fails, as it may be incomplete.
+TEST_F(Midi, PortTroubleUnderASend) {
+    const Bytes& bank = MakeBankFile();
+    const PatchData patch = FreshPatchData(AlgorithmAtRow(3), "Trouble");
+    const std::string gone = "the JACK port \"unit:MIDI IN\" went away or was disconnected";
+    const std::string refused = "the ALSA sequencer refused a write";
+    const std::string incomplete = "A period of the MIDI transport was dropped while the %s went out (an xrun of "
+                                   "the JACK server): the transfer may be incomplete.  Send it again.";
+    struct Case {
+        const char* name;
+        std::function<void()> script;
+        bool bank;
+        bool ok;
+        std::vector<std::string> messages;
+        int sends; // long messages handed to the driver
+    };
+    const Case cases[] = {
+        {"patch, port gone", [&] { driver.PortGoneAt(1, kMidiErrNoDevice, gone); }, false, false,
+         {CallFailed("midiOutLongMsg(), rc = 68 (" + gone + ")", "send MIDI patch/parameter", "Out")}, 1},
+        {"patch, write refused", [&] { driver.PortGoneAt(1, kMidiErrError, refused); }, false, false,
+         {CallFailed("midiOutLongMsg(), rc = 1 (" + refused + ")", "send MIDI patch/parameter", "Out")}, 1},
+        {"patch, a period dropped", [&] { driver.LoseAt(1, 175, 300); }, false, false,
+         {Format(incomplete.c_str(), "patch")}, 1},
+        {"bank, port gone under the fourth chunk", [&] { driver.PortGoneAt(4, kMidiErrNoDevice, gone); }, true, false,
+         {CallFailed("midiOutLongMsg(), rc = 68 (" + gone + ") after 60 of 202 patches", "send bank", "Out")}, 4},
+        {"bank, server gone", [&] { driver.PortGoneAt(2, kMidiErrNoDriver, "the JACK server has gone away"); }, true,
+         false,
+         {CallFailed("midiOutLongMsg(), rc = 6 (the JACK server has gone away) after 20 of 202 patches", "send bank",
+                     "Out")},
+         2},
+        // Bytes 600..1799 of the second chunk: patches 21 to 23 (A22..A24), sent again with the end.
+        {"bank, a period dropped", [&] { driver.LoseAt(2, 600, 1800); }, true, true,
+         {"3 patches were sent again: an xrun of the JACK server may have dropped them."}, 12},
+        // The end of the bulk alone.
+        {"bank, its end dropped", [&] { driver.LoseAt(11, 1183 - 13, 1183); }, true, true, {}, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        const size_t before = driver.Sent().size();
+        c.script();
+        const bool ok = c.bank ? midi().SendBank(bank) : midi().SendPatch(patch, PatchTarget::EditBuffer());
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(messages.Messages(), c.messages);
+        const auto sent = driver.Sent();
+        EXPECT_EQ(sent.size() - before, static_cast<size_t>(c.sends));
+        if (c.ok && c.bank) {
+            // What went again: the dropped patches' images as they stand in the bank, and the end.
+            const std::string name = c.name;
+            Bytes again = name == "bank, its end dropped"
+                              ? Bytes{}
+                              : Slice(bank.data(), 21 * kPatchImageSize, 3 * kPatchImageSize);
+            const Bytes end = Slice(bank.data(), kBankImagesSize, kBankFileSize - kBankImagesSize);
+            again.insert(again.end(), end.begin(), end.end());
+            EXPECT_EQ(sent.back(), again);
+        }
+        midi().CloseOutput();
+        driver.PortGoneAt(1 << 20, 0, "");
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/ArchiveCommands.h"
 #include "cli/CliSupport.h"
 #include "cli/DesignCommands.h"
 #include "cli/EmulatorCommand.h"
@@ -58,6 +59,7 @@ struct GlobalOptions {
     std::string outName;
     std::string inName;
     std::string settings;
+    std::string archive;
 
     PortOptions Ports() const { return {outIndex, outName, inIndex, inName, deviceId}; }
 };
@@ -80,6 +82,9 @@ std::shared_ptr<GlobalOptions> AddGlobalOptions(CLI::App& app) {
     app.add_option("--settings", global->settings,
                    "settings.cfg to take the ports from (default: ./settings.cfg if there is one, else "
                    "$XDG_CONFIG_HOME/quellin/settings.cfg)");
+    app.add_option("--archive", global->archive,
+                   "The patch archive (default: $XDG_DATA_HOME/quellin/archive.db, else "
+                   "~/.local/share/quellin/archive.db)");
     app.set_version_flag("--version", "quellin-cli " QUELLIN_VERSION);
     return global;
 }
@@ -381,6 +386,12 @@ Runner AddLfoCommand(CLI::App& app, std::shared_ptr<const GlobalOptions> global)
     };
 }
 
+// archive: the patch archive (its commands are in ArchiveCommands).
+Runner AddArchiveGroup(CLI::App& app, std::shared_ptr<const GlobalOptions> global) {
+    auto run = AddArchiveCommands(app);
+    return [=]() { return run({global->archive, global->deviceId}); };
+}
+
 // The tool, once the message handler is in place.
 int Run(int argc, char** argv) {
     CLI::App app{"Quellin: patch editor and librarian for the BOSS VF-1.", "quellin-cli"};
@@ -388,7 +399,8 @@ int Run(int argc, char** argv) {
     const auto global = AddGlobalOptions(app);
     const std::vector<Runner> groups = {AddPatchCommands(app, global),  AddBankCommands(app, global),
                                         AddDesignCommands(app, global), AddDeviceCommands(app, global),
-                                        AddEmulateCommand(app),         AddLfoCommand(app, global)};
+                                        AddEmulateCommand(app),         AddLfoCommand(app, global),
+                                        AddArchiveGroup(app, global)};
 
     try {
         app.parse(argc, argv);

@@ -162,8 +162,24 @@ class MidiInputDriver {
     }
 };
 
+// Sends on one Out device while it lives, beside the output and beside other talkers: complete
+// messages, each in one go, in order (the search for the unit asks every device at once).
+class MidiTalker {
+  public:
+    virtual ~MidiTalker() = default; // what was sent has left by then, or is dropped
+    // Every complete F0..F7 message of bytes; 0, or why it could not go.
+    virtual int Send(const uint8_t* bytes, size_t n) = 0;
+};
+
 class MidiDriver : public MidiOutputDriver, public MidiInputDriver {
   public:
+    // A talker on an Out device; null, with rc set to why, when the driver has none or the device
+    // cannot be opened beside what is open (the caller then opens the output instead).
+    virtual std::unique_ptr<MidiTalker> Talk(unsigned device, int& rc) {
+        (void)device;
+        rc = kMidiErrNotReady;
+        return nullptr;
+    }
     // Whether a device is a stand-in inside the program (the built-in virtual unit) rather than a
     // port: the search for the unit passes over it.
     virtual bool BuiltInDevice(bool output, unsigned device) const {

@@ -138,16 +138,29 @@ std::vector<FoundUnit> FindUnits(MidiDriver& driver, int configuredId, const Fin
     }
     if (outs.empty() || listeners.empty()) return {};
 
+    // A talker on every Out device that has one: the requests then go out on all of them back to
+    // back; the others are opened, one at a time, for their requests.
+    std::map<unsigned, std::unique_ptr<MidiTalker>> talkers;
+    for (unsigned out : outs) {
+        int rc = kMidiOk;
+        if (auto talker = driver.Talk(out, rc)) talkers[out] = std::move(talker);
+    }
+    const auto sendOn = [&](unsigned out, const std::vector<uint8_t>& bytes) {
+        const auto t = talkers.find(out);
+        if (t != talkers.end()) t->second->Send(bytes.data(), bytes.size());
+        else SendOn(driver, out, bytes, timings);
+    };
+
     // The configured ID on every Out device, then the others.
     configuredId = std::clamp(configuredId, 0, kDeviceIds - 1);
     std::vector<int> others;
     for (int id = 0; id < kDeviceIds; ++id)
         if (id != configuredId) others.push_back(id);
     const std::vector<uint8_t> first = Requests({configuredId});
-    for (unsigned out : outs) SendOn(driver, out, first, timings);
+    for (unsigned out : outs) sendOn(out, first);
     const Clock::time_point firstSent = Clock::now();
     const std::vector<uint8_t> rest = Requests(others);
-    for (unsigned out : outs) SendOn(driver, out, rest, timings);
+    for (unsigned out : outs) sendOn(out, rest);
     const Clock::time_point lastSent = Clock::now();
 
     // Answers keep the wait going a little while they come.
@@ -204,7 +217,7 @@ std::vector<FoundUnit> FindUnits(MidiDriver& driver, int configuredId, const Fin
         }
         if (asked.empty()) break;
         const size_t mark = answers.Count();
-        for (const auto& [out, ids] : asked) SendOn(driver, out, Requests(ids), timings);
+        for (const auto& [out, ids] : asked) sendOn(out, Requests(ids));
         const auto answered = [&](const Unit& u) {
             for (const Answer& a : answers.From(mark))
                 if (a.in == u.in && a.deviceId == u.deviceId) return true;

@@ -86,7 +86,9 @@ JackClient::JackClient(Options options_) : options(std::move(options_)) {
     // A client that only listens has no output port.
     if (!options.outPort.empty())
         outPort = jack_port_register(client, options.outPort.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    inPort = jack_port_register(client, options.inPort.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    // A client that only talks has no input port.
+    if (!options.inPort.empty())
+        inPort = jack_port_register(client, options.inPort.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     rate = jack_get_sample_rate(client);
     period = jack_get_buffer_size(client);
     tokens = options.burstBytes;
@@ -97,7 +99,8 @@ JackClient::JackClient(Options options_) : options(std::move(options_)) {
     jack_set_port_registration_callback(client, &JackClient::OnPortRegistration, this);
     jack_set_port_connect_callback(client, &JackClient::OnPortConnect, this);
     const bool rings = jobs && finished && timed && input && localTrouble && noticeTrouble && timedMarks;
-    if (!rings || (!outPort && !options.outPort.empty()) || !inPort || jack_activate(client) != 0) {
+    if (!rings || (!outPort && !options.outPort.empty()) || (!inPort && !options.inPort.empty()) ||
+        jack_activate(client) != 0) {
         jack_client_close(client);
         client = nullptr;
         return;
@@ -161,7 +164,7 @@ int JackClient::Process(jack_nframes_t frames, void* self) {
         c.ProcessOutput(out, frames, usecs);
         c.ProcessTimed(out, frames);
     }
-    c.ProcessInput(jack_port_get_buffer(c.inPort, frames));
+    if (c.inPort) c.ProcessInput(jack_port_get_buffer(c.inPort, frames));
     c.cycles.fetch_add(1, std::memory_order_release);
     c.Wake();
     return 0;
@@ -378,7 +381,7 @@ void JackClient::CheckConnections() {
         // Nothing more reaches the partner: what waits fails now rather than leave for no one.
         dropRequest.fetch_add(1, std::memory_order_release);
     }
-    if (inConnected && !inGone && !jack_port_connected_to(inPort, inPartner.c_str())) inGone = true;
+    if (inPort && inConnected && !inGone && !jack_port_connected_to(inPort, inPartner.c_str())) inGone = true;
 }
 
 void JackClient::FinishJobs() {
@@ -481,8 +484,12 @@ std::vector<std::string> JackClient::Ports(bool inputs) const {
         jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, inputs ? JackPortIsInput : JackPortIsOutput);
     if (!ports) return names;
     const std::string own = std::string(jack_get_client_name(client)) + ":";
+    // The program's own helpers (a listener, a talker) are no devices either.
+    const std::string listen = options.clientName + " listen", talk = options.clientName + " talk";
     for (const char** p = ports; *p; ++p)
-        if (std::strncmp(*p, own.c_str(), own.size()) != 0) names.emplace_back(*p);
+        if (std::strncmp(*p, own.c_str(), own.size()) != 0 && std::strncmp(*p, listen.c_str(), listen.size()) != 0 &&
+            std::strncmp(*p, talk.c_str(), talk.size()) != 0)
+            names.emplace_back(*p);
     jack_free(ports);
     return names;
 }
@@ -502,7 +509,7 @@ void JackClient::DisconnectIn() {
 
 int JackClient::Connect(bool output, const std::string& port) {
     if (!Ok()) return kMidiErrNoDriver;
-    if (output && !outPort) return kMidiErrInvalidHandle;
+    if (!(output ? outPort : inPort)) return kMidiErrInvalidHandle;
     if (jack_port_by_name(client, port.c_str()) == nullptr) return kMidiErrBadDevice;
     const char* ours = jack_port_name(output ? outPort : inPort);
     const int rc = output ? jack_connect(client, ours, port.c_str()) : jack_connect(client, port.c_str(), ours);

@@ -43,7 +43,7 @@ class JackClient {
     struct Options {
         std::string clientName = "Quellin";
         std::string outPort = "out"; // empty: a client that only listens
-        std::string inPort = "in";
+        std::string inPort = "in"; // empty: a client that only talks
         // The pace of long messages and the most a period may carry at once.
         int bytesPerSecond = 256 * 1024;
         int burstBytes = 4096;

@@ -1,6 +1,8 @@
 #include "midi/drivers/JackDriver.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "midi/drivers/RtMidiBackend.h"
 
@@ -319,4 +321,50 @@ std::unique_ptr<MidiListener> JackDriver::Listen(unsigned device, MidiListener::
         return nullptr;
     }
     return std::make_unique<JackListener>(std::move(listening), port);
+}
+
+namespace {
+
+// A talker is a client of its own with one output port, connected to the device's port.
+class JackTalker : public MidiTalker {
+  public:
+    explicit JackTalker(std::unique_ptr<JackClient> client_) : client(std::move(client_)) {}
+    ~JackTalker() override {
+        // What was written leaves before the connection goes (a second at most).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (client->Ok() && !client->WritesIdle() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        client->DisconnectOut();
+    }
+    int Send(const uint8_t* bytes, size_t n) override {
+        JackClient::Job* job = client->Write(std::vector<uint8_t>(bytes, bytes + n),
+                                             [this](const JackClient::Job& j, const JackClient::Outcome&, bool settled) {
+                                                 if (settled) client->Release(const_cast<JackClient::Job*>(&j));
+                                             });
+        if (job) return kMidiOk;
+        return client->ServerGone() ? kMidiErrNoDriver : kMidiErrNoMemory;
+    }
+
+  private:
+    std::unique_ptr<JackClient> client;
+};
+
+} // namespace
+
+std::unique_ptr<MidiTalker> JackDriver::Talk(unsigned device, int& rc) {
+    const std::string port = client && client->Ok() ? PortOf(true, device) : std::string{};
+    if (port.empty()) {
+        rc = client && client->Ok() ? kMidiErrBadDevice : kMidiErrNoDriver;
+        return nullptr;
+    }
+    JackClient::Options talkOptions = options;
+    talkOptions.clientName = options.clientName + " talk";
+    talkOptions.inPort.clear();
+    auto talking = std::make_unique<JackClient>(talkOptions);
+    if (!talking->Ok()) {
+        rc = kMidiErrNoDriver;
+        return nullptr;
+    }
+    if ((rc = talking->ConnectOut(port)) != kMidiOk) return nullptr;
+    return std::make_unique<JackTalker>(std::move(talking));
 }

@@ -47,6 +47,7 @@ class JackDriver : public MidiDriver {
     int CloseInput() override;
     MidiPortState InputState() override;
     std::unique_ptr<MidiListener> Listen(unsigned device, MidiListener::Callback callback, int& rc) override;
+    std::unique_ptr<MidiTalker> Talk(unsigned device, int& rc) override;
 
   private:
     // The stream on JACK's frame clock: reports the port's failure and the events xruns may

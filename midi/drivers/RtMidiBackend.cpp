@@ -426,3 +426,42 @@ std::unique_ptr<MidiListener> RtMidiBackend::Listen(unsigned device, MidiListene
     rc = kMidiOk;
     return listener;
 }
+
+namespace {
+// A talker is an output client of its own, paced as the output is.
+class RtMidiTalker : public MidiTalker {
+  public:
+    explicit RtMidiTalker(std::unique_ptr<RtMidiOut> out_) : out(std::move(out_)), paced(*out, error) {
+        RouteErrors(*out, error);
+    }
+    ~RtMidiTalker() override { out->closePort(); }
+    int Send(const uint8_t* bytes, size_t n) override { return paced.Send(bytes, n) ? kMidiOk : kMidiErrError; }
+
+  private:
+    std::unique_ptr<RtMidiOut> out;
+    std::atomic<bool> error{false};
+    PacedSender paced;
+};
+} // namespace
+
+std::unique_ptr<MidiTalker> RtMidiBackend::Talk(unsigned device, int& rc) {
+    const int port = out ? FindPort(true, device) : -1;
+    if (port < 0) {
+        rc = out ? kMidiErrBadDevice : kMidiErrNoDriver;
+        return nullptr;
+    }
+    CerrSilencer quiet;
+    try {
+        auto talking = std::make_unique<RtMidiOut>(static_cast<RtMidi::Api>(api), "Quellin talk");
+        talking->openPort(static_cast<unsigned>(port), "Quellin talk Out");
+        if (!talking->isPortOpen()) {
+            rc = kMidiErrAllocated;
+            return nullptr;
+        }
+        rc = kMidiOk;
+        return std::make_unique<RtMidiTalker>(std::move(talking));
+    } catch (const RtMidiError&) {
+        rc = kMidiErrAllocated;
+        return nullptr;
+    }
+}

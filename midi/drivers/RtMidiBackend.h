@@ -71,6 +71,7 @@ class RtMidiBackend : public MidiDriver {
     int UnprepareInput(MidiInBuffer& buffer) override { return input.Unprepare(buffer); }
     int CloseInput() override;
     std::unique_ptr<MidiListener> Listen(unsigned device, MidiListener::Callback callback, int& rc) override;
+    std::unique_ptr<MidiTalker> Talk(unsigned device, int& rc) override;
 
     // Port names without the prefix, as RtMidi lists them now.
     std::vector<std::string> RawOutPorts();

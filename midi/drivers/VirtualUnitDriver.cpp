@@ -152,3 +152,27 @@ std::unique_ptr<MidiListener> VirtualUnitDriver::Listen(unsigned device, MidiLis
     rc = kMidiOk;
     return std::make_unique<Listener>(*this, std::move(callback));
 }
+
+namespace {
+// The unit takes what is sent at once.
+class VirtualTalker : public MidiTalker {
+  public:
+    explicit VirtualTalker(VirtualUnit& unit_) : unit(unit_) {}
+    int Send(const uint8_t* bytes, size_t n) override {
+        unit.Receive(bytes, n);
+        return kMidiOk;
+    }
+
+  private:
+    VirtualUnit& unit;
+};
+} // namespace
+
+std::unique_ptr<MidiTalker> VirtualUnitDriver::Talk(unsigned device, int& rc) {
+    if (device != 0) {
+        rc = kMidiErrBadDevice;
+        return nullptr;
+    }
+    rc = kMidiOk;
+    return std::make_unique<VirtualTalker>(Unit());
+}

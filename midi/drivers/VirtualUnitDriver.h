@@ -42,6 +42,7 @@ class VirtualUnitDriver : public MidiDriver {
     int UnprepareInput(MidiInBuffer& buffer) override { return input.Unprepare(buffer); }
     int CloseInput() override;
     std::unique_ptr<MidiListener> Listen(unsigned device, MidiListener::Callback callback, int& rc) override;
+    std::unique_ptr<MidiTalker> Talk(unsigned device, int& rc) override;
 
     VirtualUnit& Unit();
     // The device ID the unit answers on (0 unless set before its first use).

@@ -278,6 +278,9 @@ void MIDILFOStream::Run() {
     bufferState = 0;
     lostEvents = 0;
     float ticksPerCycle = TicksPerCycle(rate);
+    // The buffers are built afresh for each run: a run on a clock before this one built none.
+    status = static_cast<uint8_t>(0xB0 + channel - 1);
+    waveChanged = true;
     bool first = true;
     bool failed = false;
     while (running && !failed) {

@@ -8,6 +8,7 @@
 
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
+#include "ui/widgets/Palettes.h"
 
 namespace {
 
@@ -23,13 +24,6 @@ constexpr std::array kControls = {
     ControlSpec{kOk, DialogItemKind::DefaultButton, "OK", 181, 76, 50, 14},
 };
 
-void SetBackground(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 VF1FoundUnitsDlg::VF1FoundUnitsDlg(const std::vector<std::string>& texts, QWidget* parent) : QDialog(parent) {
@@ -43,10 +37,10 @@ VF1FoundUnitsDlg::VF1FoundUnitsDlg(const std::vector<std::string>& texts, QWidge
     for (const std::string& text : texts) list->addItem(QString::fromStdString(text));
     if (list->count() > 0) list->setCurrentRow(0);
     // As the MIDI settings: a lime dialog, the list and the buttons on red.
-    SetBackground(this, Colours::Lime);
+    SetControlBackground(this, Colours::Lime);
     setAutoFillBackground(true);
     for (QWidget* control : {static_cast<QWidget*>(list), controls.at(kOk), controls.at(kCancel)})
-        SetBackground(control, Colours::Red);
+        SetControlBackground(control, Colours::Red);
     connect(Control<QPushButton>(controls, kOk), &QPushButton::clicked, this, &QDialog::accept);
     connect(Control<QPushButton>(controls, kCancel), &QPushButton::clicked, this, &QDialog::reject);
     connect(list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);

@@ -12,6 +12,7 @@
 #include "ui/dialogs/VF1FoundUnitsDlg.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
+#include "ui/widgets/Palettes.h"
 
 namespace {
 
@@ -56,13 +57,6 @@ int SelectedRow(const QListWidget* list) {
     return items.isEmpty() ? -1 : list->row(items.front());
 }
 
-void SetBackground(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 VF1MIDIDlg::VF1MIDIDlg(QWidget* parent) : QDialog(parent) {
@@ -78,11 +72,11 @@ VF1MIDIDlg::VF1MIDIDlg(QWidget* parent) : QDialog(parent) {
     FitLabels(this);
 
     // Lime dialog and labels; the lists, the drop-down list and the button on red.
-    SetBackground(this, Colours::Lime);
+    SetControlBackground(this, Colours::Lime);
     setAutoFillBackground(true);
     for (QWidget* control : {static_cast<QWidget*>(outList), static_cast<QWidget*>(inList),
                              static_cast<QWidget*>(deviceIdCombo), controls.at(kOk), controls.at(kFind)})
-        SetBackground(control, Colours::Red);
+        SetControlBackground(control, Colours::Red);
 
     connect(Control<QPushButton>(controls, kOk), &QPushButton::clicked, this, &QDialog::accept);
     connect(Control<QPushButton>(controls, kFind), &QPushButton::clicked, this, [this] { Find(); });

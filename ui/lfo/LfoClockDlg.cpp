@@ -9,6 +9,7 @@
 
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
+#include "ui/widgets/Palettes.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ constexpr std::array kControls = {
 constexpr int kFromBox = 0;
 constexpr int kFromClock = 1;
 
-void SetBackground(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 LfoClockDlg::LfoClockDlg(const std::vector<std::string>& inNames, std::optional<unsigned> clockIn, QWidget* parent)
@@ -55,11 +49,11 @@ LfoClockDlg::LfoClockDlg(const std::vector<std::string>& inNames, std::optional<
     if (clockIn && *clockIn < static_cast<unsigned>(devices->count())) devices->setCurrentRow(static_cast<int>(*clockIn));
     else if (devices->count() > 0) devices->setCurrentRow(0);
     // As the program's other settings: a lime dialog, the lists and the buttons on red.
-    SetBackground(this, Colours::Lime);
+    SetControlBackground(this, Colours::Lime);
     setAutoFillBackground(true);
     for (QWidget* control : {static_cast<QWidget*>(source), static_cast<QWidget*>(devices), controls.at(kOk),
                              controls.at(kCancel)})
-        SetBackground(control, Colours::Red);
+        SetControlBackground(control, Colours::Red);
     connect(source, &QComboBox::currentIndexChanged, this, [this] { Update(); });
     connect(Control<QPushButton>(controls, kOk), &QPushButton::clicked, this, &QDialog::accept);
     connect(Control<QPushButton>(controls, kCancel), &QPushButton::clicked, this, &QDialog::reject);

@@ -154,6 +154,7 @@ class MidiInputDriver {
     virtual int CloseInput() = 0;
     virtual MidiPortState InputState() { return {}; }
     // A listener on an In device; null, with rc set to why, when the device cannot be heard.
+    // Listeners and talkers may be opened from several threads at once.
     virtual std::unique_ptr<MidiListener> Listen(unsigned device, MidiListener::Callback callback, int& rc) {
         (void)device;
         (void)callback;

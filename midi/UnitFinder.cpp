@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -127,24 +128,34 @@ std::vector<FoundUnit> FindUnits(MidiDriver& driver, int configuredId, const Fin
     for (unsigned i = 0; i < outNames.size(); ++i)
         if (outNames[i] != kInvalidDeviceName && !driver.BuiltInDevice(true, i)) outs.push_back(i);
 
+    // The listeners and the talkers are opened side by side: on a MIDI server each is a client of
+    // its own that waits for the server's cycles to take its connection, and those waits overlap.
     Answers answers(inNames.size());
-    std::vector<std::unique_ptr<MidiListener>> listeners;
+    std::vector<std::future<std::unique_ptr<MidiListener>>> opening;
     for (unsigned i = 0; i < inNames.size(); ++i) {
         if (inNames[i] == kInvalidDeviceName || driver.BuiltInDevice(false, i)) continue;
-        int rc = kMidiOk;
-        auto listener =
-            driver.Listen(i, [&answers, i](const uint8_t* bytes, size_t n, int64_t) { answers.Hear(i, bytes, n); }, rc);
-        if (listener) listeners.push_back(std::move(listener));
+        opening.push_back(std::async(std::launch::async, [&driver, &answers, i] {
+            int rc = kMidiOk;
+            return driver.Listen(
+                i, [&answers, i](const uint8_t* bytes, size_t n, int64_t) { answers.Hear(i, bytes, n); }, rc);
+        }));
     }
-    if (outs.empty() || listeners.empty()) return {};
-
+    std::vector<std::pair<unsigned, std::future<std::unique_ptr<MidiTalker>>>> talking;
+    for (unsigned out : outs)
+        talking.emplace_back(out, std::async(std::launch::async, [&driver, out] {
+                                 int rc = kMidiOk;
+                                 return driver.Talk(out, rc);
+                             }));
+    std::vector<std::unique_ptr<MidiListener>> listeners;
+    for (auto& f : opening)
+        if (auto listener = f.get()) listeners.push_back(std::move(listener));
     // A talker on every Out device that has one: the requests then go out on all of them back to
     // back; the others are opened, one at a time, for their requests.
     std::map<unsigned, std::unique_ptr<MidiTalker>> talkers;
-    for (unsigned out : outs) {
-        int rc = kMidiOk;
-        if (auto talker = driver.Talk(out, rc)) talkers[out] = std::move(talker);
-    }
+    for (auto& [out, f] : talking)
+        if (auto talker = f.get()) talkers[out] = std::move(talker);
+    if (outs.empty() || listeners.empty()) return {};
+
     const auto sendOn = [&](unsigned out, const std::vector<uint8_t>& bytes) {
         const auto t = talkers.find(out);
         if (t != talkers.end()) t->second->Send(bytes.data(), bytes.size());

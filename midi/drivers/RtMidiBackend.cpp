@@ -395,6 +395,7 @@ class RtMidiListener : public MidiListener {
 } // namespace
 
 std::unique_ptr<MidiListener> RtMidiBackend::Listen(unsigned device, MidiListener::Callback callback, int& rc) {
+    std::lock_guard lock(helpers);
     const int port = in ? FindPort(false, device) : -1;
     if (port < 0) {
         rc = in ? kMidiErrBadDevice : kMidiErrNoDriver;
@@ -445,6 +446,7 @@ class RtMidiTalker : public MidiTalker {
 } // namespace
 
 std::unique_ptr<MidiTalker> RtMidiBackend::Talk(unsigned device, int& rc) {
+    std::lock_guard lock(helpers);
     const int port = out ? FindPort(true, device) : -1;
     if (port < 0) {
         rc = out ? kMidiErrBadDevice : kMidiErrNoDriver;

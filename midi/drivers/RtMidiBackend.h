@@ -83,6 +83,7 @@ class RtMidiBackend : public MidiDriver {
 
     int api;
     std::string prefix;
+    std::mutex helpers; // listeners and talkers opened from several threads look ports up one at a time
     std::atomic<bool> outError{false};
     std::atomic<bool> inError{false};
     bool available = false;

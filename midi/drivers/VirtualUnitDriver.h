@@ -45,7 +45,8 @@ class VirtualUnitDriver : public MidiDriver {
     std::unique_ptr<MidiTalker> Talk(unsigned device, int& rc) override;
 
     VirtualUnit& Unit();
-    // The device ID the unit answers on (0 unless set before its first use).
+    // The device ID the unit answers on (0 unless set before its first use: SetPacing and the
+    // opening of a device are uses).
     void SetDeviceId(int id) { deviceId = id; }
     void SetPacing(int bytesPerSecond);
     // Delay between a bank reception's start and the unit's dump; negative: never by itself.

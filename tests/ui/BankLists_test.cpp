@@ -283,25 +283,24 @@ class BankListsTest : public QObject, BankManagerRig {
             QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, keys);
             QApplication::sendEvent(L(2)->viewport(), &drop);
             QVERIFY(drop.isAccepted());
-            QTest::qWait(20);
         };
+        // The list reads the file once the drop has its answer.
         dropFile(Path("dropped.syx"), 4, Qt::NoModifier);
-        QCOMPARE(Name(B(2), 4), std::string("Dropped"));
+        QTRY_COMPARE(Name(B(2), 4), std::string("Dropped"));
         QCOMPARE(Name(B(2), 5), std::string("Two 4"));
         QCOMPARE(NameBoxColour(2), Colours::Red);
         dropFile(Path("dropped.syx"), 9, Qt::ControlModifier);
-        QCOMPARE(Name(B(2), 9), std::string("Dropped"));
+        QTRY_COMPARE(Name(B(2), 9), std::string("Dropped"));
         QCOMPARE(Name(B(2), 10), std::string("Two 9"));
         QVERIFY(QFile::exists(Path("dropped.syx")));
         QVERIFY(messages.empty());
 
         dropFile(Path("short.syx"), 12, Qt::NoModifier);
+        QTRY_COMPARE(messages.size(), size_t(1));
         QCOMPARE(messages, std::vector<std::string>{
                                "Incorrect SysEx file size.  A single patch file will be 598 bytes."});
         QCOMPARE(Name(B(2), 12), std::string("Two 11"));
     }
-
-    // The main window and the bank manager as the application connects them.
 };
 
 QTEST_MAIN(BankListsTest)

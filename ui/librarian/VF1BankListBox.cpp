@@ -262,10 +262,9 @@ bool VF1BankListBox::CopySelected() {
     return true;
 }
 
-bool VF1BankListBox::PasteAtSelection(bool replace) {
+bool VF1BankListBox::PasteAtSelection(DropEffect effect) {
     const int row = SelectedIndex();
     if (clipboard == nullptr || clipboard->patch == nullptr || row < 0) return false;
-    const DropEffect effect = replace ? DropEffect::Replace : DropEffect::Insert;
     // From where it was copied, as long as that slot still holds what was copied; else the copy
     // comes in as a patch from outside.
     VF1BankListBox* from = clipboard->list;
@@ -284,7 +283,7 @@ bool VF1BankListBox::SwapWithPartner() {
     return DropFrom(partner, partner->SelectedIndex(), SelectedIndex(), DropEffect::Swap);
 }
 
-bool VF1BankListBox::DropFiles(const QStringList& paths, int row, bool replace) {
+bool VF1BankListBox::DropFiles(const QStringList& paths, int row, DropEffect effect) {
     if (holder || bank == nullptr || paths.isEmpty()) return false;
     // Every file is checked before the bank changes.
     std::vector<PatchImage> images(static_cast<size_t>(paths.size()));
@@ -294,8 +293,7 @@ bool VF1BankListBox::DropFiles(const QStringList& paths, int row, bool replace) 
     for (size_t i = 0; i < images.size(); ++i) {
         VF1Bank file(1);
         file.GetAt(0)->SetImage(images[i]);
-        any |= ApplyDrop(file, 0, nullptr, row + static_cast<int>(i),
-                         replace ? DropEffect::Replace : DropEffect::Insert);
+        any |= ApplyDrop(file, 0, nullptr, row + static_cast<int>(i), effect);
     }
     return any;
 }
@@ -343,11 +341,11 @@ void VF1BankListBox::mouseDoubleClickEvent(QMouseEvent* event) {
 void VF1BankListBox::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_V && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        PasteAtSelection(true);
+        PasteAtSelection(DropEffect::Replace);
     } else if (event->matches(QKeySequence::Copy)) {
         CopySelected();
     } else if (event->matches(QKeySequence::Paste)) {
-        PasteAtSelection(false);
+        PasteAtSelection(DropEffect::Insert);
     } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                modifiers == Qt::NoModifier && SelectedIndex() >= 0) {
         emit openRequested(SelectedIndex());
@@ -379,9 +377,9 @@ void VF1BankListBox::contextMenuEvent(QContextMenuEvent* event) {
     };
     add(QStringLiteral("Copy"), QKeySequence::Copy, valid, [this] { CopySelected(); });
     add(QStringLiteral("Paste (insert)"), QKeySequence::Paste, copied && !holder && row >= 0,
-        [this] { PasteAtSelection(false); });
+        [this] { PasteAtSelection(DropEffect::Insert); });
     add(QStringLiteral("Paste (replace)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
-        copied && !holder && row >= 0, [this] { PasteAtSelection(true); });
+        copied && !holder && row >= 0, [this] { PasteAtSelection(DropEffect::Replace); });
     const bool swappable = partner != nullptr && valid && partner->RowIsValid(partner->SelectedIndex());
     add(QStringLiteral("Swap with the other bank's selection"), QKeySequence(), swappable && !holder,
         [this] { SwapWithPartner(); });
@@ -497,8 +495,7 @@ void VF1BankListBox::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     // Read after the file manager has its answer: a message box must not hold its drag.
-    QTimer::singleShot(0, this,
-                       [this, files, row, effect] { DropFiles(files, row, effect == DropEffect::Replace); });
+    QTimer::singleShot(0, this, [this, files, row, effect] { DropFiles(files, row, effect); });
 }
 
 void VF1BankListBox::StartScrolling(int y) {

@@ -65,11 +65,12 @@ class VF1BankListBox : public QListWidget {
     bool DropFrom(VF1BankListBox* source, int sourceIndex, int row, DropEffect effect);
     bool DeleteSelected();
     bool CopySelected();
-    bool PasteAtSelection(bool replace);
+    // effect: Insert before the selected row, or Replace it.
+    bool PasteAtSelection(DropEffect effect);
     bool SwapWithPartner();
     // Single-patch files onto a row, in order from there; a file that is not a valid patch gets
     // the editor's Load message and nothing changes.
-    bool DropFiles(const QStringList& paths, int row, bool replace);
+    bool DropFiles(const QStringList& paths, int row, DropEffect effect);
 
     // The scroll a drag over client position y would make: the new top row, or none.
     static std::optional<int> AutoScrollTop(int y, int height, int top, int nearest, int count);

@@ -469,9 +469,9 @@ void VF1main::OnEffectPositionsChanged(bool moved) {
     // While randomising, the unit hears of the moved effect once the randomiser has finished.
     if (randomizer->NoteMove(moved)) return;
     // The other effect moved: the auto-send step runs twice in a row, as the window has always
-    // done after such a move. Both sends carry the same patch, so the second only repeats to the
-    // unit, whose chain the first has re-ordered, what the edit buffer is to hold; it is kept
-    // because units in the field have only ever been sent a moved patch this way.
+    // done after such a move. Both sends carry the same patch, so the second only repeats it; it
+    // is kept so that the unit hears what it has always heard after such a move (the editor's
+    // window test holds those six messages).
     if (moved) {
         ApplyAutoSend();
         ApplyAutoSend();

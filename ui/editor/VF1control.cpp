@@ -1,14 +1,17 @@
 #include "ui/editor/VF1control.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <stdexcept>
 
 #include "model/VF1Param.h"
 #include "model/VF1ValueType.h"
 #include "ui/editor/EditorAccessible.h"
+#include "ui/editor/PanelLayout.h"
 #include "ui/editor/VF1ValueBox.h"
 #include "ui/editor/VF1controlCheck.h"
 #include "ui/editor/VF1controlRangeSlider.h"
@@ -78,7 +81,7 @@ QString VF1control::AccessibleName(const VF1Param& p) {
 }
 
 int VF1control::GetWidth() const {
-    return widthHint != -1 ? widthHint : DefaultWidth();
+    return widthHint != -1 ? widthHint : PanelLayout::KindWidth(param->GetControlKind());
 }
 
 QRect VF1control::Span(int left, int top, int right, int bottom) {
@@ -167,6 +170,17 @@ void VF1control::FocusSliderOnHover() {
 void VF1control::mouseMoveEvent(QMouseEvent* event) {
     FocusSliderOnHover();
     QWidget::mouseMoveEvent(event);
+}
+
+void VF1control::wheelEvent(QWheelEvent* event) {
+    // The wheel anywhere over a control with a slider turns that slider; over the others it goes
+    // on to the panel, which scrolls.
+    if (MokSliderCtrl* slider = FocusSlider()) {
+        event->accept();
+        QApplication::sendEvent(slider, event);
+        if (event->isAccepted()) return;
+    }
+    QWidget::wheelEvent(event);
 }
 
 bool VF1control::eventFilter(QObject* watched, QEvent* event) {

@@ -47,7 +47,6 @@ class VF1control : public QWidget {
     static constexpr int kFirstButtonId = 123;
 
   protected:
-    virtual int DefaultWidth() const { return 52; }
     // A click on child button id (a check box or option button).
     virtual void OnButton(int id) { Q_UNUSED(id); }
     // A slider's notification: code is the scroll code, pos the slider's position.
@@ -80,6 +79,7 @@ class VF1control : public QWidget {
     void FocusSliderOnHover();
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     VF1Param* param;

@@ -13,7 +13,6 @@ class VF1controlCheck : public VF1control {
     MokCheckBox* GetCheckBox() const { return checkBox; }
 
   protected:
-    int DefaultWidth() const override { return 55; }
     void OnButton(int id) override;
 
   private:

@@ -2,6 +2,7 @@
 // platform: what the user sees (grabbed pixels) and what reaches the owner (signals, in order).
 
 #include "ui/widgets/DialogUnits.h"
+#include "ui/widgets/DropDownList.h"
 #include "ui/widgets/MokButton.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/MokSliderCtrl.h"
@@ -108,6 +109,8 @@ class WidgetsTest : public QObject {
 
     void buttonDrawing();
     void buttonDoubleClick();
+
+    void dropDownListTakesTheWheelOnlyWithTheFocus();
 
     void pictures_data();
     void pictures();
@@ -558,6 +561,43 @@ void WidgetsTest::buttonDoubleClick() {
 
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 2);
+}
+
+void WidgetsTest::dropDownListTakesTheWheelOnlyWithTheFocus() {
+    QWidget window;
+    auto* list = new DropDownList(&window);
+    for (const char* item : {"Bypass", "Comp", "Limit"}) list->addItem(QString::fromLatin1(item));
+    list->setGeometry(10, 10, 90, 20);
+    auto* other = new MokCheckBox(QStringLiteral("On"), false, false, &window);
+    other->setGeometry(10, 40, 60, 14);
+    window.resize(120, 70);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus(Qt::OtherFocusReason);
+    int activated = 0;
+    QObject::connect(list, &QComboBox::activated, [&] { ++activated; });
+    // A notch toward the user; whether the list kept it or left it to the window behind.
+    const auto notch = [&] {
+        QWheelEvent wheel(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &wheel);
+        return wheel.isAccepted();
+    };
+
+    // Two notches while the pointer passes over the closed list: nothing changes, the list does
+    // not take the focus, and the wheel goes on to the window.
+    QVERIFY(!notch());
+    QVERIFY(!notch());
+    QCOMPARE(list->currentIndex(), 0);
+    QCOMPARE(activated, 0);
+    QVERIFY(other->hasFocus());
+    QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
+
+    // With the focus (Tab or a click), the wheel steps through it as ever.
+    list->setFocus(Qt::TabFocusReason);
+    QVERIFY(notch());
+    QCOMPARE(list->currentIndex(), 1);
+    QCOMPARE(activated, 1);
 }
 
 void WidgetsTest::pictures_data() {

@@ -1,6 +1,8 @@
 #include "ui/editor/VF1FXButton.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "model/VF1Effect.h"
@@ -76,10 +78,26 @@ void VF1FXButton::OnClicked() {
 void VF1FXButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, pictures[static_cast<size_t>(state)]);
-    if (hasFocus()) {
-        // The keyboard's place: a dotted line just inside the picture's frame.
-        QPen pen(IsSelected() ? Colours::Lime : Colours::DarkGreen, 1, Qt::DotLine);
-        painter.setPen(pen);
-        painter.drawRect(rect().adjusted(4, 4, -5, -5));
+    if (keyboardFocus.Shows(*this)) {
+        // The keyboard's place: a dotted line just inside the picture's frame, in the picture's
+        // own two colours.
+        const QColor ink = IsSelected() ? Colours::Lime : Colours::DarkGreen;
+        const QColor paper = IsSelected() ? Colours::DarkGreen : Colours::Lime;
+        DrawFocusMark(painter, rect().adjusted(4, 4, -5, -5), ink, paper);
     }
+}
+
+void VF1FXButton::mousePressEvent(QMouseEvent* event) {
+    keyboardFocus.MousePressed();
+    QAbstractButton::mousePressEvent(event);
+}
+
+void VF1FXButton::keyPressEvent(QKeyEvent* event) {
+    QAbstractButton::keyPressEvent(event);
+    if (event->isAccepted()) keyboardFocus.KeyTaken();
+}
+
+void VF1FXButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus.FocusIn(*event, *this);
+    QAbstractButton::focusInEvent(event);
 }

@@ -8,6 +8,8 @@
 
 #include <array>
 
+#include "ui/widgets/FocusMark.h"
+
 class VF1Effect;
 
 class VF1FXButton : public QAbstractButton {
@@ -36,6 +38,9 @@ class VF1FXButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
   private:
     void OnClicked();
@@ -46,4 +51,5 @@ class VF1FXButton : public QAbstractButton {
     VF1Effect* block;
     int state = 0;
     std::array<QPixmap, 4> pictures;
+    KeyboardFocus keyboardFocus;
 };

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "ui/widgets/ClickLabel.h"
 #include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/DropDownList.h"
 #include "ui/widgets/MokButton.h"
@@ -21,10 +22,10 @@ QWidget* Create(const ControlSpec& row, QWidget* parent, const CustomFactory& cu
     switch (row.kind) {
     case DialogItemKind::Label:
     case DialogItemKind::ClickLabel: {
-        auto* label = new QLabel(text, parent);
+        auto* label =
+            row.kind == DialogItemKind::ClickLabel ? new ClickLabel(text, parent) : new QLabel(text, parent);
         label->setWordWrap(true);
         label->setAlignment((row.flags & kCentred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-        if (row.kind == DialogItemKind::ClickLabel) label->setCursor(Qt::PointingHandCursor);
         if (row.flags & kBordered) label->setFrameStyle(QFrame::Box | QFrame::Plain);
         return label;
     }

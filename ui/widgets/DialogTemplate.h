@@ -12,7 +12,7 @@
 // The widget a row of a dialog template creates (a parameter's control is a ParamControlKind).
 enum class DialogItemKind {
     Label,         // static text
-    ClickLabel,    // static text that reports clicks (a QLabel the owner connects)
+    ClickLabel,    // static text that acts when clicked, a tab stop (a ClickLabel the owner connects)
     PushButton,    // platform push button
     DefaultButton, // default push button
     MokButton,     // owner-drawn flat button

@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 
+#include "ui/widgets/ClickLabel.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/MokSliderCtrl.h"
 
@@ -89,11 +90,41 @@ class SliderAccessible : public QAccessibleWidget, public QAccessibleValueInterf
     MokSliderCtrl* Slider() const { return static_cast<MokSliderCtrl*>(widget()); }
 };
 
+// A label that acts when clicked: a push button named by its text.
+class ClickLabelAccessible : public QAccessibleWidget {
+  public:
+    explicit ClickLabelAccessible(ClickLabel* label) : QAccessibleWidget(label, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return WithoutMnemonics(static_cast<ClickLabel*>(widget())->text());
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled()) names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action == pressAction()) static_cast<ClickLabel*>(widget())->Click();
+        else QAccessibleWidget::doAction(action);
+    }
+
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == pressAction()) return {QStringLiteral("Space")};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+};
+
 // Asked once per class name on the object's class chain, Qt's factory first; a subclass with its
 // own meta-object reaches these names further up the chain.
 QAccessibleInterface* MokFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("MokCheckBox"))
         if (auto* box = qobject_cast<MokCheckBox*>(object)) return new CheckBoxAccessible(box);
+    if (className == QLatin1String("ClickLabel"))
+        if (auto* label = qobject_cast<ClickLabel*>(object)) return new ClickLabelAccessible(label);
     if (className == QLatin1String("MokSliderCtrl"))
         if (auto* slider = qobject_cast<MokSliderCtrl*>(object)) return new SliderAccessible(slider);
     return nullptr;

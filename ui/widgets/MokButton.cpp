@@ -2,6 +2,7 @@
 
 #include "ui/widgets/Colours.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -23,6 +24,23 @@ void MokButton::paintEvent(QPaintEvent*) {
     if (isDown()) textRect.setTop(textRect.top() + 2);
     painter.setPen(Qt::white);
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
+    if (keyboardFocus.Shows(*this))
+        DrawFocusMark(painter, item.adjusted(2, 2, -2, -2), Colours::Lime, Colours::DarkGreen);
+}
+
+void MokButton::mousePressEvent(QMouseEvent* event) {
+    keyboardFocus.MousePressed();
+    QPushButton::mousePressEvent(event);
+}
+
+void MokButton::keyPressEvent(QKeyEvent* event) {
+    QPushButton::keyPressEvent(event);
+    if (event->isAccepted()) keyboardFocus.KeyTaken();
+}
+
+void MokButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus.FocusIn(*event, *this);
+    QPushButton::focusInEvent(event);
 }
 
 void MokButton::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -1,9 +1,12 @@
 #pragma once
 // A flat push button: dark green face, lime frame, white centred text whose box loses its top 2 px
-// while pressed, so the text sinks. A double-click reports one click and one double-click, as the
+// while pressed, so the text sinks. With the focus from the keyboard, a dotted lime line runs
+// 2 px inside the frame. A double-click reports one click and one double-click, as the
 // window's buttons expect: owners that count both see two clicks, never three.
 
 #include <QPushButton>
+
+#include "ui/widgets/FocusMark.h"
 
 class MokButton : public QPushButton {
     Q_OBJECT
@@ -15,5 +18,11 @@ class MokButton : public QPushButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+  private:
+    KeyboardFocus keyboardFocus;
 };

@@ -99,9 +99,16 @@ void MokCheckBox::paintEvent(QPaintEvent*) {
     painter.setClipRect(textRect);
     const int flags = int(TextAlignment()) | Qt::AlignTop | Qt::TextShowMnemonic |
                       (multiLine ? Qt::TextWordWrap : Qt::TextSingleLine);
-    painter.fillRect(painter.boundingRect(textRect, flags, text()), textBackColour);
+    const QRect textBounds = painter.boundingRect(textRect, flags, text());
+    painter.fillRect(textBounds, textBackColour);
     painter.setPen(textColour);
     painter.drawText(textRect, flags, text());
+
+    if (keyboardFocus.Shows(*this)) {
+        painter.setClipping(false);
+        const QRect around = text().isEmpty() ? boxRect : textBounds.adjusted(-2, 0, 2, 1) & rect();
+        DrawFocusMark(painter, around, textColour, textBackColour);
+    }
 }
 
 void MokCheckBox::resizeEvent(QResizeEvent* event) {
@@ -110,6 +117,7 @@ void MokCheckBox::resizeEvent(QResizeEvent* event) {
 }
 
 void MokCheckBox::mousePressEvent(QMouseEvent* event) {
+    keyboardFocus.MousePressed();
     const bool wasDown = isDown();
     QAbstractButton::mousePressEvent(event);
     if (event->button() == Qt::LeftButton && !wasDown && isDown()) Toggle();
@@ -118,6 +126,7 @@ void MokCheckBox::mousePressEvent(QMouseEvent* event) {
 void MokCheckBox::keyPressEvent(QKeyEvent* event) {
     const bool wasDown = isDown();
     QAbstractButton::keyPressEvent(event);
+    if (event->isAccepted()) keyboardFocus.KeyTaken();
     if (!wasDown && isDown()) Toggle();
 }
 
@@ -144,6 +153,7 @@ void MokCheckBox::mouseMoveEvent(QMouseEvent* event) {
 
 void MokCheckBox::focusInEvent(QFocusEvent* event) {
     focused = true;
+    keyboardFocus.FocusIn(*event, *this);
     QAbstractButton::focusInEvent(event);
 }
 

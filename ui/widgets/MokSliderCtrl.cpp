@@ -147,6 +147,8 @@ void MokSliderCtrl::paintEvent(QPaintEvent*) {
     float f = 0;
     const QRect bar = ComputeBar(f);
     painter.fillRect(bar, Mix(minColour, maxColour, f));
+    if (keyboardFocus.Shows(*this))
+        DrawFocusMark(painter, rect().adjusted(1, 1, -1, -1), frameColour, focusBackColour);
 }
 
 bool MokSliderCtrl::SetFromPoint(const QPoint& point, int code) {
@@ -183,6 +185,8 @@ void MokSliderCtrl::Notify(int code) {
 
 void MokSliderCtrl::mousePressEvent(QMouseEvent* event) {
     event->accept();
+    if (keyboardFocus.Shows(*this)) update();
+    keyboardFocus.MousePressed();
     // The second press of a double-click has been handled as a press already.
     if (event->type() == QEvent::MouseButtonDblClick) return;
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
@@ -224,6 +228,14 @@ void MokSliderCtrl::wheelEvent(QWheelEvent* event) {
 }
 
 void MokSliderCtrl::keyPressEvent(QKeyEvent* event) {
+    KeyPress(event);
+    if (event->isAccepted()) {
+        keyboardFocus.KeyTaken();
+        update();
+    }
+}
+
+void MokSliderCtrl::KeyPress(QKeyEvent* event) {
     // Up and Right raise the value, as the bar grows upward and rightward.
     switch (event->key()) {
     case Qt::Key_Up:
@@ -253,6 +265,7 @@ void MokSliderCtrl::keyPressEvent(QKeyEvent* event) {
 
 void MokSliderCtrl::focusInEvent(QFocusEvent* event) {
     focused = true;
+    keyboardFocus.FocusIn(*event, *this);
     update();
     QWidget::focusInEvent(event);
 }

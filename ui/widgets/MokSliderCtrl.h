@@ -3,9 +3,13 @@
 // from a negative to a positive value. It reports every change to its owner as a scroll
 // notification, posted (queued) as the platform posts it. A focused slider takes the keys of a
 // platform slider: Up/Right and Down/Left one step, Page Up/Page Down ten, Home/End the ends.
+// Focused, its back brightens; focused from the keyboard, a dotted line in the frame's colour
+// runs just inside the frame.
 
 #include <QColor>
 #include <QWidget>
+
+#include "ui/widgets/FocusMark.h"
 
 // Scroll codes of the notifications.
 enum ScrollCode : int {
@@ -55,6 +59,7 @@ class MokSliderCtrl : public QWidget {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    void KeyPress(QKeyEvent* event);
     bool SetFromPoint(const QPoint& point, int code);
     void Notify(int code);
     // Stores a value already within the range; tells assistive technology when it changed.
@@ -73,4 +78,5 @@ class MokSliderCtrl : public QWidget {
     bool bipolar = false;
     bool focused = false;
     bool dragging = false;
+    KeyboardFocus keyboardFocus;
 };

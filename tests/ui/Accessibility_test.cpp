@@ -152,6 +152,27 @@ class AccessibilityTest : public QObject {
         QCOMPARE(value->currentValue().toInt(), 63);
     }
 
+    void sliderWithValueTextsReadsThem() {
+        // Its owner shows "120 Hz" for position 12: that is the value assistive technology reads,
+        // as a spin button's text, while the value interface keeps the position and range.
+        MokSliderCtrl slider(true);
+        slider.SetRange(0, 20);
+        slider.SetPos(12);
+        slider.SetValueText(QStringLiteral("120 Hz"));
+        QAccessibleInterface* iface = Accessible(slider);
+        QCOMPARE(iface->role(), QAccessible::SpinBox);
+        QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("120 Hz"));
+        QAccessibleTextInterface* text = iface->textInterface();
+        QVERIFY(text != nullptr);
+        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("120 Hz"));
+        QCOMPARE(iface->valueInterface()->currentValue().toInt(), 12);
+        // Without one the position is the value again.
+        slider.SetValueText(QString());
+        QCOMPARE(iface->role(), QAccessible::Slider);
+        QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("12"));
+        QVERIFY(iface->textInterface() == nullptr);
+    }
+
     void sliderKeys_data() {
         QTest::addColumn<bool>("vertical");
         QTest::addColumn<int>("start");

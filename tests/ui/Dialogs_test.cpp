@@ -1,6 +1,7 @@
 // The message box, the MIDI settings and the transfer dialogs, driven as a user drives them. The
 // transfers run through the built-in virtual unit, which answers at once (no wire pacing).
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -288,8 +289,11 @@ class DialogsTest : public QObject {
 
     void midiDialogListsTheDevices() {
         VF1MIDIDlg dialog;
-        QStringList outs, ins, ids;
+        QStringList outs, ins, ids, names;
         OnModal([&](QDialog& shown) {
+            // What a screen reader calls the two lists and the device ID.
+            for (int id : {1030, 1010, 1019})
+                names << QAccessible::queryAccessibleInterface(Child(&shown, id))->text(QAccessible::Name);
             for (auto* list : {Child<QListWidget>(&shown, 1010), Child<QListWidget>(&shown, 1030)}) {
                 QStringList& names = list == Child<QListWidget>(&shown, 1010) ? outs : ins;
                 for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
@@ -305,6 +309,7 @@ class DialogsTest : public QObject {
         QCOMPARE(ids.size(), 32);
         QCOMPARE(ids.front(), QStringLiteral("1"));
         QCOMPARE(ids.back(), QStringLiteral("32"));
+        QCOMPARE(names, (QStringList{"MIDI In", "MIDI Out", "VF-1 Device ID"}));
     }
 
     void midiDialogShowsTheKeptSelection_data() {
@@ -403,7 +408,7 @@ class DialogsTest : public QObject {
         DialogTransfers transfers;
         midi.SetDialogs(&transfers);
 
-        QString title, boxAtStart = "?", boxAtLoad;
+        QString title, boxAtStart = "?", boxAtLoad, boxName;
         bool loadAtStart = true;
         int phase = 0;
         OnModal([&](QDialog& dialog) {
@@ -411,6 +416,8 @@ class DialogsTest : public QObject {
                 title = dialog.windowTitle();
                 loadAtStart = Child(&dialog, 1)->isEnabled();
                 boxAtStart = Text(&dialog, 1033);
+                boxName =
+                    QAccessible::queryAccessibleInterface(Child(&dialog, 1033))->text(QAccessible::Name);
                 phase = 1;
                 if (!load) Click(&dialog, 2);
                 return !load;
@@ -426,6 +433,7 @@ class DialogsTest : public QObject {
         const int result = midi.ReceivePatch(&first, &second, false, false, 0);
 
         QCOMPARE(title, QStringLiteral(" Requesting Patch"));
+        QCOMPARE(boxName, QStringLiteral("Bytes Received"));
         QVERIFY(!loadAtStart);
         QCOMPARE(boxAtStart, QString());
         QVERIFY(messages.texts.empty());
@@ -485,7 +493,7 @@ class DialogsTest : public QObject {
         VF1MIDI& midi = VF1MIDI::Instance();
         DialogTransfers transfers;
         midi.SetDialogs(&transfers);
-        QString title, expecting, expected, boxAtLoad, boxLater;
+        QString title, expecting, expected, boxAtLoad, boxLater, boxName;
         bool loadAtStart = true, loadLater = false;
         int phase = 0;
         OnModal([&](QDialog& dialog) {
@@ -493,6 +501,8 @@ class DialogsTest : public QObject {
                 title = dialog.windowTitle();
                 expecting = Text(&dialog, 1108);
                 expected = Text(&dialog, 1109);
+                boxName =
+                    QAccessible::queryAccessibleInterface(Child(&dialog, 1033))->text(QAccessible::Name);
                 loadAtStart = Child(&dialog, 1)->isEnabled();
                 phase = 1;
                 return false;
@@ -514,6 +524,7 @@ class DialogsTest : public QObject {
         const int result = midi.ReceiveBank(buffer.data(), kBankReceiveCapacity);
 
         QCOMPARE(title, QStringLiteral(" Receiving Patch Bank"));
+        QCOMPARE(boxName, QStringLiteral("Bytes Received"));
         QCOMPARE(expecting + expected, QStringLiteral("(Expecting: > 118170)"));
         QVERIFY(!loadAtStart);
         QCOMPARE(boxAtLoad, QStringLiteral("118183"));

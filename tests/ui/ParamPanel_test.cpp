@@ -639,9 +639,6 @@ class ParamPanelTest : public QObject {
         PanelHost delay(patch.GetBlock(2));
         VF1control* level = delay.Control("Level\nC");
         QVERIFY(level != nullptr);
-        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(level);
-        QCOMPARE(group->role(), QAccessible::Grouping);
-        QCOMPARE(group->text(QAccessible::Name), QStringLiteral("Level C"));
         auto* slider = qobject_cast<VF1controlSlider*>(level);
         QAccessibleInterface* box = QAccessible::queryAccessibleInterface(slider->GetValueBox());
         QVERIFY(box->state().readOnly);
@@ -651,11 +648,22 @@ class ParamPanelTest : public QObject {
         QCOMPARE(slider->GetValueBox()->text(),
                  QString::fromStdString(level->GetParam()->GetTextForValue(50)));
 
-        // The slider: the stored value and its range; setting the value stores and sends it as a
-        // notch of the wheel does, and the box follows.
-        RecordingUnit unit;
+        // The slider carries the parameter's name (line breaks as blanks), so its group needs
+        // none; its value reads as the box shows it, as a spin button's text.
+        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(level);
+        QCOMPARE(group->role(), QAccessible::Grouping);
+        QCOMPARE(group->text(QAccessible::Name), QString());
         QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(slider->GetSlider());
-        QCOMPARE(bar->role(), QAccessible::Slider);
+        QCOMPARE(bar->role(), QAccessible::SpinBox);
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Level C"));
+        QCOMPARE(bar->text(QAccessible::Value), slider->GetValueBox()->text());
+        QAccessibleTextInterface* shown = bar->textInterface();
+        QVERIFY(shown != nullptr);
+        QCOMPARE(shown->text(0, shown->characterCount()), slider->GetValueBox()->text());
+
+        // The value's range and position; setting the value stores and sends it as a notch of the
+        // wheel does, and the box and the slider's value text follow.
+        RecordingUnit unit;
         QAccessibleValueInterface* value = bar->valueInterface();
         QVERIFY(value != nullptr);
         QCOMPARE(value->currentValue().toInt(), level->GetParam()->GetValue());
@@ -665,12 +673,23 @@ class ParamPanelTest : public QObject {
         Deliver();
         QCOMPARE(level->GetParam()->GetValue(), 70);
         QCOMPARE(unit.sent, (std::vector<std::array<int, 3>>{{level->GetParam()->RealTimeAddress(), 70, 2}}));
-        QCOMPARE(text->text(0, text->characterCount()),
-                 QString::fromStdString(level->GetParam()->GetTextForValue(70)));
+        const QString seventy = QString::fromStdString(level->GetParam()->GetTextForValue(70));
+        QCOMPARE(text->text(0, text->characterCount()), seventy);
+        QCOMPARE(bar->text(QAccessible::Value), seventy);
 
-        // Option buttons and mode buttons are one choice each: radio buttons with their texts.
+        // An Off/On parameter's box is named by its parameter too.
+        PanelHost master(patch.GetMaster());
+        auto* onOff = master.Control<VF1controlCheck>("Ctl 1 On/Off");
+        QCOMPARE(QAccessible::queryAccessibleInterface(onOff->GetCheckBox())->text(QAccessible::Name),
+                 QStringLiteral("Ctl 1 On/Off"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(onOff)->text(QAccessible::Name), QString());
+
+        // Option buttons and mode buttons are one choice each: radio buttons with their texts, in
+        // a group named by the parameter.
         auto* type = qobject_cast<VF1controlToggle*>(delay.At(0));
         QVERIFY(type != nullptr);
+        QCOMPARE(QAccessible::queryAccessibleInterface(type)->text(QAccessible::Name),
+                 VF1control::AccessibleName(*type->GetParam()));
         QAccessibleInterface* single = QAccessible::queryAccessibleInterface(type->GetButtons()[0]);
         QCOMPARE(single->role(), QAccessible::RadioButton);
         QCOMPARE(single->text(QAccessible::Name), QString::fromStdString(type->GetParam()->GetEntryText(0)));
@@ -680,13 +699,16 @@ class ParamPanelTest : public QObject {
         QVERIFY(time != nullptr);
         QCOMPARE(QAccessible::queryAccessibleInterface(time->GetModeButton(2))->role(),
                  QAccessible::RadioButton);
+        QCOMPARE(QAccessible::queryAccessibleInterface(time->GetSlider())->text(QAccessible::Value),
+                 time->GetValueBox()->text());
 
-        PanelHost master(patch.GetMaster());
         auto* target = master.Control<VF1controlTarget>("Ctl 2 Target");
         const char* names[] = {"Target", "Min", "Max"};
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(QAccessible::queryAccessibleInterface(target->GetSlider(i))->text(QAccessible::Name),
-                     QString::fromLatin1(names[i]));
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface* s = QAccessible::queryAccessibleInterface(target->GetSlider(i));
+            QCOMPARE(s->text(QAccessible::Name), QString::fromLatin1(names[i]));
+            QCOMPARE(s->text(QAccessible::Value), target->GetValueBox(i)->text());
+        }
     }
 };
 

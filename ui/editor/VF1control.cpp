@@ -104,6 +104,7 @@ MokSliderCtrl* VF1control::MakeSlider(bool vertical, const QRect& rect) {
     auto* slider = new MokSliderCtrl(vertical, this);
     slider->SetColours(kBarMin, Colours::DarkGreen, Colours::Lime, Colours::DarkGreen);
     slider->setGeometry(rect);
+    slider->setAccessibleName(AccessibleName(*param));
     slider->installEventFilter(this);
     connect(slider, &MokSliderCtrl::scrolled, this, [this, slider](int code, int pos) {
         if (slider->IsVertical()) OnVerticalSlider(code, pos, slider);
@@ -113,8 +114,9 @@ MokSliderCtrl* VF1control::MakeSlider(bool vertical, const QRect& rect) {
     return slider;
 }
 
-VF1ValueBox* VF1control::MakeValueBox(const QRect& rect) {
+VF1ValueBox* VF1control::MakeValueBox(const QRect& rect, MokSliderCtrl* shows) {
     auto* box = new VF1ValueBox(this);
+    box->SpeakFor(shows);
     box->setObjectName(QString::number(kValueBoxId));
     box->setGeometry(rect);
     box->show();

@@ -11,6 +11,7 @@ class VF1controlCheck : public VF1control {
     void CreateChildren() override;
     void Refresh() override;
     MokCheckBox* GetCheckBox() const { return checkBox; }
+    bool NamedByItsWidget() const override { return true; }
 
   protected:
     void OnButton(int id) override;

@@ -50,7 +50,7 @@ constexpr std::array kControls = {
 };
 
 // Each list and box is named by the label above it.
-constexpr std::pair<Id, Id> kCaptions[] = {
+constexpr Caption kCaptions[] = {
     {Id::kChannelList, Id::kChannelLabel}, {Id::kControllerList, Id::kControllerLabel},
     {Id::kWaveList, Id::kWaveLabel},       {Id::kTempoEdit, Id::kBpmLabel},
     {Id::kTimeSigList, Id::kTimeSigLabel}, {Id::kCyclesList, Id::kCyclesLabel},
@@ -137,8 +137,7 @@ void MIDILFOControlsDlg::SetUpControls() {
     for (const char* wave : kWaves) waveList->addItem(QString::fromLatin1(wave));
     for (const char* signature : kTimeSignatures) timeSigList->addItem(QString::fromLatin1(signature));
     AddNumbers(cyclesList, kLfoCyclesPerBar);
-    for (const auto& [box, label] : kCaptions)
-        controls.at(box)->setAccessibleName(Control<QLabel>(controls, label)->text());
+    NameByLabels(controls, kCaptions);
     rateEdit->installEventFilter(this);
     tempoEdit->installEventFilter(this);
 }

@@ -95,6 +95,18 @@ ControlMap BuildControls(QWidget* parent, std::span<const ControlSpec> table, co
     return map;
 }
 
+void NameByLabels(const ControlMap& map, std::span<const Caption> captions) {
+    for (const Caption& caption : captions) {
+        const auto* label = Control<QLabel>(map, caption.label);
+        QWidget* control = map.at(caption.control);
+        QString name = label->text();
+        name.remove(QLatin1Char('&'));
+        name = name.trimmed();
+        if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+        control->setAccessibleName(name.trimmed());
+    }
+}
+
 void FitLabels(QWidget* parent, int maxGrowth) {
     for (auto* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         if (!label->wordWrap() || label->text().isEmpty()) continue;

@@ -64,6 +64,16 @@ template <class T> T* Control(const ControlMap& map, int id) {
     return it == map.end() ? nullptr : qobject_cast<T*>(it->second);
 }
 
+// Names each control of the pairs (control id, label id) to assistive technology by the text of its
+// label, without a closing colon or mnemonic marks: the box after "Bytes Received:" is "Bytes
+// Received". Controls are otherwise named by what they show, which for a box or list says nothing
+// of what it is.
+struct Caption {
+    int control;
+    int label;
+};
+void NameByLabels(const ControlMap& map, std::span<const Caption> captions);
+
 // The templates were laid out for the platform's dialog face; the face that stands in for it runs
 // a little wider. A word-wrapped label whose text needs more height than its row gives grows
 // sideways around its middle, by at most maxGrowth pixels a side, until the text fits. Called

@@ -44,7 +44,8 @@ MokSliderCtrl::MokSliderCtrl(bool vertical, QWidget* parent) : QWidget(parent), 
 void MokSliderCtrl::StorePos(int value) {
     if (value == pos) return;
     pos = value;
-    if (QAccessible::isActive()) {
+    // A slider with a value text is announced when its owner gives the new text.
+    if (valueText.isEmpty() && QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, pos);
         QAccessible::updateAccessibility(&event);
     }
@@ -67,6 +68,15 @@ void MokSliderCtrl::SetRange(int a, int b, bool redraw) {
     bipolar = a < 0 && b > 0;
     StorePos(std::clamp(pos, min, max));
     update();
+}
+
+void MokSliderCtrl::SetValueText(const QString& text) {
+    if (text == valueText) return;
+    valueText = text;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, pos);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void MokSliderCtrl::SetColours(const QColor& minC, const QColor& maxC, const QColor& back,

@@ -33,6 +33,11 @@ class MokSliderCtrl : public QWidget {
     // lightened by 15 per channel (240 or more becoming 255).
     void SetColours(const QColor& minColour, const QColor& maxColour, const QColor& backColour,
                     const QColor& frameColour, const QColor& focusBackColour = QColor());
+    // What the position means to the user ("120 Hz"), as the owner shows it beside the slider:
+    // assistive technology then reads and speaks this text as the value, told of each new one,
+    // instead of the bare position. Empty (the default): the position is the value.
+    void SetValueText(const QString& text);
+    const QString& ValueText() const { return valueText; }
 
     int Min() const { return min; }
     int Max() const { return max; }
@@ -79,4 +84,5 @@ class MokSliderCtrl : public QWidget {
     bool focused = false;
     bool dragging = false;
     KeyboardFocus keyboardFocus;
+    QString valueText;
 };

@@ -7,6 +7,7 @@
 #include "ui/widgets/MokButton.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/MokSliderCtrl.h"
+#include "ui/widgets/PictureLabel.h"
 #include "ui/widgets/PixelArt.h"
 
 #include <QApplication>
@@ -117,6 +118,7 @@ class WidgetsTest : public QObject {
     void focusMarkFromTheKeyboardOnly();
     void clickLabelActsOnClickEnterAndSpace();
 
+    void picturesKeepTheirColoursWhenDisabled();
     void pictures_data();
     void pictures();
     void pixelText();
@@ -722,6 +724,23 @@ void WidgetsTest::clickLabelActsOnClickEnterAndSpace() {
     label->setEnabled(false);
     label->Click();
     QCOMPARE(clicks, 3);
+}
+
+void WidgetsTest::picturesKeepTheirColoursWhenDisabled() {
+    // The LCD picture in a window that a transfer disables: the same pixels either way.
+    QWidget window;
+    auto* lcd = new PictureLabel(&window);
+    lcd->setPixmap(Picture(QString(Pictures::Lcd)));
+    lcd->setFrameStyle(QFrame::Box | QFrame::Plain);
+    lcd->resize(lcd->pixmap().size() + QSize(2, 2));
+    window.resize(lcd->size());
+    const QImage enabled = Grab(*lcd);
+    QCOMPARE(PixelAt(enabled, 1 + 40, 1 + 40),
+             QColor::fromRgb(Picture(QString(Pictures::Lcd)).toImage().pixel(40, 40)));
+    window.setEnabled(false);
+    QVERIFY(!lcd->isEnabled());
+    // The picture inside its frame (a frame takes the disabled look, as frames do).
+    QCOMPARE(Grab(*lcd).copy(lcd->contentsRect()), enabled.copy(lcd->contentsRect()));
 }
 
 void WidgetsTest::pictures_data() {

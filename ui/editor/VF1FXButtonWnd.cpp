@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "ui/editor/LcdPictures.h"
+#include "ui/widgets/PictureLabel.h"
 #include "ui/widgets/PixelArt.h"
 
 namespace {
@@ -12,7 +13,7 @@ constexpr QPoint kNameAt(84, 51);
 } // namespace
 
 VF1FXButtonWnd::VF1FXButtonWnd(QWidget* lcdPicture)
-    : QWidget(lcdPicture), flowPicture(new QLabel(this)), namePicture(new QLabel(this)) {
+    : QWidget(lcdPicture), flowPicture(new PictureLabel(this)), namePicture(new PictureLabel(this)) {
     setWindowTitle(QStringLiteral("FXButtonWnd"));
     setGeometry(QRect(QPoint(0, 0), kSize));
     setMouseTracking(true);

@@ -11,6 +11,7 @@
 #include "ui/widgets/DropDownList.h"
 #include "ui/widgets/MokButton.h"
 #include "ui/widgets/MokCheckBox.h"
+#include "ui/widgets/PictureLabel.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ QWidget* Create(const ControlSpec& row, QWidget* parent, const CustomFactory& cu
     case DialogItemKind::GroupBox:
         return new QGroupBox(text, parent);
     case DialogItemKind::Picture: {
-        auto* picture = new QLabel(parent);
+        auto* picture = new PictureLabel(parent);
         if (row.flags & kBordered) picture->setFrameStyle(QFrame::Box | QFrame::Plain);
         return picture;
     }

@@ -23,7 +23,7 @@ enum class DialogItemKind {
     DropDownList,  // drop-down list
     ListBox,       // list box
     GroupBox,      // group box
-    Picture,       // picture (QLabel showing a pixmap)
+    Picture,       // picture (a PictureLabel: shown as it is, also while its window is disabled)
     Custom,        // created by the window's factory
 };
 

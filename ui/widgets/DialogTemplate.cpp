@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include "ui/widgets/ClickLabel.h"
 #include "ui/widgets/DialogUnits.h"
@@ -108,13 +111,28 @@ void NameByLabels(const ControlMap& map, std::span<const Caption> captions) {
     }
 }
 
+namespace {
+// The widest word of the label's text, which no wrapping can break.
+int LongestWord(const QLabel& label) {
+    int longest = 0;
+    const QFontMetrics metrics(label.font());
+    for (const QString& word :
+         label.text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        longest = std::max(longest, metrics.horizontalAdvance(word));
+    return longest;
+}
+} // namespace
+
 void FitLabels(QWidget* parent, int maxGrowth) {
     for (auto* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         if (!label->wordWrap() || label->text().isEmpty()) continue;
         const QRect rect = label->geometry();
+        const int frames = rect.width() - label->contentsRect().width();
+        const int longestWord = LongestWord(*label);
         for (int grow = 0; grow <= maxGrowth; ++grow) {
             const QRect wider = rect.adjusted(-grow, 0, grow, 0);
-            if (label->heightForWidth(wider.width()) <= wider.height()) {
+            if (label->heightForWidth(wider.width()) <= wider.height() &&
+                longestWord <= wider.width() - frames) {
                 label->setGeometry(wider);
                 break;
             }

@@ -75,9 +75,10 @@ struct Caption {
 void NameByLabels(const ControlMap& map, std::span<const Caption> captions);
 
 // The templates were laid out for the platform's dialog face; the face that stands in for it runs
-// a little wider. A word-wrapped label whose text needs more height than its row gives grows
-// sideways around its middle, by at most maxGrowth pixels a side, until the text fits. Called
-// once a window has set its texts; covers every label of parent, with or without an id.
+// a little wider. A word-wrapped label whose text needs more height than its row gives, or whose
+// longest word is wider than it (no wrapping helps there: "BPM" would lose its last stroke),
+// grows sideways around its middle, by at most maxGrowth pixels a side, until the text fits.
+// Called once a window has set its texts; covers every label of parent, with or without an id.
 void FitLabels(QWidget* parent, int maxGrowth = 6);
 
 class QPushButton;

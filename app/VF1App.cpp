@@ -28,8 +28,7 @@ class BankManagerAdapter : public QObject, public BankManagerLink {
     void ShowManager() override { manager.ShowManager(); }
     void HideManager() override { manager.HideManager(); }
     void RaiseManager() override { manager.RaiseManager(); }
-    uint8_t* EditedPatchImage() override { return manager.EditedPatchImage(); }
-    void EditedPatchChanged() override { manager.EditedPatchChanged(); }
+    void PutEditedPatch(const PatchImage& image) override { manager.PutEditedPatch(image); }
     void StepPatch(int next) override { manager.StepPatch(next); }
 
   private:
@@ -61,7 +60,7 @@ VF1App::~VF1App() {
 }
 
 void VF1App::ConnectBankManager(VF1main& window, VF1BankDlg& manager) {
-    manager.SetPatchOpener([&window](const uint8_t* image, int bankNumber, int index) {
+    manager.SetPatchOpener([&window](const PatchImage& image, int bankNumber, int index) {
         return window.OpenBankPatch(image, bankNumber, index);
     });
     window.SetBankManager(new BankManagerAdapter(manager));
@@ -83,8 +82,8 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
     midi.SetDriver(devices.get());
     {
         // The bank manager outlives the window that calls it.
-        VF1BankDlg bankManager;
-        VF1main window;
+        VF1BankDlg bankManager(midi);
+        VF1main window(midi);
         ConnectBankManager(window, bankManager);
         DialogTransfers transfers(&window);
         midi.SetDialogs(&transfers);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "library/VF1Bank.h"
-#include "midi/VF1MIDI.h"
+#include "midi/PatchFile.h"
 #include "model/Report.h"
 #include "model/SysEx.h"
 #include "model/VF1Algorithm.h"
@@ -140,21 +140,16 @@ static void BM_WriteReadPatchData(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteReadPatchData)->Unit(benchmark::kMicrosecond);
 
-// The same through VF1MIDI's image forms, as a save and an open in the editor do: patch image
-// built, parsed and loaded into the patch list as a new patch (this includes building its blocks).
+// The same through the image forms, as a save and an open in the editor do: patch image built,
+// parsed and loaded into the patch list as a new patch (this includes building its blocks).
 static void BM_ImageRoundTrip_Load(benchmark::State& state) {
     std::vector<std::unique_ptr<VF1Algorithm>> algorithms;
     for (int n = 0; n < kAlgorithmCount; ++n) algorithms.push_back(std::make_unique<VF1Algorithm>(n));
-    VF1MIDI& midi = VF1MIDI::Instance();
     VF1AlgorithmList list;
-    PatchImage image{};
     for (auto _ : state) {
         for (auto& algorithm : algorithms) {
-            midi.BuildPatchImage(*algorithm, image.data());
-            const uint8_t* first = nullptr;
-            const uint8_t* second = nullptr;
-            midi.ParsePatchImage(&first, &second, image.data());
-            list.LoadFromPatchData(first, second);
+            const PatchImage image = EditBufferImage(algorithm->GetPatchData(), 0);
+            list.LoadFromPatchData(*PatchFromImage(image));
             benchmark::DoNotOptimize(list.GetCurrent());
             list.RemoveAt(1);
         }

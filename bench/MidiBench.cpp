@@ -245,8 +245,8 @@ std::vector<uint8_t> BenchBank() {
                                               PatchAddress(slot), 0);
         bank.insert(bank.end(), image.begin(), image.end());
     }
-    bank.resize(kBankFileSize);
-    VF1MIDI::Instance().BuildTerminator(bank.data() + kBankImagesSize);
+    const ClosingMessageBytes end = EndOfBulkMessage(0);
+    bank.insert(bank.end(), end.begin(), end.end());
     return bank;
 }
 
@@ -309,7 +309,7 @@ void BM_BankSend_OverJack(benchmark::State& state) {
         timer.sent.clear();
         timer.done.clear();
         const auto start = Clock::now();
-        const bool ok = midi.SendBank(bank.data());
+        const bool ok = midi.SendBank(bank);
         const auto end = Clock::now();
         if (!ok || rig.WaitForLines(from, 3 * kPatchCount + 1, "checksum ok", 10) != 3 * kPatchCount + 1 ||
             timer.done.size() != timer.sent.size()) {
@@ -346,7 +346,7 @@ class DumpAndLoad : public TransferDialogs {
     explicit DumpAndLoad(ChildProcess& emulator_) : emulator(emulator_) {}
     Clock::time_point dumpAsked, lastByte;
 
-    bool RunReceivePatch(VF1MIDI&, bool, bool, int) override { return false; }
+    bool RunReceivePatch(VF1MIDI&, PatchTarget) override { return false; }
     bool RunReceiveBank(VF1MIDI& midi, int) override {
         dumpAsked = Clock::now();
         emulator.Write("dump\n");
@@ -374,13 +374,12 @@ void BM_BankReceive_OverJack(benchmark::State& state) {
     DumpAndLoad dialog(*rig.emulator);
     VF1MIDI& midi = VF1MIDI::Instance();
     midi.SetDialogs(&dialog);
-    std::vector<uint8_t> buffer(kBankReceiveCapacity);
     std::vector<double> wallMs, transferMs;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const int count = midi.ReceiveBank(buffer.data(), kBankReceiveCapacity);
+        const BankReception dump = midi.ReceiveBank();
         const auto end = Clock::now();
-        if (count != kBankFileSize) {
+        if (dump.result != ReceiveResult::Received || dump.arrived != kBankFileSize) {
             state.SkipWithError("the dump did not arrive whole");
             break;
         }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "library/BankFile.h"
-#include "midi/VF1MIDI.h"
+#include "midi/PatchFile.h"
 #include "model/FileIO.h"
 #include "model/PatchImage.h"
 #include "model/Report.h"
@@ -29,11 +29,9 @@ std::unique_ptr<VF1Bank> LoadBankFile(const std::string& path) {
 }
 
 VF1Algorithm& LoadPatch(VF1AlgorithmList& list, const std::string& path, int slot) {
-    VF1MIDI& midi = VF1MIDI::Instance();
-    const uint8_t* first = nullptr;
-    const uint8_t* second = nullptr;
+    std::optional<PatchData> data;
     if (slot < 0) {
-        if (!midi.LoadPatchFile(path, &first, &second)) throw OperationFailed();
+        data = LoadPatchFile(path).value;
     } else {
         const auto bank = LoadBankFile(path);
         VF1Patch* patch = bank->GetAt(slot);
@@ -42,10 +40,9 @@ VF1Algorithm& LoadPatch(VF1AlgorithmList& list, const std::string& path, int slo
                         MessageStyle::Error);
             throw OperationFailed();
         }
-        PatchImage image = patch->Image();
-        if (!midi.ParsePatchImage(&first, &second, image.data())) throw OperationFailed();
+        data = PatchFromImage(patch->Image()).value;
     }
-    if (!list.LoadFromPatchData(first, second)) throw OperationFailed();
+    if (!data || !list.LoadFromPatchData(*data)) throw OperationFailed();
     return *list.GetCurrent();
 }
 
@@ -64,10 +61,10 @@ std::vector<int> EmptySlots(VF1Bank& bank) {
 
 PatchImage LoadPatchImage(const std::string& path) {
     // Read once: the path may be a pipe or standard input.
-    PatchFileBytes bytes{};
-    if (!VF1MIDI::Instance().ReadCheckedPatchFile(path, bytes)) throw OperationFailed();
+    const PatchResult<PatchFileBytes> bytes = ReadCheckedPatchFile(path);
+    if (!bytes) throw OperationFailed();
     PatchImage image{};
-    std::copy(bytes.begin(), bytes.begin() + kPatchImageSize, image.begin());
+    std::copy(bytes->begin(), bytes->begin() + kPatchImageSize, image.begin());
     return image;
 }
 

@@ -21,6 +21,7 @@
 #include "lfo/MIDILFOStream.h"
 #include "library/BankFile.h"
 #include "midi/DeviceChoice.h"
+#include "midi/PatchFile.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
 #include "midi/drivers/MidiSystem.h"
@@ -42,10 +43,10 @@ class WaitingTransfers : public TransferDialogs {
   public:
     explicit WaitingTransfers(double timeoutSeconds) : timeout(timeoutSeconds) {}
 
-    bool RunReceivePatch(VF1MIDI& midi, bool toMemory, bool bankB, int index) override {
+    bool RunReceivePatch(VF1MIDI& midi, PatchTarget target) override {
         // The counter starts from zero before the request leaves, so a quick answer is not lost.
         midi.ResetReceivedCount();
-        if (!midi.RequestPatch(toMemory, bankB, index)) return false;
+        if (!midi.RequestPatch(target)) return false;
         return WaitFor(midi, kPatchReplySize, 300);
     }
 
@@ -156,8 +157,8 @@ int ChooseDevice(const char* direction, const std::vector<std::string>& names, i
 // The MIDI object with its ports chosen from the options, else from the settings.
 class Session {
   public:
-    Session(const PortOptions& ports, double timeout, PortUse use) : transfers(timeout) {
-        VF1MIDI& midi = VF1MIDI::Instance();
+    Session(VF1MIDI& midi_, const PortOptions& ports, double timeout, PortUse use)
+        : midi(midi_), transfers(timeout) {
         midi.SetDriver(&system);
         midi.SetDialogs(&transfers);
         midi.SetDeviceID(ports.deviceId);
@@ -176,7 +177,6 @@ class Session {
         SayWhenVirtual(static_cast<unsigned>(out), static_cast<unsigned>(in), use);
     }
     ~Session() {
-        VF1MIDI& midi = VF1MIDI::Instance();
         midi.CloseOutput();
         midi.SetDialogs(nullptr);
         midi.SetDriver(nullptr);
@@ -197,28 +197,18 @@ class Session {
                      kVirtualDeviceName);
     }
 
+    VF1MIDI& midi;
     MidiSystem system;
     WaitingTransfers transfers;
 };
 
-// "edit" or a slot name: (toMemory, bankB, index).
-bool ParseTarget(const std::string& text, bool& toMemory, bool& bankB, int& index) {
-    if (text.empty() || text == "edit") {
-        toMemory = false;
-        bankB = false;
-        index = 0;
-        return true;
-    }
+// "edit" or a slot name.
+std::optional<PatchTarget> ParseTarget(const std::string& text) {
+    if (text.empty() || text == "edit") return PatchTarget::EditBuffer();
     const int slot = SlotFromName(text.c_str());
-    if (slot < 0) return false;
-    toMemory = true;
-    bankB = slot >= kGroupSize;
-    index = slot % kGroupSize;
-    return true;
+    if (slot < 0) return std::nullopt;
+    return PatchTarget::Memory(slot);
 }
-
-constexpr const char* kOutputNames[5] = {"Gtr Amp (Combo)", "Gtr Amp (Stack)", "Pwr Amp (Combo)",
-                                         "Pwr Amp (Stack)", "Line"};
 
 } // namespace
 
@@ -258,39 +248,30 @@ int RunPorts() {
     return kExitOk;
 }
 
-int RunSendPatch(const PortOptions& ports, const std::string& path, const std::string& to) {
-    bool toMemory = false, bankB = false;
-    int index = 0;
-    if (!ParseTarget(to, toMemory, bankB, index))
-        throw UsageError("--to takes edit or a slot A1..B101: " + to);
+int RunSendPatch(VF1MIDI& midi, const PortOptions& ports, const std::string& path, const std::string& to) {
+    const std::optional<PatchTarget> target = ParseTarget(to);
+    if (!target) throw UsageError("--to takes edit or a slot A1..B101: " + to);
     // The file first: a patch that can't be loaded opens no device.
     VF1AlgorithmList list;
     VF1Algorithm& algorithm = LoadPatch(list, path, -1);
-    Session session(ports, 0, kOutOnly);
-    VF1MIDI& midi = VF1MIDI::Instance();
-    midi.SetPatchData(algorithm);
-    return midi.SendPatch(toMemory, bankB, index) ? kExitOk : kExitFailed;
+    Session session(midi, ports, 0, kOutOnly);
+    return midi.SendPatch(algorithm.GetPatchData(), *target) ? kExitOk : kExitFailed;
 }
 
-int RunRequestPatch(const PortOptions& ports, const std::string& from, const std::string& output,
-                    double timeout) {
-    bool toMemory = false, bankB = false;
-    int index = 0;
-    if (!ParseTarget(from, toMemory, bankB, index))
-        throw UsageError("--from takes edit or a slot A1..B101: " + from);
-    Session session(ports, timeout, kOutAndIn);
-    VF1MIDI& midi = VF1MIDI::Instance();
-    const uint8_t* first = nullptr;
-    const uint8_t* second = nullptr;
-    const int result = midi.ReceivePatch(&first, &second, toMemory, bankB, index);
-    if (ReceiveCancelled(result)) {
+int RunRequestPatch(VF1MIDI& midi, const PortOptions& ports, const std::string& from,
+                    const std::string& output, double timeout) {
+    const std::optional<PatchTarget> target = ParseTarget(from);
+    if (!target) throw UsageError("--from takes edit or a slot A1..B101: " + from);
+    Session session(midi, ports, timeout, kOutAndIn);
+    const PatchReception reception = midi.ReceivePatch(*target);
+    if (reception.result == ReceiveResult::Cancelled) {
         ShowMessage(Format("No patch arrived within %g seconds.", timeout), MessageStyle::Error);
         return kExitFailed;
     }
-    if (!PatchReceived(result)) return kExitFailed;
+    if (reception.result != ReceiveResult::Received) return kExitFailed;
     VF1AlgorithmList list;
-    if (!list.LoadFromPatchData(first, second)) return kExitFailed;
-    return midi.SavePatchFile(*list.GetCurrent(), output) ? kExitOk : kExitFailed;
+    if (!list.LoadFromPatchData(reception.data)) return kExitFailed;
+    return SavePatchFile(list.GetCurrent()->GetPatchData(), ports.deviceId, output) ? kExitOk : kExitFailed;
 }
 
 namespace {
@@ -310,80 +291,73 @@ std::unique_ptr<VF1Bank> TakeWholeBank(const uint8_t* data, size_t length, bool 
 
 } // namespace
 
-int RunSendBank(const PortOptions& ports, const std::string& path) {
+int RunSendBank(VF1MIDI& midi, const PortOptions& ports, const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!ReadBankFile(path, bytes)) return kExitFailed;
     const auto bank = TakeWholeBank(bytes.data(), bytes.size(), BankCanBeSent);
-    Session session(ports, 0, kOutOnly);
-    const std::vector<uint8_t> buffer = BankFileBytes(*bank, ports.deviceId, ImageDeviceIds::AsTheyAre);
-    return VF1MIDI::Instance().SendBank(buffer.data()) ? kExitOk : kExitFailed;
+    Session session(midi, ports, 0, kOutOnly);
+    return midi.SendBank(BankFileBytes(*bank, ports.deviceId, ImageDeviceIds::AsTheyAre)) ? kExitOk
+                                                                                          : kExitFailed;
 }
 
-int RunReceiveBank(const PortOptions& ports, const std::string& output, double timeout) {
-    Session session(ports, timeout, kInOnly);
-    std::vector<uint8_t> buffer(kBankReceiveCapacity);
-    const int count = VF1MIDI::Instance().ReceiveBank(buffer.data(), kBankReceiveCapacity);
-    if (!BankReceived(count)) {
+int RunReceiveBank(VF1MIDI& midi, const PortOptions& ports, const std::string& output, double timeout) {
+    Session session(midi, ports, timeout, kInOnly);
+    const BankReception dump = midi.ReceiveBank();
+    // Also after a failure that has been reported: the tool has always named the timeout here.
+    if (dump.result != ReceiveResult::Received) {
         ShowMessage(Format("No complete bank arrived within %g seconds.", timeout), MessageStyle::Error);
         return kExitFailed;
     }
-    const auto bank = TakeWholeBank(buffer.data(), static_cast<size_t>(std::min(count, kBankReceiveCapacity)),
-                                    BankCanBeSaved);
+    const auto bank = TakeWholeBank(dump.bytes.data(), dump.bytes.size(), BankCanBeSaved);
     // The dump's images keep the unit's device IDs.
     if (!SaveBankFile(*bank, output, ports.deviceId, ImageDeviceIds::AsTheyAre)) throw OperationFailed();
     return kExitOk;
 }
 
 namespace {
-bool ReadGlobals(int values[kGlobalValueCount]) {
-    uint8_t global[kGlobalSize] = {};
-    if (!VF1MIDI::Instance().GetGlobal(global)) {
-        ShowMessage("The unit did not answer the global settings request.", MessageStyle::Error);
-        return false;
-    }
-    for (int i = 0; i < kGlobalValueCount; ++i) values[i] = NibbleDecode16(global + 4 * i);
-    return true;
+std::optional<GlobalRecord> ReadGlobals(VF1MIDI& midi) {
+    std::optional<GlobalRecord> global = midi.GetGlobal();
+    if (!global) ShowMessage("The unit did not answer the global settings request.", MessageStyle::Error);
+    return global;
 }
 } // namespace
 
-int RunGetGlobal(const PortOptions& ports, bool json) {
-    Session session(ports, 0, kOutAndIn);
-    int v[kGlobalValueCount] = {};
-    if (!ReadGlobals(v)) return kExitFailed;
+int RunGetGlobal(VF1MIDI& midi, const PortOptions& ports, bool json) {
+    Session session(midi, ports, 0, kOutAndIn);
+    const std::optional<GlobalRecord> v = ReadGlobals(midi);
+    if (!v) return kExitFailed;
     if (json) {
         ordered_json j;
-        j["outLevel"] = v[0];
-        j["nsThreshold"] = v[1];
-        j["reverbLevel"] = v[2];
-        j["output"] = v[3];
-        j["tempo"] = v[4];
-        j["directMix"] = v[5];
+        j["outLevel"] = v->outLevel;
+        j["nsThreshold"] = v->nsThreshold;
+        j["reverbLevel"] = v->reverbLevel;
+        j["output"] = v->output;
+        j["tempo"] = v->tempo;
+        j["directMix"] = v->directMix;
         std::printf("%s\n", DumpJson(j).c_str());
         return kExitOk;
     }
-    std::printf("Out Level   %d%%\n", 2 * v[0]);
-    std::printf("NS Thresh   %d dB\n", v[1] - 20);
-    std::printf("Rev Lvl     %d%%\n", 2 * v[2]);
-    std::printf("Output      %s\n", v[3] >= 0 && v[3] < 5 ? kOutputNames[v[3]] : "?");
-    if (v[4] == kTempoFollowsMidi) std::printf("BPM         MIDI\n");
-    else std::printf("BPM         %d\n", v[4]);
-    std::printf("Direct Mix  %s\n", v[5] == 0 ? "Off" : v[5] == 1 ? "Patch" : "?");
+    std::printf("Out Level   %s\n", LevelText(v->outLevel).c_str());
+    std::printf("NS Thresh   %s\n", ThresholdText(v->nsThreshold).c_str());
+    std::printf("Rev Lvl     %s\n", LevelText(v->reverbLevel).c_str());
+    std::printf("Output      %s\n", OutputName(v->output));
+    if (v->FollowsMidiClock()) std::printf("BPM         MIDI\n");
+    else std::printf("BPM         %d\n", v->tempo);
+    std::printf("Direct Mix  %s\n", DirectMixName(v->directMix));
     return kExitOk;
 }
 
-int RunSetGlobal(const PortOptions& ports, const GlobalChanges& changes) {
-    Session session(ports, 0, kOutAndIn);
-    int v[kGlobalValueCount] = {};
-    if (!ReadGlobals(v)) return kExitFailed;
-    if (changes.outLevel) v[0] = *changes.outLevel;
-    if (changes.nsThreshold) v[1] = *changes.nsThreshold;
-    if (changes.reverbLevel) v[2] = *changes.reverbLevel;
-    if (changes.output) v[3] = *changes.output;
-    if (changes.tempo) v[4] = *changes.tempo;
-    if (changes.directMix) v[5] = *changes.directMix;
-    uint8_t global[kGlobalSize] = {};
-    for (int i = 0; i < kGlobalValueCount; ++i) std::memcpy(global + 4 * i, NibbleEncode16(v[i]).data(), 4);
-    return VF1MIDI::Instance().SetGlobal(global) ? kExitOk : kExitFailed;
+int RunSetGlobal(VF1MIDI& midi, const PortOptions& ports, const GlobalChanges& changes) {
+    Session session(midi, ports, 0, kOutAndIn);
+    std::optional<GlobalRecord> v = ReadGlobals(midi);
+    if (!v) return kExitFailed;
+    v->outLevel = changes.outLevel.value_or(v->outLevel);
+    v->nsThreshold = changes.nsThreshold.value_or(v->nsThreshold);
+    v->reverbLevel = changes.reverbLevel.value_or(v->reverbLevel);
+    v->output = changes.output.value_or(v->output);
+    v->tempo = changes.tempo.value_or(v->tempo);
+    v->directMix = changes.directMix.value_or(v->directMix);
+    return midi.SetGlobal(*v) ? kExitOk : kExitFailed;
 }
 
 namespace {
@@ -614,7 +588,7 @@ float LfoRate(const LfoOptions& options) {
 
 } // namespace
 
-int RunLfo(const PortOptions& ports, const LfoOptions& options) {
+int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
     const auto wave = std::find(std::begin(kWaveNames), std::end(kWaveNames), options.wave);
     if (wave == std::end(kWaveNames))
         throw UsageError("--wave takes sine, triangle, square, saw-up or saw-down");
@@ -626,8 +600,7 @@ int RunLfo(const PortOptions& ports, const LfoOptions& options) {
         return kExitUsage;
     }
 
-    Session session(ports, 0, kOutOnly);
-    VF1MIDI& midi = VF1MIDI::Instance();
+    Session session(midi, ports, 0, kOutOnly);
     MIDILFOStream lfo(midi);
     lfo.SetChannel(options.channel);
     lfo.SetController(options.controller);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+class VF1MIDI;
+
 struct PortOptions {
     int out = -1;
     std::string outName;
@@ -12,14 +14,10 @@ struct PortOptions {
     int deviceId = 0;
 };
 
-// The tempo range of the global settings, and the value that makes the tempo follow MIDI clock.
-inline constexpr int kMinTempo = 40;
-inline constexpr int kMaxTempo = 250;
-inline constexpr int kTempoFollowsMidi = 251;
-
+// The fields of the global record (model/GlobalRecord.h) that set-global changes.
 struct GlobalChanges {
     std::optional<int> outLevel, nsThreshold, reverbLevel, output, directMix;
-    std::optional<int> tempo; // kMinTempo..kMaxTempo or kTempoFollowsMidi
+    std::optional<int> tempo; // GlobalRecord::kMinTempo..kMaxTempo or kTempoFollowsMidi
 };
 
 struct EmulateOptions {
@@ -30,14 +28,15 @@ struct EmulateOptions {
     bool fast = false;
 };
 
+// The commands that talk to the unit do so through midi, which the tool's main hands them.
 int RunPorts();
-int RunSendPatch(const PortOptions& ports, const std::string& path, const std::string& to);
-int RunRequestPatch(const PortOptions& ports, const std::string& from, const std::string& output,
-                    double timeout);
-int RunSendBank(const PortOptions& ports, const std::string& path);
-int RunReceiveBank(const PortOptions& ports, const std::string& output, double timeout);
-int RunGetGlobal(const PortOptions& ports, bool json);
-int RunSetGlobal(const PortOptions& ports, const GlobalChanges& changes);
+int RunSendPatch(VF1MIDI& midi, const PortOptions& ports, const std::string& path, const std::string& to);
+int RunRequestPatch(VF1MIDI& midi, const PortOptions& ports, const std::string& from,
+                    const std::string& output, double timeout);
+int RunSendBank(VF1MIDI& midi, const PortOptions& ports, const std::string& path);
+int RunReceiveBank(VF1MIDI& midi, const PortOptions& ports, const std::string& output, double timeout);
+int RunGetGlobal(VF1MIDI& midi, const PortOptions& ports, bool json);
+int RunSetGlobal(VF1MIDI& midi, const PortOptions& ports, const GlobalChanges& changes);
 int RunEmulate(const EmulateOptions& options);
 
 struct LfoOptions {
@@ -52,4 +51,4 @@ struct LfoOptions {
     int cycles = 0;      // per bar, 1..16; 0: 1
     double seconds = 0;  // 0: until interrupted
 };
-int RunLfo(const PortOptions& ports, const LfoOptions& options);
+int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options);

@@ -5,8 +5,8 @@
 
 #include "cli/CliSupport.h"
 #include "library/BankFile.h"
+#include "midi/PatchFile.h"
 #include "midi/SysExMessages.h"
-#include "midi/VF1MIDI.h"
 #include "model/PatchImage.h"
 #include "model/PatchName.h"
 #include "model/Report.h"
@@ -207,9 +207,7 @@ int RunNew(const NewOptions& options) {
     VF1Algorithm algorithm(options.algorithm);
     algorithm.SetName(NameFromText(options.name));
     if (options.category >= 0) algorithm.SetCategory(options.category);
-    VF1MIDI& midi = VF1MIDI::Instance();
-    midi.SetDeviceID(options.deviceId);
-    return midi.SavePatchFile(algorithm, options.output) ? kExitOk : kExitFailed;
+    return SavePatchFile(algorithm.GetPatchData(), options.deviceId, options.output) ? kExitOk : kExitFailed;
 }
 
 int RunShow(const std::string& path, int slot, bool json) {
@@ -224,9 +222,7 @@ int RunSet(const SetOptions& options) {
     VF1AlgorithmList list;
     VF1Algorithm& algorithm = LoadPatch(list, options.input, options.slot);
     for (const std::string& assignment : options.assignments) ApplyAssignment(algorithm, assignment);
-    VF1MIDI& midi = VF1MIDI::Instance();
-    midi.SetDeviceID(options.deviceId);
-    return midi.SavePatchFile(algorithm, options.output) ? kExitOk : kExitFailed;
+    return SavePatchFile(algorithm.GetPatchData(), options.deviceId, options.output) ? kExitOk : kExitFailed;
 }
 
 int RunDiff(const std::string& pathA, int slotA, const std::string& pathB, int slotB) {

@@ -77,19 +77,33 @@ CLI::Option* AddWholeNumber(CLI::App* app, const std::string& name, std::optiona
         app, name, [&target](int value) { target = value; }, min, max, help);
 }
 
-CLI::Option* AddSeconds(CLI::App* app, const std::string& name, double& target, double min, double max,
-                        const std::string& help) {
+namespace {
+
+// An option that takes a number from min to max; what names the kind of number in the message.
+CLI::Option* AddReal(CLI::App* app, const std::string& name, double& target, double min, double max,
+                     const std::string& help, const char* what, const char* typeName) {
     const std::string shown = OptionName(name);
     return app
         ->add_option_function<std::string>(
             name,
-            [&target, shown, min, max](const std::string& text) {
+            [&target, shown, min, max, what](const std::string& text) {
                 const auto value = ParseNumber(text, min, max);
                 if (!value)
                     throw CLI::ValidationError(
-                        shown, Format("%s is not a number of seconds from %g to %g", text.c_str(), min, max));
+                        shown, Format("%s is not %s from %g to %g", text.c_str(), what, min, max));
                 target = *value;
             },
             help)
-        ->type_name("SECONDS");
+        ->type_name(typeName);
+}
+
+} // namespace
+
+CLI::Option* AddSeconds(CLI::App* app, const std::string& name, double& target, double min, double max,
+                        const std::string& help) {
+    return AddReal(app, name, target, min, max, help, "a number of seconds", "SECONDS");
+}
+
+CLI::Option* AddFraction(CLI::App* app, const std::string& name, double& target, const std::string& help) {
+    return AddReal(app, name, target, 0, 1, help, "a number", "F");
 }

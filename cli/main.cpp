@@ -12,10 +12,13 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/CliSupport.h"
+#include "cli/DesignCommands.h"
 #include "cli/DeviceCommands.h"
 #include "cli/FileCommands.h"
 #include "cli/NumberOptions.h"
+#include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
+#include "model/GlobalRecord.h"
 #include "model/Report.h"
 #include "model/SysEx.h"
 #include "model/tables/AlgorithmInfo.h"
@@ -177,6 +180,85 @@ Runner AddBankCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> globa
     };
 }
 
+// mutate, morph and breed: sound design on single patches.
+Runner AddDesignCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> global) {
+    struct Options {
+        MutateCommandOptions mutate;
+        std::string mutateSlot;
+        MorphCommandOptions morph;
+        std::string morphSlotA, morphSlotB;
+        BreedCommandOptions breed;
+    };
+    auto o = std::make_shared<Options>();
+    o->breed.amount = kDefaultBreedAmount;
+    const SlotValidator slotName;
+    // What mutate and breed may not touch, and the seed that makes a result again.
+    auto addLocks = [](CLI::App* command, LockOptions& locks, std::optional<int>& seed) {
+        command->add_option("--lock", locks.blocks, "A block that never changes (repeatable)")
+            ->type_name("K");
+        command
+            ->add_option("--unlock", locks.unlocks,
+                         "Let change: master (the Master block), fx-on-off (the blocks' FX On/Off)")
+            ->check(CLI::IsMember({"master", "fx-on-off"}));
+        AddWholeNumber(command, "--seed", seed, 0, kMaxSeed,
+                       "The same seed gives the same patch (default: drawn and printed)");
+    };
+
+    auto* mutate =
+        app.add_subcommand("mutate", "Change a patch by an amount and write it as a single-patch file");
+    mutate->add_option("file", o->mutate.input, "Single-patch or bank file")->required();
+    mutate->add_option("--slot", o->mutateSlot, "Bank slot (A1..B101)")->check(slotName);
+    AddWholeNumber(mutate, "--amount", o->mutate.amount, 1, 100, "How far, 1..100 %")->required();
+    mutate->add_option("--block", o->mutate.block, "The one block to change (default: the whole patch)")
+        ->type_name("K");
+    addLocks(mutate, o->mutate.locks, o->mutate.seed);
+    auto* mutateDevice =
+        AddWholeNumber(mutate, "--device-id", o->mutate.deviceId, 0, 31, "Device ID written (0..31)");
+    mutate->add_option("-o,--output", o->mutate.output, "Output file")->required();
+
+    auto* morph =
+        app.add_subcommand("morph", "Move a patch toward a second one of its algorithm and write it");
+    morph->add_option("a", o->morph.a, "The patch that moves")->required();
+    morph->add_option("b", o->morph.b, "The patch it moves toward")->required();
+    morph->add_option("--slot-a", o->morphSlotA, "Bank slot of the first file")->check(slotName);
+    morph->add_option("--slot-b", o->morphSlotB, "Bank slot of the second file")->check(slotName);
+    AddFraction(morph, "--at", o->morph.at, "How far toward the second, 0..1")->required();
+    auto* morphDevice =
+        AddWholeNumber(morph, "--device-id", o->morph.deviceId, 0, 31, "Device ID written (0..31)");
+    morph->add_option("-o,--output", o->morph.output, "Output file")->required();
+
+    auto* breed = app.add_subcommand(
+        "breed", "Cross patches of one algorithm block by block, mutate the child, write it");
+    breed->add_option("parents", o->breed.parents, "Single-patch files, the first the child's base")
+        ->required();
+    AddWholeNumber(breed, "--amount", o->breed.amount, 0, 100,
+                   "The mutation after the crossover, 0..100 % (default 10)");
+    addLocks(breed, o->breed.locks, o->breed.seed);
+    auto* breedDevice =
+        AddWholeNumber(breed, "--device-id", o->breed.deviceId, 0, 31, "Device ID written (0..31)");
+    breed->add_option("-o,--output", o->breed.output, "Output file")->required();
+
+    return [=]() -> std::optional<int> {
+        // --device-id may stand before the command or after it.
+        if (*mutate) {
+            if (!*mutateDevice) o->mutate.deviceId = global->deviceId;
+            o->mutate.slot = Slot(o->mutateSlot);
+            return RunMutate(o->mutate);
+        }
+        if (*morph) {
+            if (!*morphDevice) o->morph.deviceId = global->deviceId;
+            o->morph.slotA = Slot(o->morphSlotA);
+            o->morph.slotB = Slot(o->morphSlotB);
+            return RunMorph(o->morph);
+        }
+        if (*breed) {
+            if (!*breedDevice) o->breed.deviceId = global->deviceId;
+            return RunBreed(o->breed);
+        }
+        return std::nullopt;
+    };
+}
+
 // ports, send-patch, request-patch, send-bank, receive-bank, get-global and set-global: the unit
 // over MIDI.
 Runner AddDeviceCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> global) {
@@ -209,19 +291,22 @@ Runner AddDeviceCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
     getGlobal->add_flag("--json", o->globalJson, "Print JSON");
     auto* setGlobal = app.add_subcommand("set-global", "Change the unit's global settings (the others stay)");
     GlobalChanges& changes = o->changes;
-    AddWholeNumber(setGlobal, "--out-level", changes.outLevel, 0, 100, "0..100 (shown as twice that in %)");
-    AddWholeNumber(setGlobal, "--ns-threshold", changes.nsThreshold, 0, 40, "0..40 (shown as value - 20 dB)");
-    AddWholeNumber(setGlobal, "--reverb-level", changes.reverbLevel, 0, 100, "0..100");
-    AddWholeNumber(setGlobal, "--output", changes.output, 0, 4, "Output type 0..4");
+    using Global = GlobalRecord;
+    AddWholeNumber(setGlobal, "--out-level", changes.outLevel, 0, Global::kMaxLevel,
+                   "0..100 (shown as twice that in %)");
+    AddWholeNumber(setGlobal, "--ns-threshold", changes.nsThreshold, 0, Global::kMaxThreshold,
+                   "0..40 (shown as value - 20 dB)");
+    AddWholeNumber(setGlobal, "--reverb-level", changes.reverbLevel, 0, Global::kMaxLevel, "0..100");
+    AddWholeNumber(setGlobal, "--output", changes.output, 0, Global::kOutputCount - 1, "Output type 0..4");
     setGlobal
         ->add_option_function<std::string>(
             "--tempo",
             [&changes](const std::string& text) {
                 if (text == "midi" || text == "MIDI") {
-                    changes.tempo = kTempoFollowsMidi;
+                    changes.tempo = Global::kTempoFollowsMidi;
                     return;
                 }
-                changes.tempo = ParseWholeNumber(text, kMinTempo, kMaxTempo);
+                changes.tempo = ParseWholeNumber(text, Global::kMinTempo, Global::kMaxTempo);
                 if (!changes.tempo)
                     throw CLI::ValidationError("--tempo",
                                                text + " is not a tempo: a whole number from 40 to 250, "
@@ -229,17 +314,20 @@ Runner AddDeviceCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
             },
             "40..250 BPM, or midi")
         ->type_name("BPM");
-    AddWholeNumber(setGlobal, "--direct-mix", changes.directMix, 0, 1, "0 Off, 1 Patch");
+    AddWholeNumber(setGlobal, "--direct-mix", changes.directMix, 0, Global::kDirectMixCount - 1,
+                   "0 Off, 1 Patch");
 
     return [=]() -> std::optional<int> {
         const PortOptions options = global->Ports();
         if (*ports) return RunPorts();
-        if (*sendPatch) return RunSendPatch(options, o->patchPath, o->patchTo);
-        if (*requestPatch) return RunRequestPatch(options, o->patchFrom, o->requestOut, o->requestTimeout);
-        if (*sendBank) return RunSendBank(options, o->bankFile);
-        if (*receiveBank) return RunReceiveBank(options, o->receiveOut, o->bankTimeout);
-        if (*getGlobal) return RunGetGlobal(options, o->globalJson);
-        if (*setGlobal) return RunSetGlobal(options, o->changes);
+        if (*sendPatch) return RunSendPatch(VF1MIDI::Instance(), options, o->patchPath, o->patchTo);
+        if (*requestPatch)
+            return RunRequestPatch(VF1MIDI::Instance(), options, o->patchFrom, o->requestOut,
+                                   o->requestTimeout);
+        if (*sendBank) return RunSendBank(VF1MIDI::Instance(), options, o->bankFile);
+        if (*receiveBank) return RunReceiveBank(VF1MIDI::Instance(), options, o->receiveOut, o->bankTimeout);
+        if (*getGlobal) return RunGetGlobal(VF1MIDI::Instance(), options, o->globalJson);
+        if (*setGlobal) return RunSetGlobal(VF1MIDI::Instance(), options, o->changes);
         return std::nullopt;
     };
 }
@@ -285,7 +373,7 @@ Runner AddLfoCommand(CLI::App& app, std::shared_ptr<const GlobalOptions> global)
         // An empty value is a value given, and refused as the panel refuses an empty box.
         o->rateGiven = rate->count() > 0;
         o->tempoGiven = tempo->count() > 0;
-        return RunLfo(global->Ports(), *o);
+        return RunLfo(VF1MIDI::Instance(), global->Ports(), *o);
     };
 }
 
@@ -294,9 +382,9 @@ int Run(int argc, char** argv) {
     CLI::App app{"Quellin: patch editor and librarian for the BOSS VF-1.", "quellin-cli"};
     app.require_subcommand(1);
     const auto global = AddGlobalOptions(app);
-    const std::vector<Runner> groups = {AddPatchCommands(app, global), AddBankCommands(app, global),
-                                        AddDeviceCommands(app, global), AddEmulateCommand(app),
-                                        AddLfoCommand(app, global)};
+    const std::vector<Runner> groups = {AddPatchCommands(app, global),  AddBankCommands(app, global),
+                                        AddDesignCommands(app, global), AddDeviceCommands(app, global),
+                                        AddEmulateCommand(app),         AddLfoCommand(app, global)};
 
     try {
         app.parse(argc, argv);

@@ -28,9 +28,8 @@ std::vector<uint8_t> SysExMessage(int deviceId, uint8_t command, const PatchAddr
     return message;
 }
 
-PatchAddressBytes PatchStartAddress(bool toMemory, bool bankB, int index) {
-    if (!toMemory) return kEditBufferAddress;
-    return PatchAddress(index + (bankB ? kGroupSize : 0));
+PatchAddressBytes PatchStartAddress(PatchTarget target) {
+    return target.ToMemory() ? PatchAddress(target.slot) : kEditBufferAddress;
 }
 
 PatchImage PatchImageMessages(const PatchData& data, const PatchAddressBytes& base, int deviceId) {
@@ -57,15 +56,15 @@ std::array<uint8_t, kPatchFileSize> PatchFileMessages(const PatchData& data, int
     return file;
 }
 
-std::vector<uint8_t> PatchSendMessages(const PatchData& data, const PatchAddressBytes& start, bool toMemory,
-                                       int deviceId) {
+std::vector<uint8_t> PatchSendMessages(const PatchData& data, PatchTarget target, int deviceId) {
+    const PatchAddressBytes start = PatchStartAddress(target);
     std::vector<uint8_t> out;
     out.reserve(kPatchSendSize);
     Append(out, SysExMessage(deviceId, kCommandDT1, start, Run(data, 0, kHeaderHalfSize)));
     Append(out, SysExMessage(deviceId, kCommandDT1, AddressPlus(start, kHeaderHalfSize),
                              Run(data, kHeaderHalfSize, kStreamHalfSize)));
     const ClosingMessageBytes closing =
-        ClosingMessage(toMemory ? kBulkEndAddress : kEditBufferEndAddress, deviceId);
+        ClosingMessage(target.ToMemory() ? kBulkEndAddress : kEditBufferEndAddress, deviceId);
     out.insert(out.end(), closing.begin(), closing.end());
     return out;
 }

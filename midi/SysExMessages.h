@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "model/GlobalRecord.h"
 #include "model/PatchLayout.h"
 
 // The unit's addresses beyond its patch memory.
@@ -21,10 +22,7 @@ inline constexpr uint8_t kRealTimeArea = 0x20; // 20 hi lo
 inline constexpr std::array<uint8_t, 3> kPatchRequestSize{0x00, 0x03, 0x1A};
 inline constexpr std::array<uint8_t, 3> kGlobalRequestSize{0x00, 0x00, 0x18};
 
-// The global block: six values of four nibble bytes (output level, noise-suppressor threshold,
-// reverb level, output, tempo, direct mix), and the unit's answer that carries them.
-inline constexpr int kGlobalSize = 24;
-inline constexpr int kGlobalValueCount = kGlobalSize / 4;
+// The unit's answer that carries the global record (model/GlobalRecord.h).
 inline constexpr int kGlobalReplySize = kMessageOverhead + kGlobalSize; // 35
 
 // A patch sent to the unit: its header half at the patch's start, its stream half at start + 164,
@@ -38,8 +36,20 @@ using ClosingMessageBytes = std::array<uint8_t, kTerminatorSize>;
 std::vector<uint8_t> SysExMessage(int deviceId, uint8_t command, const PatchAddressBytes& address,
                                   std::span<const uint8_t> body);
 
-// Where a patch starts in the unit: its edit buffer, or memory slot index (0..100) of group A or B.
-PatchAddressBytes PatchStartAddress(bool toMemory, bool bankB, int index);
+// Where a patch goes to or comes from in the unit: its edit buffer, or a memory slot (0..201, A1
+// to B101).
+struct PatchTarget {
+    static constexpr int kEditBuffer = -1;
+    int slot = kEditBuffer;
+
+    static constexpr PatchTarget EditBuffer() { return {}; }
+    static constexpr PatchTarget Memory(int slot) { return {slot}; }
+    constexpr bool ToMemory() const { return slot != kEditBuffer; }
+    friend bool operator==(const PatchTarget&, const PatchTarget&) = default;
+};
+
+// The address a patch starts at in the unit.
+PatchAddressBytes PatchStartAddress(PatchTarget target);
 
 // The patch image of patch data at base: three DT1 messages, 585 bytes.
 PatchImage PatchImageMessages(const PatchData& data, const PatchAddressBytes& base, int deviceId);
@@ -47,10 +57,9 @@ PatchImage PatchImageMessages(const PatchData& data, const PatchAddressBytes& ba
 std::vector<uint8_t> PatchReplyMessages(const PatchData& data, const PatchAddressBytes& base, int deviceId);
 // The single-patch file: the image at 10 00 00 and the closing message at 60 00 00, 598 bytes.
 std::array<uint8_t, kPatchFileSize> PatchFileMessages(const PatchData& data, int deviceId);
-// A patch sent to the unit: the two halves at start, then the closing message at 70 00 00 when it
-// goes to memory, at 60 00 00 when it goes to the edit buffer. 423 bytes.
-std::vector<uint8_t> PatchSendMessages(const PatchData& data, const PatchAddressBytes& start, bool toMemory,
-                                       int deviceId);
+// A patch sent to the unit: the two halves at the target's start, then the closing message at
+// 70 00 00 when it goes to memory, at 60 00 00 when it goes to the edit buffer. 423 bytes.
+std::vector<uint8_t> PatchSendMessages(const PatchData& data, PatchTarget target, int deviceId);
 
 // Data 00 00 at an end address (60 00 00 or 70 00 00): 13 bytes.
 ClosingMessageBytes ClosingMessage(const PatchAddressBytes& address, int deviceId);

@@ -3,6 +3,8 @@
 // dialogs and the bank-send progress. The window implements it with its dialogs; the
 // command-line tool with a wait on the byte count.
 
+#include "midi/SysExMessages.h"
+
 class VF1MIDI;
 
 class TransferDialogs {
@@ -10,7 +12,7 @@ class TransferDialogs {
     virtual ~TransferDialogs() = default;
     // Sends the patch request (VF1MIDI::RequestPatch) and shows the growing byte count until the
     // user loads or cancels; true for Load.
-    virtual bool RunReceivePatch(VF1MIDI& midi, bool toMemory, bool bankB, int index) = 0;
+    virtual bool RunReceivePatch(VF1MIDI& midi, PatchTarget target) = 0;
     // Shows the growing byte count of a bank dump started on the unit; true for Load.
     virtual bool RunReceiveBank(VF1MIDI& midi, int expectedBytes) = 0;
     // Bank send progress: patchesSent grows between Update calls; the user may set cancel.

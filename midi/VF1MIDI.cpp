@@ -1,13 +1,10 @@
 #include "midi/VF1MIDI.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
-#include <thread>
 
-#include "model/FileIO.h"
 #include "model/PatchImage.h"
 #include "model/Report.h"
-#include "model/VF1Algorithm.h"
 #include "model/VF1Effect.h"
 
 namespace {
@@ -20,7 +17,6 @@ std::unique_ptr<VF1MIDI>& InstancePtr() {
 constexpr const char* kSendFailed = "Error in MIDI call %s.\n\nUnable to send MIDI patch/parameter.  Make "
                                     "sure you've selected a valid MIDI Out "
                                     "Device.";
-constexpr const char* kFormattingError = "SysEx formatting error - unable to load.";
 constexpr const char* kSendFinishFailed =
     "Error finishing MIDI send, in call %s.  You may be unable to perform any "
     "more MIDI transfers until you restart the program or your MIDI device.";
@@ -33,10 +29,6 @@ constexpr const char* kReceiveFinishFailed = "Error finishing MIDI reception, in
 MidiFlags& SharedMidiFlags() {
     static MidiFlags flags;
     return flags;
-}
-
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 VF1MIDI::VF1MIDI() = default;
@@ -80,15 +72,6 @@ void VF1MIDI::SetOutDevice(unsigned index) {
 }
 
 namespace {
-// Ends one 20 ms step after the notice, or after 200 ms without it; a missing notice is not an error.
-void NoticeWait(std::atomic<bool>& flag) {
-    int t = 0;
-    while ((flag.load() && t < 20) || (!flag.load() && t < 200)) {
-        SleepMs(20);
-        t += 20;
-    }
-}
-
 void OutputCallback(int notice) {
     auto& f = SharedMidiFlags();
     if (notice == kMidiOutOpen) f.opened = true;
@@ -102,7 +85,7 @@ bool VF1MIDI::OpenOutput() {
     flags.opened = false;
     if (lfoDialog && lfoDialog->IsRunning()) {
         lfoDialog->Stop();
-        while (lfoDialog->StreamBusy()) SleepMs(10);
+        while (lfoDialog->StreamBusy()) SleepMs(timings.lfoStopPollMs);
     }
     const int rc = driver ? driver->OpenOutput(outDevice, OutputCallback) : kMidiErrBadDevice;
     if (rc != kMidiOk) {
@@ -114,7 +97,7 @@ bool VF1MIDI::OpenOutput() {
         return false;
     }
     outputOpen = true;
-    NoticeWait(flags.opened);
+    WaitFor(timings.notice, [&] { return flags.opened.load(); });
     return true;
 }
 
@@ -131,16 +114,16 @@ void VF1MIDI::CloseOutput() {
         return;
     }
     outputOpen = false;
-    NoticeWait(flags.closed);
+    WaitFor(timings.notice, [&] { return flags.closed.load(); });
 }
 
-bool VF1MIDI::SendBuffer(bool longWait) {
-    const int limit = longWait ? 500 : 100;
-    const int settle = longWait ? 50 : 10;
+bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait) {
     if (!outputOpen && !OpenOutput()) return false;
 
-    outMessage.data = msgBuffer.data();
-    outMessage.size = static_cast<size_t>(cursor);
+    const size_t size = std::min(bytes.size(), outBuffer.size());
+    std::copy_n(bytes.begin(), size, outBuffer.begin());
+    outMessage.data = outBuffer.data();
+    outMessage.size = size;
     outMessage.prepared = false;
     outMessage.done = false;
     int rc = driver->PrepareLong(outMessage);
@@ -158,11 +141,7 @@ bool VF1MIDI::SendBuffer(bool longWait) {
                     MessageStyle::Error);
         return false;
     }
-    for (int t = 0;;) {
-        if (flags.done.load() ? t >= settle : t >= limit) break;
-        SleepMs(10);
-        t += 10;
-    }
+    WaitFor(wait, [&] { return flags.done.load(); });
     if (!outMessage.done.load())
         ShowMessage(
             "Incomprehensible error!  midiOutLongMsg() returned OK and MOM_DONE was received, but the "
@@ -176,115 +155,17 @@ bool VF1MIDI::SendBuffer(bool longWait) {
     return true;
 }
 
-VF1MIDI& VF1MIDI::Append(const uint8_t* bytes, int n) {
-    // The buffer never grows past its 598 bytes.
-    const int fit = std::max(0, std::min(n, kPatchFileSize - cursor));
-    std::memcpy(msgBuffer.data() + cursor, bytes, static_cast<size_t>(fit));
-    cursor += fit;
-    return *this;
-}
-
-VF1MIDI& VF1MIDI::ReadBack(uint8_t* destination, int n) {
-    const int fit = std::max(0, std::min(n, kPatchFileSize - cursor));
-    std::memcpy(destination, msgBuffer.data() + cursor, static_cast<size_t>(fit));
-    cursor += fit;
-    return *this;
-}
-
-void VF1MIDI::SetMessage(std::span<const uint8_t> bytes) {
-    cursor = 0;
-    Append(bytes.data(), static_cast<int>(bytes.size()));
-}
-
-namespace {
-// Why an image was refused: its frame, or, in an image whose frame is right, the bytes the unit
-// would take as the end of a message.
-void ShowParseError(std::span<const uint8_t, kPatchImageSize> image) {
-    const std::vector<int> stray = ImageFramesOk(image) ? StrayStatusBytes(image) : std::vector<int>{};
-    if (stray.empty()) ShowMessage(kFormattingError, MessageStyle::Error);
-    else
-        ShowMessage(Format("%s\n\nData bytes are 00H to 7FH; these are not: %s.", kFormattingError,
-                           StrayBytesText(image, stray).c_str()),
-                    MessageStyle::Error);
-}
-} // namespace
-
-bool VF1MIDI::ParseImage(uint8_t* image, bool showError, bool fixChecksum) {
-    cursor = 0;
-    Append(image, kPatchImageSize);
-    // Parsing reads the caller's image and repairs only its message 1; the header template stays.
-    const bool ok =
-        ParseImageData(std::span<uint8_t, kPatchImageSize>(image, kPatchImageSize), fixChecksum, patchData);
-    if (!ok && showError) ShowParseError(std::span<const uint8_t, kPatchImageSize>(image, kPatchImageSize));
-    return ok;
-}
-
-bool VF1MIDI::ParsePatchImage(const uint8_t** firstHalf, const uint8_t** secondHalf, uint8_t* image) {
-    if (!ParseImage(image, true, false)) return false;
-    *firstHalf = patchData.data();
-    *secondHalf = patchData.data() + kHeaderHalfSize;
-    return true;
-}
-
-void VF1MIDI::SetPatchData(VF1Algorithm& algorithm) {
-    algorithm.WritePatchData(patchData.data());
-}
-
-bool VF1MIDI::BuildPatchImage(VF1Algorithm& algorithm, uint8_t* out) {
-    SetPatchData(algorithm);
-    const PatchImage image = PatchImageMessages(patchData, kEditBufferAddress, GetDeviceID());
-    SetMessage(image);
-    std::memcpy(out, image.data(), kPatchImageSize);
-    return true;
-}
-
-bool VF1MIDI::SavePatchFile(VF1Algorithm& algorithm, const std::string& path) {
-    SetPatchData(algorithm);
-    SetMessage(PatchFileMessages(patchData, GetDeviceID()));
-    return WriteFileReplacing(path, msgBuffer);
-}
-
-bool VF1MIDI::LoadPatchFile(const std::string& path, const uint8_t** firstHalf, const uint8_t** secondHalf) {
-    PatchFileBytes bytes{};
-    return ReadCheckedPatchFile(path, bytes) && ParsePatchImage(firstHalf, secondHalf, bytes.data());
-}
-
-bool VF1MIDI::ReadCheckedPatchFile(const std::string& path, PatchFileBytes& bytes) {
-    return ReadPatchFile(path, bytes) && CheckPatchFile(bytes);
-}
-
-bool VF1MIDI::CheckPatchFile(const PatchFileBytes& bytes) {
-    // Taking the image apart checks its frames; the copy leaves the file's bytes as they are.
-    PatchFileBytes scratch = bytes;
-    const uint8_t* first = nullptr;
-    const uint8_t* second = nullptr;
-    if (!ParsePatchImage(&first, &second, scratch.data())) return false;
-    if (!IsClosingMessage(
-            std::span<const uint8_t, kTerminatorSize>(bytes.data() + kPatchImageSize, kTerminatorSize))) {
-        ShowMessage(kFormattingError, MessageStyle::Error);
-        return false;
-    }
-    return true;
-}
-
-void VF1MIDI::BuildTerminator(uint8_t* destination) {
-    const ClosingMessageBytes end = EndOfBulkMessage(GetDeviceID());
-    std::memcpy(destination, end.data(), end.size());
-}
-
 bool VF1MIDI::SendParameter(int address, int value, int width) {
-    SetMessage(ParameterMessage(address, value, width, GetDeviceID()));
-    return SendBuffer(false);
+    return SendMessage(ParameterMessage(address, value, width, deviceId), timings.shortSend);
 }
 
 bool VF1MIDI::SendBlock(VF1Effect& block) {
-    // The stream half of patchData serves as scratch space for the block's bytes.
-    PatchStream stream(patchData.data() + kHeaderHalfSize, kStreamHalfSize);
+    std::array<uint8_t, kStreamHalfSize> bytes{};
+    PatchStream stream(bytes.data(), kStreamHalfSize);
     const int n = block.WriteStream(stream);
-    SetMessage(BlockMessage(
-        block.GetAddress(),
-        std::span<const uint8_t>(patchData.data() + kHeaderHalfSize, static_cast<size_t>(n)), GetDeviceID()));
-    return SendBuffer(false);
+    return SendMessage(
+        BlockMessage(block.GetAddress(), std::span(bytes).first(static_cast<size_t>(n)), deviceId),
+        timings.shortSend);
 }
 
 namespace {
@@ -296,20 +177,16 @@ std::string CallError(const char* call, int rc) {
 }
 } // namespace
 
-bool VF1MIDI::SendPatch(bool toMemory, bool bankB, int index) {
-    SetMessage(
-        PatchSendMessages(patchData, PatchStartAddress(toMemory, bankB, index), toMemory, GetDeviceID()));
-    return SendBuffer(true);
+bool VF1MIDI::SendPatch(const PatchData& data, PatchTarget target) {
+    return SendMessage(PatchSendMessages(data, target, deviceId), timings.longSend);
 }
 
-bool VF1MIDI::RequestPatch(bool toMemory, bool bankB, int index) {
-    SetMessage(PatchRequestMessage(PatchStartAddress(toMemory, bankB, index), GetDeviceID()));
-    return SendBuffer(false);
+bool VF1MIDI::RequestPatch(PatchTarget target) {
+    return SendMessage(PatchRequestMessage(PatchStartAddress(target), deviceId), timings.shortSend);
 }
 
-bool VF1MIDI::SetGlobal(const uint8_t* global) {
-    SetMessage(GlobalMessage(std::span<const uint8_t, kGlobalSize>(global, kGlobalSize), GetDeviceID()));
-    return SendBuffer(false);
+bool VF1MIDI::SetGlobal(const GlobalRecord& global) {
+    return SendMessage(GlobalMessage(global.Bytes(), deviceId), timings.shortSend);
 }
 
 void VF1MIDI::InputCallback(int notice, MidiInBuffer* buffer) {
@@ -372,7 +249,7 @@ bool VF1MIDI::OpenReception(int buffers, uint8_t* destination, int capacity, std
         return false;
     }
     inputOpen = true;
-    NoticeWait(flags.opened);
+    WaitFor(timings.notice, [&] { return flags.opened.load(); });
     rxDest = destination;
     rxCapacity = capacity;
     rxCount = 0;
@@ -398,50 +275,39 @@ bool VF1MIDI::OpenReception(int buffers, uint8_t* destination, int capacity, std
     return true;
 }
 
-void VF1MIDI::CloseReception(Teardown order, int buffers, std::string& teardownError) {
-    if (!inputOpen) return;
-    auto step = [&](int rc, const char* name) {
-        if (rc != kMidiOk && teardownError.empty()) teardownError = name;
-    };
-    const char* unprepareName =
-        order == Teardown::Patch ? "midiInUnPrepareHeader()" : "midiInUnprepareHeader()";
-    auto unprepareAll = [&] {
-        for (int j = 0; j < buffers; ++j) {
-            MidiInBuffer& b = inBuffers[static_cast<size_t>(j)];
-            if (b.prepared) step(driver->UnprepareInput(b), unprepareName);
-        }
-    };
-    step(driver->ResetInput(), "midiInReset()");
-    if (order == Teardown::Global) {
-        unprepareAll();
-        step(driver->StopInput(), "midiInStop()");
-    } else {
-        step(driver->StopInput(), "midiInStop()");
-        unprepareAll();
-    }
-    auto& flags = SharedMidiFlags();
-    flags.closed = false;
-    step(driver->CloseInput(), "midiInClose()");
-    inputOpen = false;
-    if (order != Teardown::Global) NoticeWait(flags.closed);
-}
-
-bool VF1MIDI::GetGlobal(uint8_t* destination) {
-    std::array<uint8_t, kGlobalReplySize> reply{};
-    std::string callError;
+bool VF1MIDI::EndReception(Teardown order, int buffers, const std::string& callError, const char* what) {
     std::string teardownError;
-    bool ok = false;
-    if (OpenReception(1, reply.data(), kGlobalReplySize, callError)) {
-        SetMessage(GlobalRequestMessage(GetDeviceID()));
-        if (SendBuffer(false)) {
-            for (int t = 0; ReceivedCount() < kGlobalReplySize && t < 1000; t += 20) SleepMs(20);
+    if (inputOpen) {
+        auto step = [&](int rc, const char* name) {
+            if (rc != kMidiOk && teardownError.empty()) teardownError = name;
+        };
+        const char* unprepareName =
+            order == Teardown::Patch ? "midiInUnPrepareHeader()" : "midiInUnprepareHeader()";
+        auto unprepareAll = [&] {
+            for (int j = 0; j < buffers; ++j) {
+                MidiInBuffer& b = inBuffers[static_cast<size_t>(j)];
+                if (b.prepared) step(driver->UnprepareInput(b), unprepareName);
+            }
+        };
+        step(driver->ResetInput(), "midiInReset()");
+        if (order == Teardown::Global) {
+            unprepareAll();
+            step(driver->StopInput(), "midiInStop()");
+        } else {
+            step(driver->StopInput(), "midiInStop()");
+            unprepareAll();
         }
+        auto& flags = SharedMidiFlags();
+        flags.closed = false;
+        step(driver->CloseInput(), "midiInClose()");
+        inputOpen = false;
+        // The destination belongs to the reception that ends: nothing more is written into it.
+        rxCapacity = 0;
+        if (order != Teardown::Global) WaitFor(timings.notice, [&] { return flags.closed.load(); });
     }
-    // Torn down fully on every path, so the input is free for the next transfer.
-    CloseReception(Teardown::Global, 1, teardownError);
     ReportRequeueFailure();
     if (!callError.empty()) {
-        ShowMessage(Format(kCallError, callError.c_str(), "receive Global info", "In"), MessageStyle::Error);
+        ShowMessage(Format(kCallError, callError.c_str(), what, "In"), MessageStyle::Error);
         return false;
     }
     // A teardown error fails the transfer like any other: one message, nothing taken.
@@ -449,76 +315,65 @@ bool VF1MIDI::GetGlobal(uint8_t* destination) {
         ShowMessage(Format(kReceiveFinishFailed, teardownError.c_str()), MessageStyle::Error);
         return false;
     }
-    if (ReceivedCount() == kGlobalReplySize) {
-        std::memcpy(destination, reply.data() + kMessageHeaderSize, kGlobalSize);
-        ok = true;
-    }
-    return ok;
+    return true;
 }
 
-int VF1MIDI::ReceivePatch(const uint8_t** firstHalf, const uint8_t** secondHalf, bool toMemory, bool bankB,
-                          int index) {
+std::optional<GlobalRecord> VF1MIDI::GetGlobal() {
+    std::array<uint8_t, kGlobalReplySize> reply{};
     std::string callError;
-    std::string teardownError;
+    if (OpenReception(1, reply.data(), kGlobalReplySize, callError) &&
+        SendMessage(GlobalRequestMessage(deviceId), timings.shortSend))
+        WaitFor(timings.globalReply, [&] { return ReceivedCount() >= kGlobalReplySize; });
+    // Torn down fully on every path, so the input is free for the next transfer.
+    if (!EndReception(Teardown::Global, 1, callError, "receive Global info")) return std::nullopt;
+    if (ReceivedCount() != kGlobalReplySize) return std::nullopt;
+    return GlobalRecord::FromBytes(std::span(reply).subspan<kMessageHeaderSize, kGlobalSize>());
+}
+
+PatchReception VF1MIDI::ReceivePatch(PatchTarget target) {
+    constexpr int kBuffers = 4;
+    std::string callError;
     bool load = false;
-    if (OpenReception(4, rxPatch.data(), kPatchFileSize, callError))
-        load = dialogs && dialogs->RunReceivePatch(*this, toMemory, bankB, index);
+    if (OpenReception(kBuffers, rxPatch.data(), kPatchFileSize, callError))
+        load = dialogs && dialogs->RunReceivePatch(*this, target);
     // The reply is taken apart only once the input has stopped writing into it.
-    CloseReception(Teardown::Patch, 4, teardownError);
-    ReportRequeueFailure();
-    if (!callError.empty()) {
-        ShowMessage(Format(kCallError, callError.c_str(), "receive patch", "In"), MessageStyle::Error);
-        return 0;
-    }
-    // A teardown error fails the transfer like any other: one message, the patch data untouched.
-    if (!teardownError.empty()) {
-        ShowMessage(Format(kReceiveFinishFailed, teardownError.c_str()), MessageStyle::Error);
-        return 0;
-    }
-    if (!load) return kReceiveCancelled;
-    const int count = ReceivedCount();
-    if (!PatchReceived(count)) {
+    if (!EndReception(Teardown::Patch, kBuffers, callError, "receive patch")) return {};
+    if (!load) return {ReceiveResult::Cancelled};
+    PatchReception reception{ReceiveResult::Received, {}, ReceivedCount()};
+    if (reception.bytes != kPatchReplySize && reception.bytes != kPatchFileSize) {
         ShowMessage("Didn't receive the right number of bytes for a Patch.  Cancelling reception.",
                     MessageStyle::Error);
-        return 0;
+        return {};
     }
     // A 598-byte dump has the single-patch file's layout: its first message is skipped, and the
     // closing message behind the last two is ignored.
-    std::memcpy(msgBuffer.data(), rxPatch.data(), static_cast<size_t>(count));
-    cursor = count == kPatchReplySize ? 0 : kImageMessage2.start;
-    ReplyToPatchData(std::span<const uint8_t, kPatchReplySize>(msgBuffer.data() + cursor, kPatchReplySize),
-                     patchData);
-    cursor += kPatchReplySize;
-    *firstHalf = patchData.data();
-    *secondHalf = patchData.data() + kHeaderHalfSize;
-    return count;
+    const int start = reception.bytes == kPatchReplySize ? 0 : kImageMessage2.start;
+    ReplyToPatchData(std::span(rxPatch).subspan(static_cast<size_t>(start)).first<kPatchReplySize>(),
+                     reception.data);
+    return reception;
 }
 
-int VF1MIDI::ReceiveBank(uint8_t* destination, int capacity) {
+BankReception VF1MIDI::ReceiveBank(int capacity) {
+    std::vector<uint8_t> dump(static_cast<size_t>(std::max(capacity, 0)));
     std::string callError;
-    std::string teardownError;
     bool load = false;
-    if (OpenReception(kInputBufferCount, destination, capacity, callError))
+    if (OpenReception(kInputBufferCount, dump.data(), static_cast<int>(dump.size()), callError))
         load = dialogs && dialogs->RunReceiveBank(*this, kBankImagesSize);
-    CloseReception(Teardown::Bank, kInputBufferCount, teardownError);
-    ReportRequeueFailure();
-    if (!callError.empty()) {
-        ShowMessage(Format(kCallError, callError.c_str(), "receive bank", "In"), MessageStyle::Error);
-        return kReceiveCancelled;
-    }
-    if (!teardownError.empty()) {
-        ShowMessage(Format(kReceiveFinishFailed, teardownError.c_str()), MessageStyle::Error);
-        return kReceiveCancelled;
-    }
+    if (!EndReception(Teardown::Bank, kInputBufferCount, callError, "receive bank")) return {};
     const int count = ReceivedCount();
-    return load && BankReceived(count) ? count : kReceiveCancelled;
+    if (!load) return {ReceiveResult::Cancelled, {}, count};
+    if (count < kBankImagesSize) return {ReceiveResult::Failed, {}, count};
+    dump.resize(std::min(dump.size(), static_cast<size_t>(count)));
+    return {ReceiveResult::Received, std::move(dump), count};
 }
 
-bool VF1MIDI::SendBank(const uint8_t* bank) {
+bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
     // A slot that would reach the unit as a broken message leaves it a mix of old and new data.
-    if (!CheckBankImages(std::span<const uint8_t>(bank, kBankImagesSize), "The bank was not sent."))
+    if (!CheckBankImages(bank.first(std::min(bank.size(), static_cast<size_t>(kBankImagesSize))),
+                         "The bank was not sent."))
         return false;
     if (!outputOpen && !OpenOutput()) return false;
+    const int total = static_cast<int>(bank.size());
     int sent = 0;
     int patchesSent = 0;
     bool cancel = false;
@@ -528,10 +383,10 @@ bool VF1MIDI::SendBank(const uint8_t* bank) {
     std::vector<std::unique_ptr<MidiLongMessage>> chunks;
     std::string callError;
     auto& flags = SharedMidiFlags();
-    while (sent < kBankFileSize && !cancel) {
+    while (sent < total && !cancel) {
         auto chunk = std::make_unique<MidiLongMessage>();
-        chunk->data = bank + sent;
-        chunk->size = static_cast<size_t>(std::min(11700, kBankFileSize - sent));
+        chunk->data = bank.data() + sent;
+        chunk->size = static_cast<size_t>(std::min(11700, total - sent));
         int rc = driver->PrepareLong(*chunk);
         if (rc != kMidiOk) {
             callError = CallError("midiOutPrepareHeader()", rc);
@@ -544,8 +399,7 @@ bool VF1MIDI::SendBank(const uint8_t* bank) {
             callError = CallError("midiOutLongMsg()", rc);
             break;
         }
-        for (int t = 0; (chunk->done.load() && t < 50) || (!chunk->done.load() && t < 1000); t += 50)
-            SleepMs(50);
+        WaitFor(timings.bankChunk, [&] { return chunk->done.load(); });
         sent += static_cast<int>(chunk->size);
         patchesSent += static_cast<int>(chunk->size) / kPatchImageSize;
         chunks.push_back(std::move(chunk));

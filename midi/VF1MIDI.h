@@ -1,42 +1,48 @@
 #pragma once
-// The process-wide MIDI object: the SysEx header template, the patch data and message buffers the
-// exclusive messages are assembled in, the output and input ports, and every transaction with
-// the unit.
+// The MIDI object: the output and input ports, the device ID every message carries, and every
+// transaction with the unit. It sends what it is given and gives back what it received as values;
+// patch files and images are midi/PatchFile.h's.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "midi/MidiDriver.h"
+#include "midi/MidiTimings.h"
 #include "midi/SysExMessages.h"
 #include "midi/TransferDialogs.h"
-#include "model/PatchImage.h"
+#include "model/GlobalRecord.h"
 #include "model/PatchLayout.h"
 #include "model/RealTime.h"
 
-class VF1Algorithm;
 class VF1Effect;
 
 inline constexpr int kInputBufferCount = 16;
 inline constexpr int kBankReceiveCapacity = 119183;
 
-// What ReceivePatch and ReceiveBank give back.
-inline constexpr int kReceiveCancelled = -1;
-// ReceivePatch: a dump of 410 or 598 bytes was taken apart into the patch data.
-constexpr bool PatchReceived(int result) {
-    return result == kPatchReplySize || result == kPatchFileSize;
-}
-// ReceivePatch: the user cancelled (or, in the tool, the time ran out); 0 is a failure.
-constexpr bool ReceiveCancelled(int result) {
-    return result == kReceiveCancelled;
-}
-// ReceiveBank: at least the 202 images arrived; the result is then the byte count.
-constexpr bool BankReceived(int result) {
-    return result >= kBankImagesSize;
-}
+// How a reception ended: what the caller asked for arrived; the user cancelled (in the tool, the
+// time ran out); or it failed, and the program has said why.
+enum class ReceiveResult { Received, Cancelled, Failed };
+
+struct PatchReception {
+    ReceiveResult result = ReceiveResult::Failed;
+    // When received: the patch data of the unit's 410-byte answer or of a 598-byte dump.
+    PatchData data{};
+    int bytes = 0;
+};
+
+struct BankReception {
+    ReceiveResult result = ReceiveResult::Failed;
+    // When received: the dump as far as the capacity holds it (at least the 202 images).
+    std::vector<uint8_t> bytes;
+    // Every byte that arrived, those past the capacity included.
+    int arrived = 0;
+};
 
 class VF1MIDI : public RealTimeSink {
   public:
@@ -49,6 +55,8 @@ class VF1MIDI : public RealTimeSink {
     void SetDialogs(TransferDialogs* dialogs_) { dialogs = dialogs_; }
     void SetLFODialog(LfoControl* lfo) { lfoDialog = lfo; }
     LfoControl* GetLFODialog() const { return lfoDialog; }
+    void SetTimings(const MidiTimings& timings_) { timings = timings_; }
+    const MidiTimings& Timings() const { return timings; }
 
     int GetNumInDevs();
     int GetNumOutDevs();
@@ -58,75 +66,55 @@ class VF1MIDI : public RealTimeSink {
     unsigned GetOutDevice() const { return outDevice; }
     void SetInDevice(unsigned index) { inDevice = index; }
     unsigned GetInDevice() const { return inDevice; }
-    void SetDeviceID(int id) { header[kDeviceIdByte] = static_cast<uint8_t>(id & 0xFF); }
-    int GetDeviceID() const { return header[kDeviceIdByte]; }
+    void SetDeviceID(int id) { deviceId = id & 0xFF; }
+    int GetDeviceID() const { return deviceId; }
 
     bool OpenOutput();
     void CloseOutput();
     bool IsOutputOpen() const { return outputOpen; }
-    // Sends the first cursor bytes of msgBuffer as one long message.
-    bool SendBuffer(bool longWait);
-
-    VF1MIDI& Append(const uint8_t* bytes, int n);
-    VF1MIDI& ReadBack(uint8_t* destination, int n);
-
-    // Patch images and files: taken apart and built by the functions of model/PatchImage.h and
-    // midi/SysExMessages.h, in patchData and msgBuffer.
-    bool ParseImage(uint8_t* image, bool showError, bool fixChecksum);
-    bool ParsePatchImage(const uint8_t** firstHalf, const uint8_t** secondHalf, uint8_t* image);
-    bool BuildPatchImage(VF1Algorithm& algorithm, uint8_t* out);
-    bool SavePatchFile(VF1Algorithm& algorithm, const std::string& path);
-    bool LoadPatchFile(const std::string& path, const uint8_t** firstHalf, const uint8_t** secondHalf);
-    // Reads a single-patch file and checks it as LoadPatchFile does (its size, the frames of its
-    // three messages, its closing message), with the same messages; the bytes as they are.
-    bool ReadCheckedPatchFile(const std::string& path, PatchFileBytes& bytes);
-    // ReadCheckedPatchFile's checks on a file's bytes already read.
-    bool CheckPatchFile(const PatchFileBytes& bytes);
 
     // Transactions with the unit.
-    void SetPatchData(VF1Algorithm& algorithm);
-    bool SendPatch(bool toMemory, bool bankB, int index);
-    bool RequestPatch(bool toMemory, bool bankB, int index);
-    int ReceivePatch(const uint8_t** firstHalf, const uint8_t** secondHalf, bool toMemory, bool bankB,
-                     int index);
+    bool SendPatch(const PatchData& data, PatchTarget target);
+    bool RequestPatch(PatchTarget target);
+    // Opens the input, lets the dialogs send the request and wait, and takes the answer apart.
+    PatchReception ReceivePatch(PatchTarget target);
     bool SendBlock(VF1Effect& block) override;
     bool SendParameter(int address, int value, int width) override;
-    bool SetGlobal(const uint8_t* global);
-    bool GetGlobal(uint8_t* destination);
-    bool SendBank(const uint8_t* bank);
-    int ReceiveBank(uint8_t* destination, int capacity);
-    void BuildTerminator(uint8_t* destination);
+    bool SetGlobal(const GlobalRecord& global);
+    // The unit's answer to the global request; nothing when it did not give exactly one record in
+    // time, or the reception failed (that failure has been reported).
+    std::optional<GlobalRecord> GetGlobal();
+    // A bank file's bytes (the 202 images and the closing message), in chunks of 20 patches.
+    bool SendBank(std::span<const uint8_t> bank);
+    // A dump started on the unit; capacity bounds what is kept of it.
+    BankReception ReceiveBank(int capacity = kBankReceiveCapacity);
 
     // The reception counter the transfer dialogs show.
     int ReceivedCount() const { return rxCount.load(std::memory_order_acquire); }
     void ResetReceivedCount() { rxCount.store(0, std::memory_order_release); }
 
-    const uint8_t* PatchData() const { return patchData.data(); }
-    const uint8_t* MessageBuffer() const { return msgBuffer.data(); }
-    int Cursor() const { return cursor; }
-
   private:
     VF1MIDI();
-    // Puts the bytes of an outgoing message (or several) in msgBuffer, from its start.
-    void SetMessage(std::span<const uint8_t> bytes);
+    // Sends one outgoing message (or several back to back) as one long message, and waits for its
+    // done notice.
+    bool SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait);
 
     // The reception frame: opens the input, queues n buffers and starts it; callError receives the
     // failing call's text.
     bool OpenReception(int buffers, uint8_t* destination, int capacity, std::string& callError);
     enum class Teardown { Global, Patch, Bank };
-    // Stops, resets and closes the input in the transaction's order; the failing step's name goes
-    // to teardownError.
-    void CloseReception(Teardown order, int buffers, std::string& teardownError);
+    // Ends every reception the same way: stops, resets and closes the input in the transaction's
+    // order, reports a requeue failure, then the failure of the reception (what it was unable to
+    // do) or of its teardown. True when there was none.
+    bool EndReception(Teardown order, int buffers, const std::string& callError, const char* what);
     void InputCallback(int notice, MidiInBuffer* buffer);
     void RequeueInputBuffer(int index);
     void ReportRequeueFailure();
 
-    // The header template keeps the configured device ID, which every message is built with.
-    std::array<uint8_t, kMessageHeaderSize> header{
-        kSysExStart, kManufacturerId, 0x00, kModelId1, kModelId2, kCommandDT1, 0, 0, 0};
-    std::array<uint8_t, kPatchDataSize> patchData{};
-    std::array<uint8_t, kPatchFileSize> msgBuffer{};
-    int cursor = 0;
+    int deviceId = 0;
+    MidiTimings timings;
+    // An outgoing message: kept here while the driver may still read it.
+    std::array<uint8_t, kPatchFileSize> outBuffer{};
     bool inputOpen = false;
     bool outputOpen = false;
     unsigned outDevice = 0;
@@ -143,7 +131,7 @@ class VF1MIDI : public RealTimeSink {
     std::atomic<int> rxCapacity{0};
     std::atomic<int> rxCount{0};
     std::atomic<int> requeueFailure{0};
-    // Where a patch reply is gathered: kept apart from msgBuffer, in which the request is built.
+    // Where a patch reply is gathered.
     std::array<uint8_t, kPatchFileSize> rxPatch{};
 };
 
@@ -155,5 +143,3 @@ struct MidiFlags {
     std::atomic<bool> done{false};
 };
 MidiFlags& SharedMidiFlags();
-
-void SleepMs(int ms);

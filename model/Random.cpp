@@ -23,3 +23,23 @@ int RandomDraw() {
 void SetRandomSource(std::function<int()> source) {
     Override() = std::move(source);
 }
+
+namespace {
+// Every bit of the seed reaches every bit of the state.
+uint32_t Mixed(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x85EBCA6Bu;
+    x ^= x >> 13;
+    x *= 0xC2B2AE35u;
+    x ^= x >> 16;
+    return x;
+}
+} // namespace
+
+SeededDraws::SeededDraws(uint32_t seed) : saved(state) {
+    state = Mixed(seed);
+}
+
+SeededDraws::~SeededDraws() {
+    state = saved;
+}

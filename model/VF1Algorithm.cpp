@@ -87,6 +87,12 @@ void VF1Algorithm::WritePatchData(uint8_t* patchData) {
     stream.PutZeros(stream.Remaining());
 }
 
+PatchData VF1Algorithm::GetPatchData() {
+    PatchData data{};
+    WritePatchData(data.data());
+    return data;
+}
+
 void VF1Algorithm::OnPositionChanged(VF1Effect* block, int oldValue, int newValue) {
     VF1Effect* other = block == positionBlocks[0] ? positionBlocks[1] : positionBlocks[0];
     bool moved = false;

@@ -54,6 +54,7 @@ class VF1Algorithm {
     void RebuildTargets();
     // Header half, stream half and the zeros behind the last block: the 388 bytes of patch data.
     void WritePatchData(uint8_t* patchData);
+    PatchData GetPatchData();
 
     void OnPositionChanged(VF1Effect* block, int oldValue, int newValue);
     // Damaged patch data can give both variable-position blocks the same position, which no edit
@@ -90,6 +91,9 @@ class VF1AlgorithmList {
     void RemoveAt(int index);
     // Builds an algorithm from patch data and appends it as the current one.
     bool LoadFromPatchData(const uint8_t* headerHalf, const uint8_t* streamHalf);
+    bool LoadFromPatchData(const PatchData& data) {
+        return LoadFromPatchData(data.data(), data.data() + kHeaderHalfSize);
+    }
     // Builds an algorithm from patch data in place of the current one (an undo of a whole patch).
     bool ReplaceCurrentFromPatchData(const uint8_t* headerHalf, const uint8_t* streamHalf);
 

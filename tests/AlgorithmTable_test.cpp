@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/VF1MIDI.h"
+#include "midi/PatchFile.h"
 #include "model/Random.h"
 #include "model/VF1Algorithm.h"
 #include "model/VF1MasterEffect.h"
@@ -124,7 +124,6 @@ TEST(AlgorithmTable, EveryAlgorithmBuildsItsBlocksBackToBack) {
 // randomised (other modules and sub-effects chosen) and every control assign set.
 TEST(AlgorithmTable, PatchDataSurvivesTheImageAndALoad) {
     MessageRecorder messages;
-    VF1MIDI& midi = VF1MIDI::Instance();
     SeedRandom(12345);
     for (const bool edited : {false, true}) {
         for (const AlgorithmInfo& row : AlgorithmTable()) {
@@ -149,17 +148,15 @@ TEST(AlgorithmTable, PatchDataSurvivesTheImageAndALoad) {
             EXPECT_TRUE(std::all_of(written.begin(), written.end(), [](uint8_t b) { return b < 0x10; }))
                 << "one nibble per byte";
 
-            midi.SetPatchData(algorithm);
-            EXPECT_TRUE(std::equal(written.begin(), written.end(), midi.PatchData()));
+            EXPECT_EQ(algorithm.GetPatchData(), written);
 
-            PatchImage image{};
-            ASSERT_TRUE(midi.BuildPatchImage(algorithm, image.data()));
-            VF1Algorithm other(row.number == 21 ? 22 : 21);
-            midi.SetPatchData(other); // the parse must replace every byte
-            ASSERT_TRUE(midi.ParseImage(image.data(), true, false));
+            const PatchImage image = EditBufferImage(algorithm.GetPatchData(), 0);
+            const PatchRead parsed = PatchFromImage(image);
+            ASSERT_TRUE(parsed);
+            EXPECT_EQ(*parsed, written);
 
             VF1AlgorithmList list;
-            ASSERT_TRUE(list.LoadFromPatchData(midi.PatchData(), midi.PatchData() + kHeaderHalfSize));
+            ASSERT_TRUE(list.LoadFromPatchData(*parsed));
             ASSERT_EQ(list.GetCount(), 2);
             VF1Algorithm* loaded = list.GetCurrent();
             EXPECT_EQ(loaded->GetNumber(), row.number);

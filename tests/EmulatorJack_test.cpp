@@ -102,7 +102,7 @@ TEST_F(EmulatorOverJack, AMessageCutShortChangesNothing) {
         while (index < names.size() && !Contains(names[index], std::string(kPortName) + ":MIDI IN")) ++index;
         ASSERT_LT(index, names.size());
         ASSERT_EQ(jack.OpenOutput(index, [](int) {}), kMidiOk);
-        Bytes write = PatchSendMessages(FreshPatchData(5, "Intruder"), PatchAddress(0), true, 0);
+        Bytes write = PatchSendMessages(FreshPatchData(5, "Intruder"), PatchTarget::Memory(0), 0);
         write.resize(175);
         write[9 + 12] = 0x85;
         MidiLongMessage message;

@@ -17,6 +17,7 @@
 #include "model/VF1Effect.h"
 #include "model/VF1Param.h"
 #include "model/tables/AlgorithmInfo.h"
+#include "tests/support/QuickTimings.h"
 #include "tests/support/TestDrivers.h"
 #include "tests/support/TestSupport.h"
 
@@ -51,10 +52,6 @@ Bytes GlobalReply(int dataBytes) {
     m.push_back(SysExChecksum(0x25, std::span<const uint8_t>(m.data() + 9, static_cast<size_t>(dataBytes))));
     m.push_back(kSysExEnd);
     return m;
-}
-
-Bytes PatchDataNow() {
-    return Slice(VF1MIDI::Instance().PatchData(), 0, kPatchDataSize);
 }
 
 int ElapsedMs(const std::function<void()>& f) {
@@ -107,6 +104,7 @@ class Midi : public ::testing::Test {
         VF1MIDI::Release();
         midi().SetDriver(&driver);
         midi().SetDialogs(&dialogs);
+        midi().SetTimings(QuickTimings());
     }
     void TearDown() override {
         driver.WaitForReplies();
@@ -124,14 +122,6 @@ class Midi : public ::testing::Test {
         dialogs.whileOpen = [this] { driver.WaitForReplies(); };
     }
 
-    // Patch data that a reception must not touch unless it succeeds.
-    Bytes HoldSomePatch() {
-        VF1Algorithm held(AlgorithmAtRow(3));
-        held.SetName("Held");
-        midi().SetPatchData(held);
-        return PatchDataNow();
-    }
-
     MessageRecorder messages;
     RecordingDriver driver;
     ScriptedTransfers dialogs;
@@ -145,8 +135,12 @@ TEST_F(Midi, SmallMessagesByteExact) {
     driver.OnSend([this](const Bytes& m) {
         if (m.size() == 14 && m[8] == 0x1C) driver.Reply(GlobalReply(24));
     });
-    uint8_t global[24] = {};
-    const uint8_t globalSet[24] = {0, 0, 3, 2, 0, 0, 1, 4, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0, 7, 8, 0, 0, 0, 0};
+    const GlobalRecord globalSet{.outLevel = 0x32,
+                                 .nsThreshold = 0x14,
+                                 .reverbLevel = 0x32,
+                                 .output = 0,
+                                 .tempo = 0x78,
+                                 .directMix = 0};
     struct Case {
         const char* name;
         int deviceId;
@@ -154,17 +148,18 @@ TEST_F(Midi, SmallMessagesByteExact) {
         const char* expected;
     };
     const Case cases[] = {
-        {"global request", 0, [&] { return midi().GetGlobal(global); },
+        {"global request", 0, [&] { return midi().GetGlobal().has_value(); },
          "F0 41 00 00 23 11 08 01 1C 00 00 18 43 F7"},
-        {"edit buffer request", 0, [] { return midi().RequestPatch(false, false, 0); },
+        {"edit buffer request", 0, [] { return midi().RequestPatch(PatchTarget::EditBuffer()); },
          "F0 41 00 00 23 11 10 00 00 00 03 1A 53 F7"},
-        {"A2 request", 0, [] { return midi().RequestPatch(true, false, 1); },
+        {"A2 request", 0, [] { return midi().RequestPatch(PatchTarget::Memory(1)); },
          "F0 41 00 00 23 11 00 04 00 00 03 1A 5F F7"},
-        {"B101 request", 0, [] { return midi().RequestPatch(true, true, 100); },
+        {"B101 request", 0, [] { return midi().RequestPatch(PatchTarget::Memory(201)); },
          "F0 41 00 00 23 11 07 10 00 00 03 1A 4C F7"},
-        {"device 10H", 0x10, [] { return midi().RequestPatch(false, false, 0); },
+        {"device 10H", 0x10, [] { return midi().RequestPatch(PatchTarget::EditBuffer()); },
          "F0 41 10 00 23 11 10 00 00 00 03 1A 53 F7"},
-        {"device 110H keeps its low byte", 0x110, [] { return midi().RequestPatch(false, false, 0); },
+        {"device 110H keeps its low byte", 0x110,
+         [] { return midi().RequestPatch(PatchTarget::EditBuffer()); },
          "F0 41 10 00 23 11 10 00 00 00 03 1A 53 F7"},
         {"global set", 0, [&] { return midi().SetGlobal(globalSet); },
          "F0 41 00 00 23 12 08 01 1C 00 00 03 02 00 00 01 04 00 00 03 02 00 00 00 00 00 00 07 08 00 00 00 00 "
@@ -185,10 +180,8 @@ TEST_F(Midi, SmallMessagesByteExact) {
     EXPECT_TRUE(messages.Messages().empty());
     EXPECT_EQ(driver.Uses(Call::OpenOut), 1) << "the output stays open between sends";
 
-    midi().SetDeviceID(0x05);
-    uint8_t terminator[13] = {};
-    midi().BuildTerminator(terminator);
-    EXPECT_EQ(Slice(terminator, 0, 13), Hex("F0 41 05 00 23 12 70 00 00 00 00 10 F7"));
+    const ClosingMessageBytes terminator = EndOfBulkMessage(0x05);
+    EXPECT_EQ(Bytes(terminator.begin(), terminator.end()), Hex("F0 41 05 00 23 12 70 00 00 00 00 10 F7"));
 }
 
 // A patch leaves as one long message of 423 bytes: the two halves of the patch data at the
@@ -196,29 +189,28 @@ TEST_F(Midi, SmallMessagesByteExact) {
 TEST_F(Midi, SendPatchToEditBufferAndSlots) {
     struct Case {
         const char* name;
-        bool toMemory;
-        bool bankB;
-        int index;
+        PatchTarget target;
         const char* first;
         const char* second;
         const char* end;
     };
     const Case cases[] = {
-        {"edit buffer", false, false, 0, "10 00 00", "10 01 24", "F0 41 05 00 23 12 60 00 00 00 00 20 F7"},
-        {"A1", true, false, 0, "00 00 00", "00 01 24", "F0 41 05 00 23 12 70 00 00 00 00 10 F7"},
-        {"A2", true, false, 1, "00 04 00", "00 05 24", "F0 41 05 00 23 12 70 00 00 00 00 10 F7"},
-        {"A33", true, false, 32, "01 00 00", "01 01 24", "F0 41 05 00 23 12 70 00 00 00 00 10 F7"},
-        {"B1", true, true, 0, "04 00 00", "04 01 24", "F0 41 05 00 23 12 70 00 00 00 00 10 F7"},
-        {"B101", true, true, 100, "07 10 00", "07 11 24", "F0 41 05 00 23 12 70 00 00 00 00 10 F7"},
+        {"edit buffer", PatchTarget::EditBuffer(), "10 00 00", "10 01 24",
+         "F0 41 05 00 23 12 60 00 00 00 00 20 F7"},
+        {"A1", PatchTarget::Memory(0), "00 00 00", "00 01 24", "F0 41 05 00 23 12 70 00 00 00 00 10 F7"},
+        {"A2", PatchTarget::Memory(1), "00 04 00", "00 05 24", "F0 41 05 00 23 12 70 00 00 00 00 10 F7"},
+        {"A33", PatchTarget::Memory(32), "01 00 00", "01 01 24", "F0 41 05 00 23 12 70 00 00 00 00 10 F7"},
+        {"B1", PatchTarget::Memory(101), "04 00 00", "04 01 24", "F0 41 05 00 23 12 70 00 00 00 00 10 F7"},
+        {"B101", PatchTarget::Memory(201), "07 10 00", "07 11 24", "F0 41 05 00 23 12 70 00 00 00 00 10 F7"},
     };
     VF1Algorithm algorithm(AlgorithmAtRow(2));
     algorithm.SetName("Send me");
     midi().SetDeviceID(0x05);
+    const PatchData patch = algorithm.GetPatchData();
+    const Bytes data(patch.begin(), patch.end());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        midi().SetPatchData(algorithm);
-        const Bytes data = PatchDataNow();
-        EXPECT_TRUE(midi().SendPatch(c.toMemory, c.bankB, c.index));
+        EXPECT_TRUE(midi().SendPatch(patch, c.target));
         const Bytes m = driver.Sent().back();
         ASSERT_EQ(m.size(), 423u);
         auto expectDT1 = [&](size_t at, const char* address, size_t from, size_t n) {
@@ -270,11 +262,11 @@ TEST_F(Midi, RealTimeEditsReachThePort) {
     selector.SetValue(selector.GetValue() == selector.GetMax() ? selector.GetMin() : selector.GetMax());
     ASSERT_EQ(driver.Sent().size(), sentBefore + 1);
     const Bytes block = driver.Sent().back();
-    midi().SetPatchData(algorithm);
+    const PatchData data = algorithm.GetPatchData();
     const int n = static_cast<int>(block.size()) - 11;
     ASSERT_GT(n, 0);
     EXPECT_EQ(Slice(block.data(), 0, 9), Hex("F0 41 00 00 23 12 20 01 24"));
-    EXPECT_EQ(Slice(block.data(), 9, static_cast<size_t>(n)), Slice(midi().PatchData(), kHeaderHalfSize, n));
+    EXPECT_EQ(Slice(block.data(), 9, static_cast<size_t>(n)), Slice(data.data(), kHeaderHalfSize, n));
     EXPECT_EQ(block[block.size() - 2],
               SysExChecksum(0x45, std::span(block.data() + 9, static_cast<size_t>(n))));
     EXPECT_TRUE(messages.Messages().empty());
@@ -285,7 +277,7 @@ TEST_F(Midi, RealTimeEditsReachThePort) {
 // no failure.
 TEST_F(Midi, SendBankInChunksWithProgress) {
     const Bytes& bank = MakeBankFile();
-    EXPECT_TRUE(midi().SendBank(bank.data()));
+    EXPECT_TRUE(midi().SendBank(bank));
     const auto sent = driver.Sent();
     ASSERT_EQ(sent.size(), 11u);
     size_t at = 0;
@@ -303,7 +295,7 @@ TEST_F(Midi, SendBankInChunksWithProgress) {
     midi().SetDriver(&second);
     dialogs.progress.clear();
     dialogs.cancelAfterChunks = 1;
-    EXPECT_TRUE(midi().SendBank(bank.data()));
+    EXPECT_TRUE(midi().SendBank(bank));
     EXPECT_EQ(second.Sent().size(), 1u);
     EXPECT_EQ(dialogs.progress, std::vector<int>{20});
     EXPECT_FALSE(dialogs.sendBankOpen);
@@ -311,9 +303,9 @@ TEST_F(Midi, SendBankInChunksWithProgress) {
     midi().SetDriver(&driver);
 }
 
-// Replies of 410 and 598 bytes give the same patch data; any other count is refused and leaves
-// the patch data as it was, as does a cancelled reception. A reply longer than the buffer is
-// counted up to the buffer that crossed its end.
+// Replies of 410 and 598 bytes give the same patch data; any other count is refused with a message,
+// and a cancelled reception gives nothing either. A reply longer than the buffer is counted up to
+// the buffer that crossed its end.
 TEST_F(Midi, ReceivePatchReplies) {
     const PatchData unit = FreshPatchData(AlgorithmAtRow(5), "From unit");
     Bytes reply411 = Reply410(unit);
@@ -324,37 +316,32 @@ TEST_F(Midi, ReceivePatchReplies) {
         const char* name;
         Bytes reply;
         bool load;
-        int result;
+        ReceiveResult result;
         int count;
         std::vector<std::string> messages;
     };
+    using enum ReceiveResult;
     const Case cases[] = {
-        {"410", Reply410(unit), true, 410, 410, {}},
-        {"598", Reply598(unit), true, 598, 598, {}},
-        {"411", reply411, true, 0, 411, {kWrongPatchSize}},
-        {"597", reply597, true, 0, 597, {kWrongPatchSize}},
-        {"answered twice", Concat(Reply410(unit), Reply410(unit)), true, 0, 665, {kWrongPatchSize}},
-        {"cancelled", Reply410(unit), false, -1, 410, {}},
+        {"410", Reply410(unit), true, Received, 410, {}},
+        {"598", Reply598(unit), true, Received, 598, {}},
+        {"411", reply411, true, Failed, 411, {kWrongPatchSize}},
+        {"597", reply597, true, Failed, 597, {kWrongPatchSize}},
+        {"answered twice", Concat(Reply410(unit), Reply410(unit)), true, Failed, 665, {kWrongPatchSize}},
+        {"cancelled", Reply410(unit), false, Cancelled, 410, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages.Clear();
-        const Bytes held = HoldSomePatch();
         AnswerPatchRequests(c.reply);
         dialogs.load = c.load;
-        const uint8_t* first = nullptr;
-        const uint8_t* second = nullptr;
-        EXPECT_EQ(midi().ReceivePatch(&first, &second, false, false, 0), c.result);
+        const PatchReception reception = midi().ReceivePatch(PatchTarget::EditBuffer());
+        EXPECT_EQ(reception.result, c.result);
         EXPECT_EQ(dialogs.countAtEnd, c.count);
         EXPECT_EQ(midi().ReceivedCount(), c.count) << "nothing counted after the buffer that crossed the end";
         EXPECT_EQ(messages.Messages(), c.messages);
-        if (c.result > 0) {
-            ASSERT_NE(first, nullptr);
-            EXPECT_EQ(Slice(first, 0, kHeaderHalfSize), Slice(unit.data(), 0, kHeaderHalfSize));
-            EXPECT_EQ(Slice(second, 0, kStreamHalfSize),
-                      Slice(unit.data(), kHeaderHalfSize, kStreamHalfSize));
-        } else {
-            EXPECT_EQ(PatchDataNow(), held);
+        if (c.result == Received) {
+            EXPECT_EQ(reception.data, unit);
+            EXPECT_EQ(reception.bytes, c.count);
         }
         EXPECT_EQ(driver.Calls().back(), Call::CloseIn);
     }
@@ -367,37 +354,36 @@ TEST_F(Midi, ReceivePatchInAnyPieces) {
     const std::vector<std::vector<size_t>> cuts = {{}, {1}, {2}, {7, 13, 300}, {255}, {254, 3}, {597}};
     for (const auto& cut : cuts) {
         SCOPED_TRACE(testing::PrintToString(cut));
-        HoldSomePatch();
         AnswerPatchRequests(Reply598(unit), cut);
-        const uint8_t* first = nullptr;
-        const uint8_t* second = nullptr;
-        ASSERT_EQ(midi().ReceivePatch(&first, &second, true, false, 4), 598);
-        EXPECT_EQ(Concat(Slice(first, 0, kHeaderHalfSize), Slice(second, 0, kStreamHalfSize)),
-                  Bytes(unit.begin(), unit.end()));
+        const PatchReception reception = midi().ReceivePatch(PatchTarget::Memory(4));
+        ASSERT_EQ(reception.result, ReceiveResult::Received);
+        EXPECT_EQ(reception.bytes, 598);
+        EXPECT_EQ(reception.data, unit);
     }
     EXPECT_TRUE(messages.Messages().empty());
 }
 
-// GetGlobal takes exactly 35 bytes; 34 (after its second of waiting) and 36 fail without a word
-// and leave the destination alone.
+// GetGlobal takes exactly 35 bytes; 34 (once its wait has run out) and 36 give no record, without
+// a word.
 TEST_F(Midi, GetGlobalTakesExactly35Bytes) {
     for (const int dataBytes : {24, 23, 25}) {
         SCOPED_TRACE(dataBytes);
         const Bytes reply = GlobalReply(dataBytes);
         driver.OnSend([this, reply](const Bytes&) { driver.Reply(reply, {1}); });
-        uint8_t global[24];
-        std::fill(std::begin(global), std::end(global), 0xEE);
-        const bool ok = midi().GetGlobal(global);
-        EXPECT_EQ(ok, dataBytes == 24);
-        EXPECT_EQ(Slice(global, 0, 24), ok ? Slice(reply.data(), 9, 24) : Bytes(24, 0xEE));
+        const std::optional<GlobalRecord> global = midi().GetGlobal();
+        EXPECT_EQ(global.has_value(), dataBytes == 24);
+        if (global) {
+            const GlobalBytes bytes = global->Bytes();
+            EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), Slice(reply.data(), 9, 24));
+        }
         EXPECT_TRUE(messages.Messages().empty());
         driver.WaitForReplies();
     }
 }
 
 // A bank dump is accepted with or without its end message and refused when short or cancelled.
-// A destination smaller than the dump keeps exactly its capacity; buffers arriving once it is
-// full are neither stored, counted nor requeued.
+// A capacity smaller than the dump keeps exactly that much; buffers arriving once it is full are
+// neither stored, counted nor requeued.
 TEST_F(Midi, ReceiveBank) {
     const Bytes& bank = MakeBankFile();
     struct Case {
@@ -405,30 +391,33 @@ TEST_F(Midi, ReceiveBank) {
         size_t length;
         bool load;
         int capacity;
-        int result;
+        ReceiveResult result;
     };
+    using enum ReceiveResult;
     const Case cases[] = {
-        {"with end message", kBankFileSize, true, kBankReceiveCapacity, kBankFileSize},
-        {"images only", kBankImagesSize, true, kBankReceiveCapacity, kBankImagesSize},
-        {"201 images", kBankImagesSize - kPatchImageSize, true, kBankReceiveCapacity, -1},
-        {"cancelled", kBankFileSize, false, kBankReceiveCapacity, -1},
-        {"small destination", kBankFileSize, true, 1000, -1},
+        {"with end message", kBankFileSize, true, kBankReceiveCapacity, Received},
+        {"images only", kBankImagesSize, true, kBankReceiveCapacity, Received},
+        {"201 images", kBankImagesSize - kPatchImageSize, true, kBankReceiveCapacity, Failed},
+        {"cancelled", kBankFileSize, false, kBankReceiveCapacity, Cancelled},
+        {"small capacity", kBankFileSize, true, 1000, Failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes dump(bank.begin(), bank.begin() + static_cast<long>(c.length));
         dialogs.load = c.load;
-        Bytes destination(kBankReceiveCapacity, 0xEE);
         dialogs.waitForBytes = static_cast<int>(std::min<size_t>(c.length, static_cast<size_t>(c.capacity)));
         dialogs.onOpen = [&] { driver.Reply(dump, {4096}); };
         dialogs.whileOpen = [&] { driver.WaitForReplies(); };
         const int addBefore = driver.Uses(Call::AddBuffer);
-        EXPECT_EQ(midi().ReceiveBank(destination.data(), c.capacity), c.result);
+        const BankReception reception = midi().ReceiveBank(c.capacity);
+        EXPECT_EQ(reception.result, c.result);
         EXPECT_EQ(dialogs.expectedBytes, kBankImagesSize);
-        const size_t stored = std::min(c.length, static_cast<size_t>(c.capacity));
-        EXPECT_EQ(Slice(destination.data(), 0, stored), Slice(dump.data(), 0, stored));
-        EXPECT_TRUE(std::all_of(destination.begin() + static_cast<long>(stored), destination.end(),
-                                [](uint8_t b) { return b == 0xEE; }));
+        if (c.result == Received) {
+            EXPECT_EQ(reception.bytes, dump);
+            EXPECT_EQ(reception.arrived, static_cast<int>(c.length));
+        } else {
+            EXPECT_TRUE(reception.bytes.empty());
+        }
         if (c.capacity == 1000) {
             // Messages of 175, 255, 155, 175, 255 bytes: the fifth buffer crosses 1000 and is the
             // last one counted and requeued.
@@ -455,16 +444,12 @@ TEST_F(Midi, ReceptionFrames) {
         std::function<void()> run;
         std::vector<Call> calls;
     };
-    uint8_t global[24];
-    Bytes destination(kBankReceiveCapacity);
-    const uint8_t* first = nullptr;
-    const uint8_t* second = nullptr;
     const Case cases[] = {
-        {"GetGlobal", [&] { midi().GetGlobal(global); },
+        {"GetGlobal", [&] { midi().GetGlobal(); },
          frame(1, {Call::ResetIn, Call::UnprepareIn, Call::StopIn})},
-        {"ReceivePatch", [&] { midi().ReceivePatch(&first, &second, false, false, 0); },
+        {"ReceivePatch", [&] { midi().ReceivePatch(PatchTarget::EditBuffer()); },
          frame(4, Concat(std::vector<Call>{Call::ResetIn, Call::StopIn}, repeat(4, Call::UnprepareIn)))},
-        {"ReceiveBank", [&] { midi().ReceiveBank(destination.data(), kBankReceiveCapacity); },
+        {"ReceiveBank", [&] { midi().ReceiveBank(); },
          frame(16, Concat(std::vector<Call>{Call::ResetIn, Call::StopIn}, repeat(16, Call::UnprepareIn)))},
     };
     dialogs.load = false;
@@ -486,7 +471,7 @@ TEST_F(Midi, ReceptionFrames) {
 }
 
 // A driver call that fails ends the transaction with one message naming the call and its result
-// code; a reception that fails leaves the patch data alone and still closes its input.
+// code; a reception that fails gives nothing and still closes its input.
 TEST_F(Midi, FailedCallsAreReportedOnce) {
     enum class Op { Parameter, Global, Patch, BankIn, BankOut };
     struct Case {
@@ -544,34 +529,34 @@ TEST_F(Midi, FailedCallsAreReportedOnce) {
             if (m.size() == 14) failing.Reply(m[8] == 0x1C ? GlobalReply(24) : Reply410(unit));
         });
         dialogs.whileOpen = [&] { failing.WaitForReplies(); };
-        const Bytes held = HoldSomePatch();
-        uint8_t global[24] = {};
-        Bytes destination(kBankReceiveCapacity);
-        const uint8_t* first = nullptr;
-        const uint8_t* second = nullptr;
         bool ok = true;
         switch (c.transaction) {
         case Op::Parameter:
             ok = midi().SendParameter(0x124, 1, 2);
             break;
         case Op::Global:
-            ok = midi().GetGlobal(global);
+            ok = midi().GetGlobal().has_value();
             break;
-        case Op::Patch:
-            ok = midi().ReceivePatch(&first, &second, false, false, 0) > 0;
+        case Op::Patch: {
+            const PatchReception reception = midi().ReceivePatch(PatchTarget::EditBuffer());
+            EXPECT_EQ(reception.data, PatchData{});
+            ok = reception.result != ReceiveResult::Failed;
             break;
-        case Op::BankIn:
+        }
+        case Op::BankIn: {
             dialogs.onOpen = [&] { failing.Reply(bank); };
-            ok = midi().ReceiveBank(destination.data(), kBankReceiveCapacity) > 0;
+            const BankReception reception = midi().ReceiveBank();
+            EXPECT_TRUE(reception.bytes.empty());
+            ok = reception.result != ReceiveResult::Failed;
             dialogs.onOpen = nullptr;
             break;
+        }
         case Op::BankOut:
-            ok = midi().SendBank(bank.data());
+            ok = midi().SendBank(bank);
             break;
         }
         EXPECT_FALSE(ok);
         EXPECT_EQ(messages.Messages(), std::vector<std::string>{c.message});
-        EXPECT_EQ(PatchDataNow(), held);
         if (c.call > Call::OpenIn) {
             EXPECT_EQ(failing.Calls().back(), Call::CloseIn);
         }
@@ -586,9 +571,9 @@ TEST_F(Midi, RequeueFailureIsReportedAtTheEnd) {
     const PatchData unit = FreshPatchData(AlgorithmAtRow(11), "Requeue");
     driver.Fail(Call::AddBuffer, 7, 5);
     AnswerPatchRequests(Reply410(unit));
-    const uint8_t* first = nullptr;
-    const uint8_t* second = nullptr;
-    EXPECT_EQ(midi().ReceivePatch(&first, &second, false, false, 0), 410);
+    const PatchReception reception = midi().ReceivePatch(PatchTarget::EditBuffer());
+    EXPECT_EQ(reception.result, ReceiveResult::Received);
+    EXPECT_EQ(reception.data, unit);
     EXPECT_EQ(
         messages.Messages(),
         std::vector<std::string>{
@@ -651,9 +636,10 @@ TEST_F(Midi, OpenOutputStopsTheLfoFirst) {
     midi().SetLFODialog(nullptr);
 }
 
-// The wait for the done notice: at least the settle time after a prompt notice, the limit when
-// none comes (then the warning, and the message is still taken back).
+// The wait for the done notice, with the program's timings: at least the settle time after a prompt
+// notice, the limit when none comes (then the warning, and the message is still taken back).
 TEST_F(Midi, DoneNoticeWaits) {
+    midi().SetTimings(MidiTimings{});
     using Done = RecordingDriver::Done;
     struct Case {
         const char* name;
@@ -679,8 +665,10 @@ TEST_F(Midi, DoneNoticeWaits) {
         driver.SetDone(c.done, c.delayMs);
         const int unprepared = driver.Uses(Call::Unprepare);
         bool ok = false;
-        const int ms = ElapsedMs(
-            [&] { ok = c.longWait ? midi().SendPatch(false, false, 0) : midi().SendParameter(0x124, 1, 2); });
+        const int ms = ElapsedMs([&] {
+            ok = c.longWait ? midi().SendPatch({}, PatchTarget::EditBuffer())
+                            : midi().SendParameter(0x124, 1, 2);
+        });
         EXPECT_TRUE(ok);
         EXPECT_GE(ms, c.atLeastMs);
         EXPECT_LT(ms, c.belowMs);
@@ -691,7 +679,7 @@ TEST_F(Midi, DoneNoticeWaits) {
 }
 
 // A device that goes away ends a bank send at the next chunk and a reception at its teardown,
-// within the transactions' own limits, with one message; the patch data held stays.
+// within the transactions' own limits, with one message and nothing received.
 TEST_F(Midi, DeviceGoesAway) {
     const Bytes& bank = MakeBankFile();
     {
@@ -702,7 +690,7 @@ TEST_F(Midi, DeviceGoesAway) {
             if (++chunks == 3) leaving.Unplug();
         });
         bool ok = true;
-        const int ms = ElapsedMs([&] { ok = midi().SendBank(bank.data()); });
+        const int ms = ElapsedMs([&] { ok = midi().SendBank(bank); });
         EXPECT_FALSE(ok);
         EXPECT_LT(ms, 3000);
         EXPECT_EQ(dialogs.progress, (std::vector<int>{20, 40, 60}));
@@ -725,7 +713,6 @@ TEST_F(Midi, DeviceGoesAway) {
         RecordingDriver leaving;
         midi().SetDriver(&leaving);
         messages.Clear();
-        const Bytes held = HoldSomePatch();
         // Part of the answer arrives, then the cable is pulled.
         const Bytes part = c.bank ? Slice(bank.data(), 0, 5850) : Slice(Reply410(unit).data(), 0, 255);
         if (c.bank) dialogs.onOpen = [&] { leaving.Reply(part, {1000}); };
@@ -733,19 +720,15 @@ TEST_F(Midi, DeviceGoesAway) {
         dialogs.waitForBytes = static_cast<int>(part.size());
         dialogs.whileOpen = [&] { leaving.Unplug(); };
         dialogs.load = c.load;
-        Bytes destination(kBankReceiveCapacity);
-        const uint8_t* first = nullptr;
-        const uint8_t* second = nullptr;
-        int result = 1;
+        ReceiveResult result = ReceiveResult::Received;
         const int ms = ElapsedMs([&] {
-            result = c.bank ? midi().ReceiveBank(destination.data(), kBankReceiveCapacity)
-                            : midi().ReceivePatch(&first, &second, false, false, 0);
+            result =
+                c.bank ? midi().ReceiveBank().result : midi().ReceivePatch(PatchTarget::EditBuffer()).result;
         });
-        EXPECT_EQ(result, c.bank ? -1 : 0);
+        EXPECT_EQ(result, ReceiveResult::Failed);
         EXPECT_LT(ms, 3000);
         EXPECT_EQ(dialogs.countAtEnd, static_cast<int>(part.size()));
         EXPECT_EQ(messages.Messages(), std::vector<std::string>{ReceptionFinishFailed("midiInReset()")});
-        EXPECT_EQ(PatchDataNow(), held);
         leaving.WaitForReplies();
         dialogs.onOpen = nullptr;
         midi().SetDriver(&driver);
@@ -837,6 +820,7 @@ class VirtualUnitMidi : public ::testing::Test {
         system.Virtual().SetPacing(0);
         midi().SetDriver(&system);
         midi().SetDialogs(&dialogs);
+        midi().SetTimings(QuickTimings());
         dialogs.timeoutMs = 10000;
     }
     void TearDown() override {
@@ -851,10 +835,6 @@ class VirtualUnitMidi : public ::testing::Test {
     ScriptedTransfers dialogs;
 };
 
-Bytes DataBytes(const PatchData& data) {
-    return Bytes(data.begin(), data.end());
-}
-
 } // namespace
 
 TEST_F(VirtualUnitMidi, PatchesGoInAndComeBack) {
@@ -862,70 +842,62 @@ TEST_F(VirtualUnitMidi, PatchesGoInAndComeBack) {
     EXPECT_EQ(midi().GetInDevNames(), std::vector<std::string>{"Quellin virtual VF-1"});
     struct Case {
         const char* name;
-        bool toMemory;
-        bool bankB;
-        int index;
         int slot;
     };
-    const Case cases[] = {{"edit buffer", false, false, 0, -1},
-                          {"A1", true, false, 0, 0},
-                          {"A57", true, false, 56, 56},
-                          {"B101", true, true, 100, 201}};
+    const Case cases[] = {{"edit buffer", -1}, {"A1", 0}, {"A57", 56}, {"B101", 201}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const PatchTarget target = c.slot < 0 ? PatchTarget::EditBuffer() : PatchTarget::Memory(c.slot);
         VF1Algorithm algorithm(AlgorithmAtRow((c.slot + 38) % kAlgorithmCount));
         algorithm.SetName(c.name);
-        midi().SetPatchData(algorithm);
-        const Bytes sent = PatchDataNow();
-        ASSERT_TRUE(midi().SendPatch(c.toMemory, c.bankB, c.index));
-        EXPECT_EQ(DataBytes(unit().Patch(c.slot)), sent);
+        const PatchData sent = algorithm.GetPatchData();
+        ASSERT_TRUE(midi().SendPatch(sent, target));
+        EXPECT_EQ(unit().Patch(c.slot), sent);
 
         // What the unit holds comes back through a request.
         const PatchData other = FreshPatchData(AlgorithmAtRow((c.slot + 50) % kAlgorithmCount), "Other");
         unit().SetPatch(c.slot, other);
         dialogs.waitForBytes = 410;
-        const uint8_t* first = nullptr;
-        const uint8_t* second = nullptr;
-        ASSERT_EQ(midi().ReceivePatch(&first, &second, c.toMemory, c.bankB, c.index), 410);
-        EXPECT_EQ(Concat(Slice(first, 0, kHeaderHalfSize), Slice(second, 0, kStreamHalfSize)),
-                  DataBytes(other));
+        const PatchReception reception = midi().ReceivePatch(target);
+        ASSERT_EQ(reception.result, ReceiveResult::Received);
+        EXPECT_EQ(reception.bytes, 410);
+        EXPECT_EQ(reception.data, other);
     }
     EXPECT_TRUE(messages.Messages().empty());
     EXPECT_EQ(unit().BadMessages(), 0);
 }
 
 TEST_F(VirtualUnitMidi, GlobalRoundTrip) {
-    uint8_t global[24] = {};
-    ASSERT_TRUE(midi().GetGlobal(global));
-    const auto held = unit().Global();
-    EXPECT_EQ(Slice(global, 0, 24), Bytes(held.begin(), held.end()));
-    for (int i = 0; i < 24; ++i) global[i] = static_cast<uint8_t>((i * 5) & 0x0F);
-    ASSERT_TRUE(midi().SetGlobal(global));
-    uint8_t back[24] = {};
-    ASSERT_TRUE(midi().GetGlobal(back));
-    EXPECT_EQ(Slice(back, 0, 24), Slice(global, 0, 24));
+    const std::optional<GlobalRecord> global = midi().GetGlobal();
+    ASSERT_TRUE(global);
+    EXPECT_EQ(global->Bytes(), unit().Global());
+    GlobalBytes changed{};
+    for (int i = 0; i < 24; ++i) changed[static_cast<size_t>(i)] = static_cast<uint8_t>((i * 5) & 0x0F);
+    ASSERT_TRUE(midi().SetGlobal(GlobalRecord::FromBytes(changed)));
+    EXPECT_EQ(unit().Global(), changed);
+    const std::optional<GlobalRecord> back = midi().GetGlobal();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Bytes(), changed);
     EXPECT_TRUE(messages.Messages().empty());
 }
 
 // A bank sent to the unit comes back byte for byte when the unit dumps it.
 TEST_F(VirtualUnitMidi, BankRoundTrip) {
     const Bytes& bank = MakeBankFile();
-    ASSERT_TRUE(midi().SendBank(bank.data()));
+    ASSERT_TRUE(midi().SendBank(bank));
     EXPECT_EQ(unit().GoodMessages(), 202 * 3 + 1);
     system.Virtual().SetDumpDelayMs(50);
     dialogs.waitForBytes = kBankFileSize;
-    Bytes destination(kBankReceiveCapacity, 0);
-    ASSERT_EQ(midi().ReceiveBank(destination.data(), kBankReceiveCapacity), kBankFileSize);
-    destination.resize(kBankFileSize);
-    EXPECT_EQ(destination, bank);
+    const BankReception dump = midi().ReceiveBank();
+    ASSERT_EQ(dump.result, ReceiveResult::Received);
+    EXPECT_EQ(dump.bytes, bank);
     EXPECT_TRUE(messages.Messages().empty());
 }
 
 // Real-time edits land in the unit's edit buffer where the patch data holds them.
 TEST_F(VirtualUnitMidi, RealTimeEditsUpdateTheEditBuffer) {
     VF1Algorithm algorithm(kDefaultAlgorithm);
-    midi().SetPatchData(algorithm);
-    ASSERT_TRUE(midi().SendPatch(false, false, 0));
+    ASSERT_TRUE(midi().SendPatch(algorithm.GetPatchData(), PatchTarget::EditBuffer()));
     {
         RealTimeEditsOn on;
         ParamNamed(algorithm, 0, "Thrshld").SetValue(0x2B);
@@ -936,8 +908,7 @@ TEST_F(VirtualUnitMidi, RealTimeEditsUpdateTheEditBuffer) {
         VF1Param& selector = ParamNamed(algorithm, 0, "FX Sel");
         selector.SetValue(selector.GetValue() == selector.GetMax() ? selector.GetMin() : selector.GetMax());
     }
-    midi().SetPatchData(algorithm);
-    EXPECT_EQ(DataBytes(unit().Patch(-1)), PatchDataNow());
+    EXPECT_EQ(unit().Patch(-1), algorithm.GetPatchData());
     EXPECT_EQ(unit().BadMessages(), 0);
     EXPECT_TRUE(messages.Messages().empty());
 }

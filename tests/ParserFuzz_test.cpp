@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "library/VF1Bank.h"
-#include "midi/VF1MIDI.h"
+#include "midi/PatchFile.h"
 #include "model/VF1Algorithm.h"
 #include "tests/support/TestSupport.h"
 
@@ -101,14 +101,12 @@ void CheckBank(const Bytes& data) {
 // A patch image that parses can be loaded into the editor whatever its values, and what the
 // editor then writes is patch data it reads back as it is.
 void CheckImage(PatchImage image, VF1AlgorithmList& list) {
-    VF1MIDI& midi = VF1MIDI::Instance();
     VF1Patch patch;
     const bool valid = patch.SetImage(image, true);
-    const uint8_t* first = nullptr;
-    const uint8_t* second = nullptr;
-    ASSERT_EQ(midi.ParsePatchImage(&first, &second, image.data()), valid);
+    const PatchRead read = PatchFromImage(image);
+    ASSERT_EQ(bool(read), valid);
     if (!valid) return;
-    if (!list.LoadFromPatchData(first, second)) return;
+    if (!list.LoadFromPatchData(*read)) return;
     // Loading corrects every value into its list, so what it writes loads back unchanged.
     std::array<uint8_t, kPatchDataSize> data{};
     list.GetCurrent()->WritePatchData(data.data());
@@ -204,13 +202,12 @@ TEST(ParserFuzz, PatchImages) {
 TEST(ParserFuzz, PatchFiles) {
     MessageRecorder quiet;
     Mutator mutator(31337);
-    VF1MIDI& midi = VF1MIDI::Instance();
     const fs::path dir = fs::temp_directory_path() / ("quellin-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path path = dir / "patch.syx";
 
     VF1Algorithm algorithm(0);
-    ASSERT_TRUE(midi.SavePatchFile(algorithm, path.string()));
+    ASSERT_TRUE(SavePatchFile(algorithm.GetPatchData(), 0, path.string()));
     std::ifstream in(path, std::ios::binary);
     const Bytes good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     in.close();
@@ -225,11 +222,9 @@ TEST(ParserFuzz, PatchFiles) {
             out.write(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<std::streamsize>(bytes.size()));
         }
-        const uint8_t* first = nullptr;
-        const uint8_t* second = nullptr;
-        if (midi.LoadPatchFile(path.string(), &first, &second)) {
+        if (const PatchRead read = LoadPatchFile(path.string())) {
             ASSERT_EQ(bytes.size(), 598u);
-            if (list.LoadFromPatchData(first, second)) list.RemoveAt(list.GetCurrentIndex());
+            if (list.LoadFromPatchData(*read)) list.RemoveAt(list.GetCurrentIndex());
         }
     }
     EXPECT_EQ(list.GetCount(), 1);

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "midi/VF1MIDI.h"
+#include "midi/PatchFile.h"
+#include "midi/SysExMessages.h"
+#include "model/GlobalRecord.h"
 #include "model/SysEx.h"
 #include "model/VF1Algorithm.h"
 #include "model/VF1Patch.h"
@@ -34,10 +36,8 @@ bool ChecksumRight(const uint8_t* image, int start, int length) {
     return m[9 + length] == SysExChecksum(m[6] + m[7] + m[8], std::span<const uint8_t>(m + 9, length));
 }
 
-PatchImage ImageOf(VF1Algorithm& algorithm) {
-    PatchImage image{};
-    VF1MIDI::Instance().BuildPatchImage(algorithm, image.data());
-    return image;
+PatchImage ImageOf(VF1Algorithm& algorithm, int deviceId = 0) {
+    return EditBufferImage(algorithm.GetPatchData(), deviceId);
 }
 
 PatchImage NamedImage(const std::string& name, int number = 0) {
@@ -55,18 +55,6 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
-
-// Configures a device ID for the scope of a test.
-class DeviceId {
-  public:
-    explicit DeviceId(int id) : previous(VF1MIDI::Instance().GetDeviceID()) {
-        VF1MIDI::Instance().SetDeviceID(id);
-    }
-    ~DeviceId() { VF1MIDI::Instance().SetDeviceID(previous); }
-
-  private:
-    int previous;
-};
 
 // A directory of its own for each test's files.
 class PatchFileTest : public ::testing::Test {
@@ -132,11 +120,38 @@ TEST(SysEx, NibbleCoding) {
     for (const int v : {0, 0x7F, 0x8000, 0xFFFF}) EXPECT_EQ(NibbleDecode16(NibbleEncode16(v).data()), v);
 }
 
+// The global record's six values lie in the unit's order, four nibble bytes each; the texts are
+// the ones the Global section's lists and the tool show.
+TEST(GlobalRecord, FieldsInTheUnitsOrderAndTheirTexts) {
+    GlobalBytes bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i % 4 == 3 ? i / 4 + 1 : 0);
+    bytes[17] = 0x0F; // the tempo's second nibble: 0F06H
+    const GlobalRecord record = GlobalRecord::FromBytes(bytes);
+    EXPECT_EQ(record, (GlobalRecord{.outLevel = 1,
+                                    .nsThreshold = 2,
+                                    .reverbLevel = 3,
+                                    .output = 4,
+                                    .tempo = 0x0F05,
+                                    .directMix = 6}));
+    EXPECT_EQ(record.Bytes(), bytes);
+    EXPECT_FALSE(record.FollowsMidiClock());
+    EXPECT_TRUE(GlobalRecord{.tempo = 251}.FollowsMidiClock());
+
+    EXPECT_EQ(LevelText(100), "200%");
+    EXPECT_EQ(LevelText(0), "0%");
+    EXPECT_EQ(ThresholdText(0), "-20 dB");
+    EXPECT_EQ(ThresholdText(40), "20 dB");
+    EXPECT_STREQ(OutputName(0), "Gtr Amp (Combo)");
+    EXPECT_STREQ(OutputName(4), "Line");
+    EXPECT_STREQ(OutputName(5), "?");
+    EXPECT_STREQ(DirectMixName(1), "Patch");
+    EXPECT_STREQ(DirectMixName(-1), "?");
+}
+
 // Only the start, manufacturer, model and end bytes of the three messages decide; device ID,
 // command, address and checksums are not looked at.
 TEST(PatchImage, FrameChecks) {
     MessageRecorder messages;
-    VF1MIDI& midi = VF1MIDI::Instance();
     const PatchImage good = NamedImage("Frame");
     struct Case {
         const char* what;
@@ -166,23 +181,21 @@ TEST(PatchImage, FrameChecks) {
         const PatchImage before = image;
 
         messages.Clear();
-        EXPECT_EQ(midi.ParseImage(image.data(), true, false), c.valid);
+        const PatchRead read = PatchFromImage(image);
+        EXPECT_EQ(read.fault, c.valid ? PatchFault::None : PatchFault::BadFrame);
         EXPECT_EQ(messages.Messages(),
                   c.valid ? std::vector<std::string>{} : std::vector<std::string>{kFormattingError});
         EXPECT_EQ(image, before);
-        if (c.valid) {
-            EXPECT_TRUE(std::equal(good.begin() + 184, good.begin() + 428, midi.PatchData()))
+        if (read) {
+            EXPECT_TRUE(std::equal(good.begin() + 184, good.begin() + 428, read->begin()))
                 << "patch data from message 2";
         }
 
         messages.Clear();
-        EXPECT_EQ(midi.ParseImage(image.data(), false, false), c.valid);
-        const uint8_t* first = nullptr;
-        const uint8_t* second = nullptr;
-        EXPECT_EQ(midi.ParsePatchImage(&first, &second, image.data()), c.valid);
-        if (c.valid) {
-            EXPECT_EQ(first, midi.PatchData());
-            EXPECT_EQ(second, midi.PatchData() + kHeaderHalfSize);
+        PatchData quiet{};
+        EXPECT_EQ(ParseImageData(image, false, quiet), c.valid);
+        if (read) {
+            EXPECT_EQ(quiet, *read);
         }
 
         VF1Patch patch;
@@ -190,7 +203,7 @@ TEST(PatchImage, FrameChecks) {
         EXPECT_EQ(patch.GetName(), c.valid ? "Frame        " : "empty        ");
         EXPECT_STREQ(patch.GetAlgorithmName(), c.valid ? "Gtr Multi 1" : "");
         EXPECT_EQ(patch.Image(), before) << "a cleared patch keeps its bytes";
-        EXPECT_EQ(messages.Messages().size(), c.valid ? 0u : 1u) << "only ParsePatchImage reports";
+        EXPECT_TRUE(messages.Messages().empty()) << "only PatchFromImage reports";
     }
 }
 
@@ -201,9 +214,10 @@ TEST(PatchImage, FixChecksumRepairsOnlyMessageOne) {
     for (const int at : {173, 428, 583}) wrong[static_cast<size_t>(at)] ^= 0x40;
 
     PatchImage image = wrong;
-    ASSERT_TRUE(VF1MIDI::Instance().ParseImage(image.data(), false, false));
+    PatchData data{};
+    ASSERT_TRUE(ParseImageData(image, false, data));
     EXPECT_EQ(image, wrong);
-    ASSERT_TRUE(VF1MIDI::Instance().ParseImage(image.data(), false, true));
+    ASSERT_TRUE(ParseImageData(image, true, data));
     EXPECT_EQ(image[173], good[173]);
     EXPECT_EQ(image[428], wrong[428]);
     EXPECT_EQ(image[583], wrong[583]);
@@ -216,37 +230,31 @@ TEST(PatchImage, FixChecksumRepairsOnlyMessageOne) {
     EXPECT_EQ(patch.Image(), wrong);
 }
 
-// Parsing reads other messages' headers into scratch space: the next message the program
-// builds still carries the configured device ID and ends with F7.
-TEST_F(PatchFileTest, ParsingKeepsTheConfiguredHeader) {
+// A patch of another device ID loads as it is; what the program builds next carries the device ID
+// it is given and ends with F7.
+TEST_F(PatchFileTest, ForeignDeviceIdsLoadAndOursGoOut) {
     MessageRecorder messages;
-    VF1MIDI& midi = VF1MIDI::Instance();
-    const DeviceId configured(0x10);
 
     PatchImage foreign = NamedImage("Foreign");
     for (const int at : {2, 177, 432}) foreign[static_cast<size_t>(at)] = 0x7F;
     foreign[174] = 0x00;
-    EXPECT_FALSE(midi.ParseImage(foreign.data(), false, false));
+    EXPECT_FALSE(PatchFromImage(foreign));
     foreign[174] = kSysExEnd;
-    ASSERT_TRUE(midi.ParseImage(foreign.data(), false, false));
+    ASSERT_TRUE(PatchFromImage(foreign));
 
     std::vector<uint8_t> file(foreign.begin(), foreign.end());
     const uint8_t closing[] = {0xF0, 0x41, 0x7F, 0x00, 0x23, 0x12, 0x60, 0x00, 0x00, 0x00, 0x00, 0x20, 0x7F};
     file.insert(file.end(), std::begin(closing), std::end(closing));
     WriteFile(dir / "bad-end.syx", file);
-    const uint8_t* first = nullptr;
-    const uint8_t* second = nullptr;
-    EXPECT_FALSE(midi.LoadPatchFile((dir / "bad-end.syx").string(), &first, &second));
+    EXPECT_EQ(LoadPatchFile((dir / "bad-end.syx").string()).fault, PatchFault::BadClosing);
     file.back() = kSysExEnd;
     WriteFile(dir / "foreign.syx", file);
-    EXPECT_TRUE(midi.LoadPatchFile((dir / "foreign.syx").string(), &first, &second));
+    EXPECT_TRUE(LoadPatchFile((dir / "foreign.syx").string()));
 
-    std::array<uint8_t, kTerminatorSize> terminator{};
-    midi.BuildTerminator(terminator.data());
-    EXPECT_EQ(terminator, (std::array<uint8_t, 13>{0xF0, 0x41, 0x10, 0x00, 0x23, 0x12, 0x70, 0x00, 0x00, 0x00,
-                                                   0x00, 0x10, 0xF7}));
+    EXPECT_EQ(EndOfBulkMessage(0x10), (std::array<uint8_t, 13>{0xF0, 0x41, 0x10, 0x00, 0x23, 0x12, 0x70, 0x00,
+                                                               0x00, 0x00, 0x00, 0x10, 0xF7}));
     VF1Algorithm algorithm(0);
-    const PatchImage built = ImageOf(algorithm);
+    const PatchImage built = ImageOf(algorithm, 0x10);
     for (const auto& [start, length] : kMessages) {
         EXPECT_EQ(built[static_cast<size_t>(start + 2)], 0x10);
         EXPECT_EQ(built[static_cast<size_t>(start + 10 + length)], kSysExEnd);
@@ -255,18 +263,17 @@ TEST_F(PatchFileTest, ParsingKeepsTheConfiguredHeader) {
 
 TEST_F(PatchFileTest, SaveWritesTheImageAndTheClosingMessage) {
     MessageRecorder messages;
-    VF1MIDI& midi = VF1MIDI::Instance();
-    const DeviceId configured(0x05);
+    constexpr int kDeviceId = 0x05;
 
     VF1Algorithm algorithm(2);
     algorithm.SetName("Bass line");
     algorithm.GetBlock(3)->GetParam(2)->SetValue(20); // Distortion "Drive"
     const fs::path path = dir / "bass.syx";
-    ASSERT_TRUE(midi.SavePatchFile(algorithm, path.string()));
+    ASSERT_TRUE(SavePatchFile(algorithm.GetPatchData(), kDeviceId, path.string()));
     const std::vector<uint8_t> saved = ReadFile(path);
     ASSERT_EQ(saved.size(), 598u);
 
-    const PatchImage image = ImageOf(algorithm);
+    const PatchImage image = ImageOf(algorithm, kDeviceId);
     EXPECT_TRUE(std::equal(image.begin(), image.end(), saved.begin()));
     EXPECT_EQ(
         std::vector<uint8_t>(saved.begin() + 585, saved.end()),
@@ -278,18 +285,17 @@ TEST_F(PatchFileTest, SaveWritesTheImageAndTheClosingMessage) {
               (std::vector<uint8_t>{0x10, 0x01, 0x74}));
 
     // Load it into the editor's list and save that: the same 598 bytes.
-    const uint8_t* first = nullptr;
-    const uint8_t* second = nullptr;
-    ASSERT_TRUE(midi.LoadPatchFile(path.string(), &first, &second));
+    const PatchRead read = LoadPatchFile(path.string());
+    ASSERT_TRUE(read);
     VF1AlgorithmList list;
-    ASSERT_TRUE(list.LoadFromPatchData(first, second));
+    ASSERT_TRUE(list.LoadFromPatchData(*read));
     EXPECT_EQ(list.GetCurrent()->GetName(), "Bass line");
     const fs::path again = dir / "again.syx";
-    ASSERT_TRUE(midi.SavePatchFile(*list.GetCurrent(), again.string()));
+    ASSERT_TRUE(SavePatchFile(list.GetCurrent()->GetPatchData(), kDeviceId, again.string()));
     EXPECT_EQ(ReadFile(again), saved);
 
     // Saving over an existing file replaces it.
-    ASSERT_TRUE(midi.SavePatchFile(*list.GetAt(0), again.string()));
+    ASSERT_TRUE(SavePatchFile(list.GetAt(0)->GetPatchData(), kDeviceId, again.string()));
     EXPECT_EQ(ReadFile(again).size(), 598u);
     EXPECT_NE(ReadFile(again), saved);
     EXPECT_TRUE(messages.Messages().empty());
@@ -297,11 +303,10 @@ TEST_F(PatchFileTest, SaveWritesTheImageAndTheClosingMessage) {
 
 TEST_F(PatchFileTest, LoadChecks) {
     MessageRecorder messages;
-    VF1MIDI& midi = VF1MIDI::Instance();
     VF1Algorithm algorithm(21);
     algorithm.SetName("Echo");
     const fs::path written = dir / "echo.syx";
-    ASSERT_TRUE(midi.SavePatchFile(algorithm, written.string()));
+    ASSERT_TRUE(SavePatchFile(algorithm.GetPatchData(), 0, written.string()));
     const std::vector<uint8_t> good = ReadFile(written);
     std::array<uint8_t, kPatchDataSize> data{};
     algorithm.WritePatchData(data.data());
@@ -311,24 +316,27 @@ TEST_F(PatchFileTest, LoadChecks) {
         size_t size;
         std::vector<std::pair<int, uint8_t>> changes;
         const char* message; // nullptr: loads
+        PatchFault fault;
     };
+    using enum PatchFault;
     const Case cases[] = {
-        {"as written", 598, {}, nullptr},
-        {"closing address 70 00 00", 598, {{591, 0x70}}, nullptr},
+        {"as written", 598, {}, nullptr, None},
+        {"closing address 70 00 00", 598, {{591, 0x70}}, nullptr, None},
         {"closing device, command and checksum differ",
          598,
          {{587, 0x7F}, {590, 0x11}, {596, 0x33}},
-         nullptr},
-        {"closing data 00 01", 598, {{595, 0x01}}, kFormattingError},
-        {"closing data 01 00", 598, {{594, 0x01}}, kFormattingError},
-        {"closing end byte", 598, {{597, 0x00}}, kFormattingError},
-        {"closing start byte", 598, {{585, 0xF7}}, kFormattingError},
-        {"closing model byte", 598, {{589, 0x24}}, kFormattingError},
-        {"image end byte", 598, {{429, 0x00}}, kFormattingError},
-        {"one byte short", 597, {}, kSizeError},
-        {"one byte long", 599, {}, kSizeError},
-        {"a bank's worth", kBankFileSize, {}, kSizeError},
-        {"empty", 0, {}, kSizeError},
+         nullptr,
+         None},
+        {"closing data 00 01", 598, {{595, 0x01}}, kFormattingError, BadClosing},
+        {"closing data 01 00", 598, {{594, 0x01}}, kFormattingError, BadClosing},
+        {"closing end byte", 598, {{597, 0x00}}, kFormattingError, BadClosing},
+        {"closing start byte", 598, {{585, 0xF7}}, kFormattingError, BadClosing},
+        {"closing model byte", 598, {{589, 0x24}}, kFormattingError, BadClosing},
+        {"image end byte", 598, {{429, 0x00}}, kFormattingError, BadFrame},
+        {"one byte short", 597, {}, kSizeError, Unreadable},
+        {"one byte long", 599, {}, kSizeError, Unreadable},
+        {"a bank's worth", kBankFileSize, {}, kSizeError, Unreadable},
+        {"empty", 0, {}, kSizeError, Unreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,22 +347,17 @@ TEST_F(PatchFileTest, LoadChecks) {
         WriteFile(path, bytes);
 
         messages.Clear();
-        const uint8_t* first = nullptr;
-        const uint8_t* second = nullptr;
-        const bool loaded = midi.LoadPatchFile(path.string(), &first, &second);
-        EXPECT_EQ(loaded, c.message == nullptr);
+        const PatchRead read = LoadPatchFile(path.string());
+        EXPECT_EQ(read.fault, c.fault);
         EXPECT_EQ(messages.Messages(),
                   c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
-        if (loaded) {
-            EXPECT_TRUE(std::equal(data.begin(), data.begin() + kHeaderHalfSize, first));
-            EXPECT_TRUE(std::equal(data.begin() + kHeaderHalfSize, data.end(), second));
+        if (read) {
+            EXPECT_EQ(*read, data);
         }
     }
 
     messages.Clear();
-    const uint8_t* first = nullptr;
-    const uint8_t* second = nullptr;
-    EXPECT_FALSE(midi.LoadPatchFile((dir / "missing.syx").string(), &first, &second));
+    EXPECT_EQ(LoadPatchFile((dir / "missing.syx").string()).fault, PatchFault::Unreadable);
     EXPECT_EQ(messages.Messages().size(), 1u);
 }
 
@@ -362,19 +365,19 @@ TEST_F(PatchFileTest, LoadChecks) {
 // keeps its old contents.
 TEST_F(PatchFileTest, FailedSaveReportsAndKeepsTheOldFile) {
     MessageRecorder messages;
-    VF1MIDI& midi = VF1MIDI::Instance();
     VF1Algorithm algorithm(29);
+    const PatchData data = algorithm.GetPatchData();
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
 
     // No such directory.
-    EXPECT_FALSE(midi.SavePatchFile(algorithm, (dir / "missing" / "p.syx").string()));
+    EXPECT_FALSE(SavePatchFile(data, 0, (dir / "missing" / "p.syx").string()));
     EXPECT_EQ(messages.Messages().size(), 1u);
     EXPECT_FALSE(fs::exists(dir / "missing"));
 
     // The path names a directory.
     messages.Clear();
     fs::create_directory(dir / "folder.syx");
-    EXPECT_FALSE(midi.SavePatchFile(algorithm, (dir / "folder.syx").string()));
+    EXPECT_FALSE(SavePatchFile(data, 0, (dir / "folder.syx").string()));
     EXPECT_EQ(messages.Messages().size(), 1u);
     EXPECT_TRUE(fs::is_directory(dir / "folder.syx"));
 
@@ -388,7 +391,7 @@ TEST_F(PatchFileTest, FailedSaveReportsAndKeepsTheOldFile) {
     limit.rlim_cur = 100;
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const bool ok = midi.SavePatchFile(algorithm, path.string());
+    const bool ok = SavePatchFile(data, 0, path.string());
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(ok);

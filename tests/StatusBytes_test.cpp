@@ -15,6 +15,7 @@
 
 #include "library/BankFile.h"
 #include "library/VF1Bank.h"
+#include "midi/PatchFile.h"
 #include "midi/SysExMessages.h"
 #include "midi/VF1MIDI.h"
 #include "midi/drivers/MidiInputQueue.h"
@@ -133,7 +134,7 @@ TEST(StatusBytesOnTheWire, TheUnitKeepsItsMemory) {
 
     // A DT1 to slot A1 whose data carries 90H.
     PatchData other = FreshPatchData(3, "Other");
-    Bytes write = PatchSendMessages(other, PatchAddress(0), true, 0);
+    Bytes write = PatchSendMessages(other, PatchTarget::Memory(0), 0);
     write.resize(175); // the first message
     write[9 + 40] = 0x90;
     unit.Receive(write.data(), write.size());
@@ -171,7 +172,7 @@ TEST(StatusBytesInImages, AnImageHoldingOneIsDamage) {
     // Loaded in the editor: the message says where.
     MessageRecorder messages;
     PatchImage loaded = stray;
-    EXPECT_FALSE(VF1MIDI::Instance().ParseImage(loaded.data(), true, false));
+    EXPECT_EQ(PatchFromImage(loaded).fault, PatchFault::BadFrame);
     EXPECT_EQ(
         messages.Messages(),
         std::vector<std::string>{"SysEx formatting error - unable to load.\n\nData bytes are 00H to 7FH; "
@@ -179,7 +180,7 @@ TEST(StatusBytesInImages, AnImageHoldingOneIsDamage) {
     // A wrong frame keeps its own message.
     messages.Clear();
     loaded[0] = 0x00;
-    EXPECT_FALSE(VF1MIDI::Instance().ParseImage(loaded.data(), true, false));
+    EXPECT_EQ(PatchFromImage(loaded).fault, PatchFault::BadFrame);
     EXPECT_EQ(messages.Messages(), std::vector<std::string>{"SysEx formatting error - unable to load."});
 
     // Message 1's checksum is recomputed when salvage asks for it, so a bad one there is no damage.
@@ -222,8 +223,7 @@ TEST(StatusBytesInImages, NeitherSavedNorSent) {
         VF1MIDI::Release();
         VF1MIDI& midi = VF1MIDI::Instance();
         midi.SetDriver(&driver);
-        const Bytes bytes = BankFileBytes(bank, 0, ImageDeviceIds::AsTheyAre);
-        EXPECT_FALSE(midi.SendBank(bytes.data()));
+        EXPECT_FALSE(midi.SendBank(BankFileBytes(bank, 0, ImageDeviceIds::AsTheyAre)));
         EXPECT_EQ(messages.Messages(), std::vector<std::string>{refusal + "The bank was not sent."});
         EXPECT_TRUE(driver.Calls().empty()) << "no device was even opened";
         midi.SetDriver(nullptr);

@@ -11,6 +11,7 @@
 #include <array>
 #include <vector>
 
+#include "midi/PatchFile.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
 #include "model/PatchLayout.h"
@@ -39,15 +40,13 @@ class EditorRig {
         : previous(SetMessageHandler([](const std::string&, MessageStyle) { return 1; })), driver(true) {
         VF1Settings::SetPath("/dev/null");
         VF1MIDI::Instance().SetDriver(&driver);
-        window = std::make_unique<VF1main>();
+        window = std::make_unique<VF1main>(VF1MIDI::Instance());
         window->show();
         auto* autoSend = qobject_cast<MokCheckBox*>(window->ControlById(VF1main::kAutoSend));
         autoSend->SetCheck(0);
         for (int a = 0; a < kAlgorithmCount; ++a) {
             VF1Algorithm patch(a);
-            PatchImage image{};
-            VF1MIDI::Instance().BuildPatchImage(patch, image.data());
-            window->OpenBankPatch(image.data(), 1, a);
+            window->OpenBankPatch(EditBufferImage(patch.GetPatchData(), 0), 1, a);
             rows[size_t(a)] = window->Patches().GetCurrentIndex();
         }
         QCoreApplication::processEvents();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/VF1MIDI.h"
 #include "model/Report.h"
 #include "model/tables/AlgorithmInfo.h"
 #include "tests/support/TestSupport.h"
@@ -43,7 +44,7 @@ QTemporaryDir& Folder() {
 
 // The bank manager with two banks, shown and painted once.
 std::unique_ptr<VF1BankDlg> OpenManager() {
-    auto manager = std::make_unique<VF1BankDlg>();
+    auto manager = std::make_unique<VF1BankDlg>(VF1MIDI::Instance());
     manager->LoadBankFile(1, BankFile(Folder(), "One"));
     manager->LoadBankFile(2, BankFile(Folder(), "Two"));
     manager->show();

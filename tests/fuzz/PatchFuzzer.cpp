@@ -5,7 +5,7 @@
 #include <array>
 #include <span>
 
-#include "midi/VF1MIDI.h"
+#include "midi/PatchFile.h"
 #include "model/PatchImage.h"
 #include "model/VF1Algorithm.h"
 #include "model/VF1Patch.h"
@@ -47,10 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The file as the editor's Load takes it.
-    VF1MIDI& midi = VF1MIDI::Instance();
-    const uint8_t* first = nullptr;
-    const uint8_t* second = nullptr;
-    if (midi.CheckPatchFile(file) && midi.ParsePatchImage(&first, &second, file.data())) Load(first, second);
+    if (CheckPatchFile(file) == PatchFault::None) {
+        const PatchRead read =
+            PatchFromImage(std::span<const uint8_t, kPatchFileSize>(file).first<kPatchImageSize>());
+        FUZZ_CHECK(read);
+        Load(read->data(), read->data() + kHeaderHalfSize);
+    }
 
     // The unit's answer to a request, which the reception takes apart unchecked.
     if (size >= static_cast<size_t>(kPatchReplySize)) {

@@ -114,7 +114,6 @@ bool ShowPanel(VF1main& window, const std::string& name) {
 
 void OpenForScreenshot(VF1main& window, const std::string& name) {
     QTimer::singleShot(300, &window, [&window, name] {
-        VF1MIDI& midi = VF1MIDI::Instance();
         if (ShowPanel(window, name)) return;
         if (name == "banks") {
             ShowBanks(window);
@@ -134,8 +133,7 @@ void OpenForScreenshot(VF1main& window, const std::string& name) {
         } else if (name == "receive-patch") {
             window.RequestPatch();
         } else if (name == "receive-bank") {
-            std::vector<uint8_t> bank(kBankReceiveCapacity);
-            midi.ReceiveBank(bank.data(), kBankReceiveCapacity);
+            VF1MIDI::Instance().ReceiveBank();
         } else if (name == "send-bank") {
             // The built-in unit takes a bank faster than a picture can be taken: the progress as
             // it stands a little way into a send.

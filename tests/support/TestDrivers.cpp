@@ -257,11 +257,11 @@ bool ScriptedTransfers::Wait(VF1MIDI& midi) {
     return load;
 }
 
-bool ScriptedTransfers::RunReceivePatch(VF1MIDI& midi, bool toMemory, bool bankB, int index) {
+bool ScriptedTransfers::RunReceivePatch(VF1MIDI& midi, PatchTarget target) {
     ++opened;
     // As the dialog does: the counter starts from zero before the request leaves.
     midi.ResetReceivedCount();
-    if (!midi.RequestPatch(toMemory, bankB, index)) return false;
+    if (!midi.RequestPatch(target)) return false;
     return Wait(midi);
 }
 

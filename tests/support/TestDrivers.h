@@ -155,7 +155,7 @@ class ScriptedTransfers : public TransferDialogs {
     std::vector<int> progress;
     bool sendBankOpen = false;
 
-    bool RunReceivePatch(VF1MIDI& midi, bool toMemory, bool bankB, int index) override;
+    bool RunReceivePatch(VF1MIDI& midi, PatchTarget target) override;
     bool RunReceiveBank(VF1MIDI& midi, int expected) override;
     void BeginSendBank(const int& patchesSent, bool& cancel) override;
     void UpdateSendBank() override;

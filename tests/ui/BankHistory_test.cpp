@@ -12,6 +12,7 @@
 
 #include "library/BankDrop.h"
 #include "library/VF1Bank.h"
+#include "midi/VF1MIDI.h"
 #include "model/Report.h"
 #include "model/VF1Patch.h"
 #include "model/tables/AlgorithmInfo.h"
@@ -62,7 +63,7 @@ class BankHistoryTest : public QObject {
     void init() {
         messages = std::make_unique<MessageRecorder>();
         dir = std::make_unique<QTemporaryDir>();
-        dialog = std::make_unique<VF1BankDlg>();
+        dialog = std::make_unique<VF1BankDlg>(VF1MIDI::Instance());
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         WriteBankFile(Path("one.syx"), "One ");

@@ -178,13 +178,13 @@ class BankManagerTest : public QObject, VirtualUnitRig {
 
     void init() {
         StartUnit();
-        dialog = std::make_unique<VF1BankDlg>();
+        dialog = std::make_unique<VF1BankDlg>(VF1MIDI::Instance());
         transfers = std::make_unique<DialogTransfers>(dialog.get());
         VF1MIDI::Instance().SetDialogs(transfers.get());
         opened.clear();
-        dialog->SetPatchOpener([this](const uint8_t* image, int bank, int index) {
+        dialog->SetPatchOpener([this](const PatchImage& image, int bank, int index) {
             VF1Patch patch;
-            patch.SetImage(std::span<const uint8_t, kPatchImageSize>(image, kPatchImageSize), false);
+            patch.SetImage(image, false);
             std::string name = patch.GetName();
             name.erase(name.find_last_not_of(' ') + 1);
             opened.emplace_back(bank, index, name);
@@ -248,8 +248,7 @@ class BankManagerTest : public QObject, VirtualUnitRig {
 
         // The holder: one row, its patch name and algorithm.
         const PatchImage held = NamedImage("Held", 3);
-        std::copy(held.begin(), held.end(), D().EditedPatchImage());
-        D().EditedPatchChanged();
+        D().PutEditedPatch(held);
         QAccessibleInterface* holder = QAccessible::queryAccessibleInterface(D().HolderList());
         QCOMPARE(holder->role(), QAccessible::List);
         QCOMPARE(holder->childCount(), 1);
@@ -557,8 +556,7 @@ class BankManagerTest : public QObject, VirtualUnitRig {
 
     void editedPatchComesFromTheEditor() {
         const PatchImage image = NamedImage("Fresh", 5);
-        std::copy(image.begin(), image.end(), D().EditedPatchImage());
-        D().EditedPatchChanged();
+        D().PutEditedPatch(image);
         QCOMPARE(D().HolderList()->item(0)->text(),
                  QStringLiteral("Fresh          ") +
                      QString::fromLatin1(AlgorithmDisplayName(AlgorithmAtRow(5))));
@@ -793,7 +791,7 @@ class BankManagerTest : public QObject, VirtualUnitRig {
 
     // The main window and the bank manager as the application connects them.
     void mainWindowAndBankManagerTogether() {
-        VF1main window;
+        VF1main window(VF1MIDI::Instance());
         VF1App::ConnectBankManager(window, D());
         D().HideManager();
         window.show();

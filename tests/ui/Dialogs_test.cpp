@@ -23,6 +23,7 @@
 #include "midi/drivers/MidiSystem.h"
 #include "midi/drivers/VirtualUnitDriver.h"
 #include "model/Report.h"
+#include "tests/support/QuickTimings.h"
 #include "ui/dialogs/DialogTransfers.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
 #include "ui/dialogs/VF1MessageBox.h"
@@ -131,6 +132,7 @@ class DialogsTest : public QObject {
         system->Virtual().SetPacing(0);
         VF1MIDI& midi = VF1MIDI::Instance();
         midi.SetDriver(system.get());
+        midi.SetTimings(QuickTimings());
         midi.SetOutDevice(0);
         midi.SetInDevice(0);
     }
@@ -428,9 +430,7 @@ class DialogsTest : public QObject {
             return true;
         });
         RecordedMessages messages;
-        const uint8_t* first = nullptr;
-        const uint8_t* second = nullptr;
-        const int result = midi.ReceivePatch(&first, &second, false, false, 0);
+        const PatchReception reception = midi.ReceivePatch(PatchTarget::EditBuffer());
 
         QCOMPARE(title, QStringLiteral(" Requesting Patch"));
         QCOMPARE(boxName, QStringLiteral("Bytes Received"));
@@ -438,13 +438,13 @@ class DialogsTest : public QObject {
         QCOMPARE(boxAtStart, QString());
         QVERIFY(messages.texts.empty());
         if (!load) {
-            QCOMPARE(result, -1);
+            QVERIFY(reception.result == ReceiveResult::Cancelled);
             return;
         }
-        QCOMPARE(result, 410);
+        QVERIFY(reception.result == ReceiveResult::Received);
+        QCOMPARE(reception.bytes, 410);
         QCOMPARE(boxAtLoad, QStringLiteral("410"));
-        QVERIFY(std::equal(held.begin(), held.begin() + kHeaderHalfSize, first));
-        QVERIFY(std::equal(held.begin() + kHeaderHalfSize, held.end(), second));
+        QVERIFY(reception.data == held);
     }
 
     // The request cannot go out: its message is shown, Load stays off while nothing comes, and a
@@ -474,9 +474,7 @@ class DialogsTest : public QObject {
             Click(&dialog, 1);
             return true;
         });
-        const uint8_t* first = nullptr;
-        const uint8_t* second = nullptr;
-        const int result = midi.ReceivePatch(&first, &second, false, false, 0);
+        const PatchReception reception = midi.ReceivePatch(PatchTarget::EditBuffer());
         midi.SetOutDevice(0);
 
         QCOMPARE(messages.texts.size(), size_t(1));
@@ -484,7 +482,8 @@ class DialogsTest : public QObject {
             QString::fromStdString(messages.texts.front()).startsWith("Error opening MIDI output device"));
         QVERIFY(!loadWhileWaiting);
         QCOMPARE(boxWhileWaiting, QStringLiteral("0"));
-        QCOMPARE(result, 410);
+        QVERIFY(reception.result == ReceiveResult::Received);
+        QCOMPARE(reception.bytes, 410);
     }
 
     // The unit's dump: Load once the expected count has come, and the count keeps following
@@ -520,8 +519,7 @@ class DialogsTest : public QObject {
             Click(&dialog, 1);
             return true;
         });
-        std::vector<uint8_t> buffer(kBankReceiveCapacity);
-        const int result = midi.ReceiveBank(buffer.data(), kBankReceiveCapacity);
+        const BankReception dump = midi.ReceiveBank();
 
         QCOMPARE(title, QStringLiteral(" Receiving Patch Bank"));
         QCOMPARE(boxName, QStringLiteral("Bytes Received"));
@@ -530,9 +528,11 @@ class DialogsTest : public QObject {
         QCOMPARE(boxAtLoad, QStringLiteral("118183"));
         QCOMPARE(boxLater, QStringLiteral("118593"));
         QVERIFY(loadLater);
-        QCOMPARE(result, 118593);
+        QVERIFY(dump.result == ReceiveResult::Received);
+        QCOMPARE(dump.arrived, 118593);
+        QCOMPARE(dump.bytes.size(), size_t(118593));
         const std::vector<uint8_t> held = system->Virtual().Unit().BankFile();
-        QVERIFY(std::equal(held.begin(), held.end(), buffer.begin()));
+        QVERIFY(std::equal(held.begin(), held.end(), dump.bytes.begin()));
     }
 
     void sendBankShowsProgressAndCancels_data() {
@@ -560,7 +560,7 @@ class DialogsTest : public QObject {
         midi.SetDialogs(&transfers);
 
         const std::vector<uint8_t> bank = system->Virtual().Unit().BankFile();
-        QVERIFY(midi.SendBank(bank.data()));
+        QVERIFY(midi.SendBank(bank));
 
         QCOMPARE(transfers.texts, texts);
         QVERIFY(transfers.dialogUsable);

@@ -20,6 +20,7 @@
 #include "model/RealTime.h"
 #include "model/Report.h"
 #include "model/tables/AlgorithmInfo.h"
+#include "tests/support/QuickTimings.h"
 #include "ui/editor/PanelLayout.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXControlWnd.h"
@@ -98,7 +99,8 @@ class EditorWindowTest : public QObject {
             received.push_back(r);
         });
         VF1MIDI::Instance().SetDriver(devices.get());
-        window = std::make_unique<VF1main>();
+        VF1MIDI::Instance().SetTimings(QuickTimings());
+        window = std::make_unique<VF1main>(VF1MIDI::Instance());
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }

@@ -79,7 +79,7 @@ class GlobalTest : public QObject, VirtualUnitRig {
     // The unit's globals, as "Set" would leave them.
     void SetUnitGlobals(const Values& values) {
         const auto record = Record(values);
-        QVERIFY(VF1MIDI::Instance().SetGlobal(record.data()));
+        QVERIFY(VF1MIDI::Instance().SetGlobal(GlobalRecord::FromBytes(record)));
         QCOMPARE(Unit().Global(), record);
     }
     void ChooseAlgorithm(int number) {
@@ -105,7 +105,7 @@ class GlobalTest : public QObject, VirtualUnitRig {
 
     void init() {
         StartUnit();
-        window = std::make_unique<VF1main>();
+        window = std::make_unique<VF1main>(VF1MIDI::Instance());
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         Unit().SetListener([this](const VirtualUnit::Received& m) { log.Add(m); });

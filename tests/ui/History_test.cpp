@@ -68,7 +68,7 @@ int SessionChild(int argc, char** argv) {
     SetMessageHandler([](const std::string&, MessageStyle) { return 1; });
     MidiSystem devices(false);
     VF1MIDI::Instance().SetDriver(&devices);
-    VF1main window;
+    VF1main window(VF1MIDI::Instance());
     window.show();
     const std::string path = argv[2];
     window.KeepSession(path);
@@ -140,7 +140,7 @@ class HistoryTest : public QObject, VirtualUnitRig {
 
     void init() {
         StartUnit();
-        window = std::make_unique<VF1main>();
+        window = std::make_unique<VF1main>(VF1MIDI::Instance());
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         clock = 0;

@@ -284,7 +284,7 @@ class LfoInWindowTest : public QObject, VirtualUnitRig {
         RecordMessages();
         StartUnit();
         {
-            VF1main window;
+            VF1main window(VF1MIDI::Instance());
             DialogTransfers transfers(&window);
             VF1MIDI::Instance().SetDialogs(&transfers);
             window.show();

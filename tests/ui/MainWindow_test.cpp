@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/PatchFile.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
 #include "midi/drivers/MidiSystem.h"
@@ -68,8 +69,10 @@ class FakeBankManager : public BankManagerLink {
     void ShowManager() override { calls.push_back("show"); }
     void HideManager() override { calls.push_back("hide"); }
     void RaiseManager() override {}
-    uint8_t* EditedPatchImage() override { return image.data(); }
-    void EditedPatchChanged() override { calls.push_back("changed"); }
+    void PutEditedPatch(const PatchImage& put) override {
+        image = put;
+        calls.push_back("changed");
+    }
     void StepPatch(int next) override { calls.push_back(next ? "next" : "previous"); }
 
     bool unsaved = false;
@@ -80,7 +83,7 @@ class FakeBankManager : public BankManagerLink {
 // Answers a reception at once with whatever has arrived (nothing, as no request was sent).
 class LoadAtOnce : public TransferDialogs {
   public:
-    bool RunReceivePatch(VF1MIDI&, bool, bool, int) override { return true; }
+    bool RunReceivePatch(VF1MIDI&, PatchTarget) override { return true; }
     bool RunReceiveBank(VF1MIDI&, int) override { return true; }
     void BeginSendBank(const int&, bool&) override {}
     void UpdateSendBank() override {}
@@ -154,7 +157,7 @@ class MainWindowTest : public QObject, VirtualUnitRig {
     }
     QPoint RowCentre(int row) { return List()->visualItemRect(List()->topLevelItem(row)).center(); }
     void OpenWindow() {
-        window = std::make_unique<VF1main>();
+        window = std::make_unique<VF1main>(VF1MIDI::Instance());
         transfers = std::make_unique<DialogTransfers>(window.get());
         VF1MIDI::Instance().SetDialogs(transfers.get());
         window->show();
@@ -338,9 +341,7 @@ class MainWindowTest : public QObject, VirtualUnitRig {
         QCOMPARE(shot.pixelColor(List()->columnWidth(0) + 1, y), QColor(49, 106, 197));
         QCOMPARE(shot.pixelColor(List()->viewport()->width() - 2, y), QColor(194, 255, 53));
         // A row the window selects itself (a received patch) has no focus state.
-        std::array<uint8_t, kPatchImageSize> image{};
-        VF1MIDI::Instance().BuildPatchImage(*W().Patches().GetAt(0), image.data());
-        QVERIFY(W().OpenBankPatch(image.data(), 1, 0));
+        QVERIFY(W().OpenBankPatch(EditBufferImage(W().Patches().GetAt(0)->GetPatchData(), 0), 1, 0));
         QCOMPARE(List()->SelectedRow(), 2);
         QCOMPARE(List()->Look(2).text[1], QColor(192, 192, 192));
     }
@@ -498,9 +499,7 @@ class MainWindowTest : public QObject, VirtualUnitRig {
         QFETCH(QString, from);
         VF1Algorithm patch(AlgorithmAtRow(7));
         patch.SetName("Banked");
-        std::array<uint8_t, kPatchImageSize> image{};
-        VF1MIDI::Instance().BuildPatchImage(patch, image.data());
-        QVERIFY(W().OpenBankPatch(image.data(), bank, index));
+        QVERIFY(W().OpenBankPatch(EditBufferImage(patch.GetPatchData(), 0), bank, index));
         QCOMPARE(List()->Text(1, 2), from);
         QCOMPARE(List()->Text(1, 1), QStringLiteral("Banked"));
         QCOMPARE(List()->SelectedRow(), 1);
@@ -511,10 +510,9 @@ class MainWindowTest : public QObject, VirtualUnitRig {
 
     void damagedBankPatchIsRefused() {
         VF1Algorithm patch(AlgorithmAtRow(7));
-        std::array<uint8_t, kPatchImageSize> image{};
-        VF1MIDI::Instance().BuildPatchImage(patch, image.data());
+        PatchImage image = EditBufferImage(patch.GetPatchData(), 0);
         image[0] = 0x00; // no longer an exclusive message
-        QVERIFY(!W().OpenBankPatch(image.data(), 1, 3));
+        QVERIFY(!W().OpenBankPatch(image, 1, 3));
         QCOMPARE(List()->RowCount(), 1);
         QCOMPARE(W().Patches().GetCount(), 1);
         QCOMPARE(messages.size(), size_t(1));
@@ -624,9 +622,8 @@ class MainWindowTest : public QObject, VirtualUnitRig {
         // "Patch -> Bank" and a double-click on a row put the patch's image in the manager's slot.
         QTest::keyClicks(C<QLineEdit>(Id::kNameBox), QStringLiteral("ToBank"));
         Click(Id::kPatchToBank);
-        std::array<uint8_t, kPatchImageSize> expected{};
-        VF1MIDI::Instance().BuildPatchImage(*W().Patches().GetCurrent(), expected.data());
-        QCOMPARE(banks.image, expected);
+        QCOMPARE(banks.image, EditBufferImage(W().Patches().GetCurrent()->GetPatchData(),
+                                              VF1MIDI::Instance().GetDeviceID()));
         DoubleClick(List()->viewport(), RowCentre(0));
         Click(Id::kPreviousBankPatch);
         Click(Id::kNextBankPatch);

@@ -89,7 +89,7 @@ class RememberedDevicesTest : public QObject {
             shownOut = Rows(outList);
             dialog->reject();
         });
-        window = std::make_unique<VF1main>();
+        window = std::make_unique<VF1main>(VF1MIDI::Instance());
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTest::qWait(300);

@@ -1,7 +1,8 @@
 #pragma once
 // What the window tests share: a settings file of their own in a temporary folder, the built-in
-// virtual unit as the program's MIDI device (answering at once, no wire pacing), and the program's
-// messages recorded and answered with `answer` instead of shown.
+// virtual unit as the program's MIDI device (answering at once, no wire pacing, so the MIDI object
+// waits as briefly as QuickTimings has it), and the program's messages recorded and answered with
+// `answer` instead of shown.
 //
 // A test class derives from it beside QObject and calls RecordMessages / StopRecording from
 // initTestCase / cleanupTestCase, StartUnit from init and StopUnit from cleanup, once its windows
@@ -21,6 +22,7 @@
 #include "midi/drivers/MidiSystem.h"
 #include "midi/drivers/VirtualUnitDriver.h"
 #include "model/Report.h"
+#include "tests/support/QuickTimings.h"
 
 // What the unit hears: "command address length" per message, joined by " | ". The unit reports
 // from its own thread.
@@ -71,6 +73,7 @@ class VirtualUnitRig {
         devices = std::make_unique<MidiSystem>(false);
         devices->Virtual().SetPacing(0);
         VF1MIDI::Instance().SetDriver(devices.get());
+        VF1MIDI::Instance().SetTimings(QuickTimings());
         messages.clear();
         answer = 1;
     }

@@ -88,7 +88,7 @@ class WindowHardeningTest : public QObject, VirtualUnitRig {
 
     // Escape, wherever the focus is, leaves the window and its patches; the close box closes it.
     void escapeKeepsTheMainWindowOpen() {
-        VF1main window;
+        VF1main window(VF1MIDI::Instance());
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         window.AddPatch();
@@ -120,9 +120,9 @@ class WindowHardeningTest : public QObject, VirtualUnitRig {
             cancelWasDefault = Child<QPushButton>(dialog, 2)->isDefault();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
-        const uint8_t* first = nullptr;
-        const uint8_t* second = nullptr;
-        QCOMPARE(midi.ReceivePatch(&first, &second, false, false, 0), kPatchReplySize);
+        const PatchReception reception = midi.ReceivePatch(PatchTarget::EditBuffer());
+        QVERIFY(reception.result == ReceiveResult::Received);
+        QCOMPARE(reception.bytes, kPatchReplySize);
         QVERIFY(loadWasDefault);
         QVERIFY(!cancelWasDefault);
         midi.SetDialogs(nullptr);
@@ -170,7 +170,7 @@ class WindowHardeningTest : public QObject, VirtualUnitRig {
                 right->palette().color(QPalette::Active, QPalette::ButtonText));
 
         // The main window's patch-number list, disabled while the target is the edit buffer.
-        VF1main window;
+        VF1main window(VF1MIDI::Instance());
         auto* number = qobject_cast<QComboBox*>(window.ControlById(Id::kPatchNumberList));
         QVERIFY(!number->isEnabled());
         const QImage disabled = number->grab().toImage();
@@ -182,7 +182,7 @@ class WindowHardeningTest : public QObject, VirtualUnitRig {
     }
 
     void dropDownListsOpenInTheProgramsColoursWithinTheirHeight() {
-        VF1main window;
+        VF1main window(VF1MIDI::Instance());
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         VF1MIDIDlg settings(&window);

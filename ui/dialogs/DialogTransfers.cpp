@@ -10,8 +10,8 @@ DialogTransfers::DialogTransfers(QWidget* mainWindow_) : mainWindow(mainWindow_)
 
 DialogTransfers::~DialogTransfers() = default;
 
-bool DialogTransfers::RunReceivePatch(VF1MIDI& midi, bool toMemory, bool bankB, int index) {
-    VF1RcvPatchDlg dialog(midi, toMemory, bankB, index, mainWindow);
+bool DialogTransfers::RunReceivePatch(VF1MIDI& midi, PatchTarget target) {
+    VF1RcvPatchDlg dialog(midi, target, mainWindow);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -18,7 +18,7 @@ class DialogTransfers : public TransferDialogs {
     explicit DialogTransfers(QWidget* mainWindow = nullptr);
     ~DialogTransfers() override;
 
-    bool RunReceivePatch(VF1MIDI& midi, bool toMemory, bool bankB, int index) override;
+    bool RunReceivePatch(VF1MIDI& midi, PatchTarget target) override;
     bool RunReceiveBank(VF1MIDI& midi, int expectedBytes) override;
     void BeginSendBank(const int& patchesSent, bool& cancel) override;
     void UpdateSendBank() override;

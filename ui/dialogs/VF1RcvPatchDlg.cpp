@@ -36,8 +36,8 @@ constexpr Caption kCaptions[] = {{kCountBox, kBytesLabel}};
 
 } // namespace
 
-VF1RcvPatchDlg::VF1RcvPatchDlg(VF1MIDI& midi_, bool toMemory_, bool bankB_, int index_, QWidget* parent)
-    : QDialog(parent), midi(midi_), toMemory(toMemory_), bankB(bankB_), index(index_) {
+VF1RcvPatchDlg::VF1RcvPatchDlg(VF1MIDI& midi_, PatchTarget target_, QWidget* parent)
+    : QDialog(parent), midi(midi_), target(target_) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral(" Requesting Patch"));
     setFixedSize(DialogSizeToPixels(kWidth, kHeight));
@@ -66,7 +66,7 @@ void VF1RcvPatchDlg::SendRequest() {
     // be counted away. If the request fails, its message has been shown and the dialog still
     // waits for a patch sent by hand from the unit.
     midi.ResetReceivedCount();
-    midi.RequestPatch(toMemory, bankB, index);
+    midi.RequestPatch(target);
 }
 
 void VF1RcvPatchDlg::Tick() {

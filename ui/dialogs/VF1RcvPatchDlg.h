@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "midi/SysExMessages.h"
 #include "ui/widgets/DialogTemplate.h"
 
 class VF1MIDI;
@@ -13,7 +14,7 @@ class VF1MIDI;
 class VF1RcvPatchDlg : public QDialog {
     Q_OBJECT
   public:
-    VF1RcvPatchDlg(VF1MIDI& midi, bool toMemory, bool bankB, int index, QWidget* parent = nullptr);
+    VF1RcvPatchDlg(VF1MIDI& midi, PatchTarget target, QWidget* parent = nullptr);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -23,9 +24,7 @@ class VF1RcvPatchDlg : public QDialog {
     void Tick();
 
     VF1MIDI& midi;
-    const bool toMemory;
-    const bool bankB;
-    const int index;
+    const PatchTarget target;
     bool opened = false;
     QTimer timer;
     ControlMap controls;

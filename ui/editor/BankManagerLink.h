@@ -2,7 +2,7 @@
 // What the main window asks of the bank manager. The bank manager window implements it; the main
 // window holds a pointer that stays null until one is attached, and skips every call then.
 
-#include <cstdint>
+#include "model/PatchLayout.h"
 
 class BankManagerLink {
   public:
@@ -17,10 +17,8 @@ class BankManagerLink {
     // Brings it to the top of the window order without activating it.
     virtual void RaiseManager() = 0;
 
-    // The 585 bytes of the "Edited Patch" slot; the main window builds a patch image into them and
-    // then reports the change.
-    virtual uint8_t* EditedPatchImage() = 0;
-    virtual void EditedPatchChanged() = 0;
+    // Puts a patch image into the "Edited Patch" slot ("Patch -> Bank").
+    virtual void PutEditedPatch(const PatchImage& image) = 0;
 
     // Moves the active bank's selection to the next (next = 1) or previous (next = 0) slot,
     // wrapping, and opens that patch in the main window.

@@ -8,8 +8,6 @@
 #include <chrono>
 
 #include "midi/VF1MIDI.h"
-#include "model/Report.h"
-#include "model/SysEx.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/MokCheckBox.h"
@@ -52,12 +50,10 @@ constexpr std::pair<Id, Id> kLabelledLists[] = {
     {Id::kRevLevelLabel, Id::kRevLevelList}, {Id::kDirectMixLabel, Id::kDirectMixList},
     {Id::kBpmLabel, Id::kBpmList},           {Id::kOutputLabel, Id::kOutputList},
 };
-constexpr const char* kOutputTypes[] = {"Gtr Amp (Combo)", "Gtr Amp (Stack)", "Pwr Amp (Combo)",
-                                        "Pwr Amp (Stack)", "Line"};
-constexpr const char* kDirectMixModes[] = {"Off", "Patch"};
-
-constexpr int kMaxLevel = 100;    // Out Level and Rev Lvl: 0..100, shown as twice that in percent
-constexpr int kMaxThreshold = 40; // NS Thresh: 0..40, shown as value - 20 dB
+constexpr int kMaxLevel = GlobalRecord::kMaxLevel;
+constexpr int kMaxThreshold = GlobalRecord::kMaxThreshold;
+constexpr int kMinTempo = GlobalRecord::kMinTempo;
+constexpr int kMaxTempo = GlobalRecord::kMaxTempo;
 constexpr int kTapRunGapMs = 3000;
 
 uint32_t SystemTicks() {
@@ -72,8 +68,8 @@ void SelectIndex(QComboBox* list, int index) {
 
 } // namespace
 
-VF1GlobalSection::VF1GlobalSection(QWidget* window_)
-    : QObject(window_), window(window_), tapClock(SystemTicks) {
+VF1GlobalSection::VF1GlobalSection(QWidget* window_, VF1MIDI& midi_)
+    : QObject(window_), window(window_), midi(midi_), tapClock(SystemTicks) {
     controls = BuildControls(window, kControls);
     for (const ControlSpec& row : kControls)
         if (!(row.flags & kHidden)) shownWithSection.push_back(controls.at(row.id));
@@ -87,14 +83,15 @@ VF1GlobalSection::VF1GlobalSection(QWidget* window_)
     midiTempo = Control<MokCheckBox>(controls, kMidiTempo);
 
     for (int v = kMaxLevel; v >= 0; --v) {
-        outLevelList->addItem(QString::fromStdString(Format("%d%%", 2 * v)));
-        revLevelList->addItem(QString::fromStdString(Format("%d%%", 2 * v)));
+        outLevelList->addItem(QString::fromStdString(LevelText(v)));
+        revLevelList->addItem(QString::fromStdString(LevelText(v)));
     }
-    for (int v = kMaxThreshold; v >= 0; --v)
-        nsThreshList->addItem(QString::fromStdString(Format("%d dB", v - 20)));
-    for (const char* mode : kDirectMixModes) directMixList->addItem(QString::fromLatin1(mode));
+    for (int v = kMaxThreshold; v >= 0; --v) nsThreshList->addItem(QString::fromStdString(ThresholdText(v)));
+    for (int mode = 0; mode < GlobalRecord::kDirectMixCount; ++mode)
+        directMixList->addItem(QString::fromLatin1(DirectMixName(mode)));
     for (int bpm = kMaxTempo; bpm >= kMinTempo; --bpm) bpmList->addItem(QString::number(bpm));
-    for (const char* type : kOutputTypes) outputList->addItem(QString::fromLatin1(type));
+    for (int type = 0; type < GlobalRecord::kOutputCount; ++type)
+        outputList->addItem(QString::fromLatin1(OutputName(type)));
     // 100%, 0 dB, 100%, Off, 120 BPM from the unit's own clock, the first output type.
     outLevelList->setCurrentIndex(50);
     nsThreshList->setCurrentIndex(20);
@@ -151,59 +148,48 @@ void VF1GlobalSection::OnTempoSourceClicked(int id) {
 void VF1GlobalSection::TransferToFields() {
     // A list that shows no entry keeps the value it was given: the unit gets back its own value,
     // not one made from "no entry".
-    if (outLevelList->currentIndex() >= 0) outLevel = kMaxLevel - outLevelList->currentIndex();
-    if (nsThreshList->currentIndex() >= 0) nsThreshold = kMaxThreshold - nsThreshList->currentIndex();
-    if (revLevelList->currentIndex() >= 0) reverbLevel = kMaxLevel - revLevelList->currentIndex();
-    if (bpmList->currentIndex() >= 0) tempo = kMaxTempo - bpmList->currentIndex();
+    if (outLevelList->currentIndex() >= 0) fields.outLevel = kMaxLevel - outLevelList->currentIndex();
+    if (nsThreshList->currentIndex() >= 0) fields.nsThreshold = kMaxThreshold - nsThreshList->currentIndex();
+    if (revLevelList->currentIndex() >= 0) fields.reverbLevel = kMaxLevel - revLevelList->currentIndex();
+    if (bpmList->currentIndex() >= 0) fields.tempo = kMaxTempo - bpmList->currentIndex();
 }
 
 void VF1GlobalSection::TransferToControls() {
-    SelectIndex(outLevelList, kMaxLevel - outLevel);
-    SelectIndex(revLevelList, kMaxLevel - reverbLevel);
-    SelectIndex(nsThreshList, kMaxThreshold - nsThreshold);
-    SelectIndex(bpmList, kMaxTempo - tempo);
+    SelectIndex(outLevelList, kMaxLevel - fields.outLevel);
+    SelectIndex(revLevelList, kMaxLevel - fields.reverbLevel);
+    SelectIndex(nsThreshList, kMaxThreshold - fields.nsThreshold);
+    SelectIndex(bpmList, kMaxTempo - fields.tempo);
 }
 
-std::array<uint8_t, kGlobalSize> VF1GlobalSection::BuildRecord() {
+GlobalRecord VF1GlobalSection::BuildRecord() {
     TransferToFields();
-    if (outputList->currentIndex() >= 0) output = outputList->currentIndex();
-    if (directMixList->currentIndex() >= 0) directMix = directMixList->currentIndex();
-    const int values[kGlobalValueCount] = {
-        outLevel, nsThreshold, reverbLevel, output, internalTempo->GetCheck() ? tempo : kMidiTempoValue,
-        directMix};
-    std::array<uint8_t, kGlobalSize> record{};
-    for (size_t i = 0; i < kGlobalValueCount; ++i)
-        std::ranges::copy(NibbleEncode16(values[i]), record.begin() + 4 * i);
+    if (outputList->currentIndex() >= 0) fields.output = outputList->currentIndex();
+    if (directMixList->currentIndex() >= 0) fields.directMix = directMixList->currentIndex();
+    GlobalRecord record = fields;
+    if (!internalTempo->GetCheck()) record.tempo = GlobalRecord::kTempoFollowsMidi;
     return record;
 }
 
 void VF1GlobalSection::SetToUnit() {
-    const std::array<uint8_t, kGlobalSize> record = BuildRecord();
-    VF1MIDI::Instance().SetGlobal(record.data());
+    midi.SetGlobal(BuildRecord());
 }
 
 void VF1GlobalSection::GetFromUnit() {
-    std::array<uint8_t, kGlobalSize> record{};
-    if (!VF1MIDI::Instance().GetGlobal(record.data())) return;
-    int values[kGlobalValueCount];
-    for (size_t i = 0; i < kGlobalValueCount; ++i) values[i] = NibbleDecode16(record.data() + 4 * i);
-    outLevel = values[0];
-    nsThreshold = values[1];
-    reverbLevel = values[2];
-    output = values[3];
-    SelectIndex(outputList, output);
-    if (values[4] == kMidiTempoValue) {
+    const std::optional<GlobalRecord> read = midi.GetGlobal();
+    if (!read) return;
+    const int bpmListTempo = fields.tempo;
+    fields = *read;
+    SelectIndex(outputList, fields.output);
+    if (read->FollowsMidiClock()) {
         midiTempo->SetCheck(1);
         internalTempo->SetCheck(0);
         // The tempo is not the unit's to give now: the BPM list keeps what it shows.
-        if (bpmList->currentIndex() >= 0) tempo = kMaxTempo - bpmList->currentIndex();
+        fields.tempo = bpmList->currentIndex() >= 0 ? kMaxTempo - bpmList->currentIndex() : bpmListTempo;
     } else {
         internalTempo->SetCheck(1);
         midiTempo->SetCheck(0);
-        tempo = values[4];
     }
-    directMix = values[5];
-    SelectIndex(directMixList, directMix);
+    SelectIndex(directMixList, fields.directMix);
     TransferToControls();
 }
 

@@ -12,10 +12,11 @@
 #include <functional>
 #include <vector>
 
-#include "midi/SysExMessages.h"
+#include "model/GlobalRecord.h"
 #include "ui/widgets/DialogTemplate.h"
 
 class QComboBox;
+class VF1MIDI;
 class MokCheckBox;
 
 class VF1GlobalSection : public QObject {
@@ -44,17 +45,13 @@ class VF1GlobalSection : public QObject {
         kRevLevelList = 1116,
     };
 
-    // The tempo value of the global record when the unit follows MIDI clock.
-    static constexpr int kMidiTempoValue = 251;
-    static constexpr int kMinTempo = 40;
-    static constexpr int kMaxTempo = 250;
-
     // Milliseconds since some start, wrapping at 2^32, as the system's tick count.
     using TickClock = std::function<uint32_t()>;
 
     // Creates the section's controls in window (client pixels from the window's dialog units),
     // filled and preset, hidden until Show.
-    explicit VF1GlobalSection(QWidget* window);
+    // "Get" and "Set" go through midi.
+    VF1GlobalSection(QWidget* window, VF1MIDI& midi);
 
     // The group box's rectangle in the window: the section's extent.
     static QRect GroupRect();
@@ -75,7 +72,7 @@ class VF1GlobalSection : public QObject {
     void SetTapClock(TickClock clock);
 
     // The record "Set" sends for what the controls show now.
-    std::array<uint8_t, kGlobalSize> BuildRecord();
+    GlobalRecord BuildRecord();
 
   private:
     void Connect();
@@ -85,6 +82,7 @@ class VF1GlobalSection : public QObject {
     void TransferToControls();
 
     QWidget* window;
+    VF1MIDI& midi;
     ControlMap controls;
     std::vector<QWidget*> shownWithSection;
     QComboBox* outLevelList = nullptr;
@@ -96,14 +94,11 @@ class VF1GlobalSection : public QObject {
     MokCheckBox* internalTempo = nullptr;
     MokCheckBox* midiTempo = nullptr;
 
-    int outLevel = 100;
-    int nsThreshold = 0;
-    int reverbLevel = 100;
-    int tempo = 120;
-    // The unit's Output and Direct Mix values as last read, sent back while their list shows no
-    // entry for them.
-    int output = 0;
-    int directMix = 0;
+    // The fields behind the lists. Output and Direct Mix hold the unit's values as last read, sent
+    // back while their list shows no entry for them. The tempo field keeps the BPM list's tempo
+    // while the unit follows MIDI clock.
+    GlobalRecord fields{
+        .outLevel = 100, .nsThreshold = 0, .reverbLevel = 100, .output = 0, .tempo = 120, .directMix = 0};
 
     float tapTempo = 120.0f;
     std::array<int, 8> tapIntervals{};

@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "midi/DeviceChoice.h"
+#include "midi/PatchFile.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
 #include "model/FileIO.h"
@@ -131,10 +132,11 @@ QFrame* BorderedFrame(QWidget* parent, const QRect& geometry) {
 
 } // namespace
 
-VF1main::VF1main(QWidget* parent)
+VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      midiSettingsDialog(std::make_unique<VF1MIDIDlg>(this)), history(std::make_unique<PatchHistory>(*this)) {
+      midi(midi_), midiSettingsDialog(std::make_unique<VF1MIDIDlg>(this)),
+      history(std::make_unique<PatchHistory>(*this)) {
     setWindowTitle(QStringLiteral("Quellin"));
     QIcon icon;
     icon.addPixmap(Picture(Pictures::IconLarge));
@@ -269,16 +271,16 @@ void VF1main::CreateTransferFrame() {
 }
 
 void VF1main::CreateGlobalSection() {
-    globalSection = new VF1GlobalSection(this);
+    globalSection = new VF1GlobalSection(this, midi);
     controls.insert(globalSection->Controls().begin(), globalSection->Controls().end());
 }
 
 // The LFO panel answers the MIDI object's questions before a SysEx send; the Global section
 // places it below its group box and shows and hides it with itself.
 void VF1main::CreateLfoPanel() {
-    lfoPanel = new MIDILFOControlsDlg(VF1MIDI::Instance(), this);
+    lfoPanel = new MIDILFOControlsDlg(midi, this);
     lfoPanel->show();
-    VF1MIDI::Instance().SetLFODialog(lfoPanel);
+    midi.SetLFODialog(lfoPanel);
     globalSection->PlaceLfoPanel(lfoPanel);
 }
 
@@ -309,7 +311,6 @@ void VF1main::ApplyStoredMidiSettings() {
     const int deviceId = std::max(settings.GetDevID(), 0);
     const int in = std::max(settings.GetInIdx(), 0);
     const int out = std::max(settings.GetOutIdx(), 0);
-    VF1MIDI& midi = VF1MIDI::Instance();
     midiSettingsDialog->SetDeviceIdIndex(deviceId);
     midiSettingsDialog->SetInIndex(in);
     midiSettingsDialog->SetOutIndex(out);
@@ -496,14 +497,10 @@ void VF1main::OnTargetClicked(int id) {
     patchNumberList->setEnabled(id != kTargetEdit);
 }
 
-bool VF1main::TargetIsEdit() const {
-    return Control<MokCheckBox>(controls, kTargetEdit)->GetCheck() != 0;
-}
-bool VF1main::TargetIsBankB() const {
-    return Control<MokCheckBox>(controls, kTargetA)->GetCheck() == 0;
-}
-int VF1main::TargetNumber() const {
-    return patchNumberList->currentIndex();
+PatchTarget VF1main::ChosenTarget() const {
+    if (Control<MokCheckBox>(controls, kTargetEdit)->GetCheck() != 0) return PatchTarget::EditBuffer();
+    const bool groupB = Control<MokCheckBox>(controls, kTargetA)->GetCheck() == 0;
+    return PatchTarget::Memory(patchNumberList->currentIndex() + (groupB ? kGroupSize : 0));
 }
 
 void VF1main::ShowRealTimeEdits() {
@@ -514,9 +511,8 @@ void VF1main::ShowRealTimeEdits() {
 
 void VF1main::ApplyAutoSend() {
     if (autoSend->GetCheck()) {
-        VF1MIDI& midi = VF1MIDI::Instance();
-        midi.SetPatchData(*patchList.GetCurrent());
-        if (midi.SendPatch(false, false, 0)) ShowRealTimeEdits();
+        if (midi.SendPatch(patchList.GetCurrent()->GetPatchData(), PatchTarget::EditBuffer()))
+            ShowRealTimeEdits();
         return;
     }
     realTimeEdits->hide();
@@ -554,10 +550,8 @@ void VF1main::LoadPatch() {
 
 bool VF1main::LoadPatchFromFile(const QString& path) {
     history->Leave();
-    const uint8_t* first = nullptr;
-    const uint8_t* second = nullptr;
-    if (!VF1MIDI::Instance().LoadPatchFile(path.toStdString(), &first, &second)) return false;
-    if (!patchList.LoadFromPatchData(first, second)) return false;
+    const PatchRead read = ::LoadPatchFile(path.toStdString());
+    if (!read || !patchList.LoadFromPatchData(*read)) return false;
     InsertPatchRow(QStringLiteral("file"));
     return true;
 }
@@ -573,45 +567,34 @@ void VF1main::SavePatch() {
 
 bool VF1main::SavePatchToFile(const QString& path) {
     history->Flush();
-    if (!VF1MIDI::Instance().SavePatchFile(*patchList.GetCurrent(), path.toStdString())) return false;
+    if (!::SavePatchFile(patchList.GetCurrent()->GetPatchData(), midi.GetDeviceID(), path.toStdString()))
+        return false;
     history->MarkStored();
     return true;
 }
 
 void VF1main::SendCurrentPatch() {
     history->Flush();
-    VF1MIDI& midi = VF1MIDI::Instance();
-    midi.SetPatchData(*patchList.GetCurrent());
-    const bool toMemory = !TargetIsEdit();
-    if (!midi.SendPatch(toMemory, TargetIsBankB(), TargetNumber())) return;
+    const PatchTarget target = ChosenTarget();
+    if (!midi.SendPatch(patchList.GetCurrent()->GetPatchData(), target)) return;
     history->MarkStored();
-    if (!toMemory) ShowRealTimeEdits();
+    if (!target.ToMemory()) ShowRealTimeEdits();
 }
 
 void VF1main::RequestPatch() {
     history->Leave();
-    const bool toMemory = !TargetIsEdit();
-    const bool bankB = TargetIsBankB();
-    const int number = TargetNumber();
-    const uint8_t* first = nullptr;
-    const uint8_t* second = nullptr;
-    const int count = VF1MIDI::Instance().ReceivePatch(&first, &second, toMemory, bankB, number);
-    if (!PatchReceived(count)) return;
-    if (!patchList.LoadFromPatchData(first, second)) return;
-    InsertPatchRow(toMemory ? QString::fromLatin1(SlotName(number + (bankB ? kGroupSize : 0)))
-                            : QStringLiteral("edit"));
-    if (!toMemory) ShowRealTimeEdits();
+    const PatchTarget target = ChosenTarget();
+    const PatchReception reception = midi.ReceivePatch(target);
+    if (reception.result != ReceiveResult::Received) return;
+    if (!patchList.LoadFromPatchData(reception.data)) return;
+    InsertPatchRow(target.ToMemory() ? QString::fromLatin1(SlotName(target.slot)) : QStringLiteral("edit"));
+    if (!target.ToMemory()) ShowRealTimeEdits();
 }
 
-bool VF1main::OpenBankPatch(const uint8_t* image, int bankNumber, int index) {
+bool VF1main::OpenBankPatch(const PatchImage& image, int bankNumber, int index) {
     history->Leave();
-    // Parsing works in a copy: the bank keeps its image as it is.
-    std::array<uint8_t, kPatchImageSize> copy{};
-    std::copy(image, image + kPatchImageSize, copy.begin());
-    const uint8_t* first = nullptr;
-    const uint8_t* second = nullptr;
-    if (!VF1MIDI::Instance().ParsePatchImage(&first, &second, copy.data())) return false;
-    if (!patchList.LoadFromPatchData(first, second)) return false;
+    const PatchRead read = PatchFromImage(image);
+    if (!read || !patchList.LoadFromPatchData(*read)) return false;
     InsertPatchRow(QString::fromStdString(Format("%d:%s", bankNumber, SlotName(index))));
     return true;
 }
@@ -625,7 +608,6 @@ void VF1main::ToggleGlobalSection() {
 }
 
 void VF1main::OpenMidiSettings() {
-    VF1MIDI& midi = VF1MIDI::Instance();
     // The devices as they are now: one plugged in since shows, and the chosen ones stay chosen
     // where the lists have moved.
     const std::vector<std::string> outNames = midi.GetOutDevNames();
@@ -654,8 +636,7 @@ void VF1main::ShowBankManager() {
 
 void VF1main::PatchToBank() {
     if (bankManager == nullptr) return;
-    VF1MIDI::Instance().BuildPatchImage(*patchList.GetCurrent(), bankManager->EditedPatchImage());
-    bankManager->EditedPatchChanged();
+    bankManager->PutEditedPatch(EditBufferImage(patchList.GetCurrent()->GetPatchData(), midi.GetDeviceID()));
 }
 
 void VF1main::StepBankPatch(int next) {
@@ -699,7 +680,7 @@ void VF1main::RandomizeEffect() {
     history->RecordBlockAction(QStringLiteral("Randomize Effect"), patchList.GetCurrent()->GetSelectedIndex(),
                                [this, block] {
                                    const bool moved = RandomiseQuietly([block] { block->RandomiseAll(); });
-                                   if (RealTimeEdits()) VF1MIDI::Instance().SendBlock(*block);
+                                   if (RealTimeEdits()) midi.SendBlock(*block);
                                    // A variable-position effect that moved the other one changed
                                    // more than its block: that change reaches the unit as the edit
                                    // path sends it, with the whole patch.

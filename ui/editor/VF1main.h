@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/SysExMessages.h"
 #include "model/VF1Algorithm.h"
 #include "ui/editor/PatchHistory.h"
 #include "ui/editor/VF1GlobalSection.h"
@@ -26,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QTimer;
 class VF1FXControlWnd;
+class VF1MIDI;
 class VF1MIDIDlg;
 class VF1PatchListCtrl;
 
@@ -69,11 +71,12 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
         kRandomizeLabel = 1120,
     };
 
-    explicit VF1main(QWidget* parent = nullptr);
+    // The window talks to the unit through midi, which its creator hands it and which outlives it.
+    explicit VF1main(VF1MIDI& midi, QWidget* parent = nullptr);
     ~VF1main() override;
 
     // Opens a patch image of a bank (bank 1 or 2, slot 0..201) as a new patch and selects it.
-    bool OpenBankPatch(const uint8_t* image, int bankNumber, int index);
+    bool OpenBankPatch(const PatchImage& image, int bankNumber, int index);
 
     // AlgorithmObserver: the current patch reports changes the diagram has to follow.
     void OnEffectPositionsChanged(bool moved) override;
@@ -195,9 +198,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void OnNameFocusLost();
     void OnTargetClicked(int id);
     void ShowRealTimeEdits();
-    bool TargetIsEdit() const;
-    bool TargetIsBankB() const;
-    int TargetNumber() const;
+    // Where Send and Request go: the edit buffer, or the slot the radio buttons and the list choose.
+    PatchTarget ChosenTarget() const;
 
     // The bank manager's part.
     void PatchToBank();
@@ -216,6 +218,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     // other one meanwhile.
     bool RandomiseQuietly(const std::function<void()>& randomise);
 
+    VF1MIDI& midi;
     std::unique_ptr<VF1MIDIDlg> midiSettingsDialog;
     std::unique_ptr<PatchHistory> history;
     std::string sessionPath;

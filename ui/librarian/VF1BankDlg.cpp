@@ -60,10 +60,11 @@ constexpr const char* kFromUnit = "from VF-1";
 
 } // namespace
 
-VF1BankDlg::VF1BankDlg(QWidget* parent)
+VF1BankDlg::VF1BankDlg(VF1MIDI& midi_, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      bank1(std::make_unique<VF1Bank>(kPatchCount)), bank2(std::make_unique<VF1Bank>(kPatchCount)) {
+      midi(midi_), bank1(std::make_unique<VF1Bank>(kPatchCount)),
+      bank2(std::make_unique<VF1Bank>(kPatchCount)) {
     setWindowTitle(QStringLiteral("  Patch Banks"));
     setFixedSize(DialogSizeToPixels(kWidth, kHeight));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -205,12 +206,8 @@ void VF1BankDlg::RaiseManager() {
     if (isVisible()) raise();
 }
 
-uint8_t* VF1BankDlg::EditedPatchImage() {
-    return holder.GetAt(0)->GetImage();
-}
-
-void VF1BankDlg::EditedPatchChanged() {
-    holder.GetAt(0)->Revalidate();
+void VF1BankDlg::PutEditedPatch(const PatchImage& image) {
+    holder.GetAt(0)->SetImage(image, false);
     holderList->Refill();
 }
 
@@ -348,8 +345,7 @@ bool VF1BankDlg::SaveBankFile(const QString& path) {
     // The images keep the device ID they came with; the end message carries the configured one.
     // A failed write leaves the old file as it was, and the bank unsaved: its name box keeps its
     // colour and the prompts still ask.
-    if (!::SaveBankFile(bank, path.toStdString(), VF1MIDI::Instance().GetDeviceID(),
-                        ImageDeviceIds::AsTheyAre))
+    if (!::SaveBankFile(bank, path.toStdString(), midi.GetDeviceID(), ImageDeviceIds::AsTheyAre))
         return false;
     MarkSaved(List(number));
     bank.ClearModified();
@@ -361,19 +357,15 @@ bool VF1BankDlg::SaveBankFile(const QString& path) {
 void VF1BankDlg::SendBank() {
     VF1Bank& bank = *Bank(activeBankNumber);
     if (!BankCanBeSent(bank)) return;
-    const std::vector<uint8_t> dump =
-        BankFileBytes(bank, VF1MIDI::Instance().GetDeviceID(), ImageDeviceIds::AsTheyAre);
-    VF1MIDI::Instance().SendBank(dump.data());
+    midi.SendBank(BankFileBytes(bank, midi.GetDeviceID(), ImageDeviceIds::AsTheyAre));
 }
 
 void VF1BankDlg::ReceiveBank() {
     const int number = activeBankNumber;
     if (!ConfirmDiscard(number)) return;
-    std::vector<uint8_t> dump(kBankReceiveCapacity);
-    const int received = VF1MIDI::Instance().ReceiveBank(dump.data(), kBankReceiveCapacity);
-    if (received < kBankImagesSize) return;
-    std::unique_ptr<VF1Bank> fresh =
-        TakeBank(dump.data(), std::min(static_cast<size_t>(received), dump.size()));
+    const BankReception dump = midi.ReceiveBank();
+    if (dump.result != ReceiveResult::Received) return;
+    std::unique_ptr<VF1Bank> fresh = TakeBank(dump.bytes.data(), dump.bytes.size());
     if (fresh == nullptr) return;
     PutBank(number, std::move(fresh), QString::fromLatin1(kFromUnit), QStringLiteral("Receive"));
 }
@@ -386,7 +378,7 @@ void VF1BankDlg::EditPatch() {
 void VF1BankDlg::OpenRow(VF1BankListBox* list, int row) {
     // An empty slot or no selection opens nothing.
     if (!list->RowIsValid(row) || !openPatch) return;
-    openPatch(list->GetBank()->GetAt(row)->GetImage(), BankNumberOf(list), row);
+    openPatch(list->GetBank()->GetAt(row)->Image(), BankNumberOf(list), row);
 }
 
 void VF1BankDlg::ShowHelp() {

@@ -19,6 +19,7 @@
 
 class QLineEdit;
 class QRadioButton;
+class VF1MIDI;
 
 class VF1BankDlg : public QDialog, public BankHistoryHost {
     Q_OBJECT
@@ -41,10 +42,11 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
         kHelp = 1107,
     };
 
-    // Opens a bank patch in the editor: its 585-byte image, bank 1 or 2, slot 0..201.
-    using PatchOpener = std::function<bool(const uint8_t* image, int bankNumber, int index)>;
+    // Opens a bank patch in the editor: its image, bank 1 or 2, slot 0..201.
+    using PatchOpener = std::function<bool(const PatchImage& image, int bankNumber, int index)>;
 
-    explicit VF1BankDlg(QWidget* parent = nullptr);
+    // Banks go to and come from the unit through midi, which the creator hands it.
+    explicit VF1BankDlg(VF1MIDI& midi, QWidget* parent = nullptr);
     ~VF1BankDlg() override;
 
     void SetPatchOpener(PatchOpener opener) { openPatch = std::move(opener); }
@@ -55,10 +57,8 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     void HideManager();
     // Brings the window to the top without activating it.
     void RaiseManager();
-    // The 585 bytes of the holder's patch, which "Patch -> Bank" fills before it reports the
-    // change.
-    uint8_t* EditedPatchImage();
-    void EditedPatchChanged();
+    // "Patch -> Bank": the image goes into the holder.
+    void PutEditedPatch(const PatchImage& image);
     // The active bank's next (next = 1) or previous (0) slot, wrapping, opened like "Edit->".
     void StepPatch(int next);
 
@@ -118,6 +118,7 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     bool ConfirmDiscard(int bankNumber) const;
     void OpenRow(VF1BankListBox* list, int row);
 
+    VF1MIDI& midi;
     PatchOpener openPatch;
     std::unique_ptr<VF1Bank> bank1;
     std::unique_ptr<VF1Bank> bank2;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "library/VF1Bank.h"
-#include "midi/VF1MIDI.h"
+#include "midi/PatchFile.h"
 #include "model/Report.h"
 #include "model/VF1Algorithm.h"
 #include "ui/librarian/VF1BankDropSource.h"
@@ -46,9 +46,9 @@ Qt::DropAction ActionOf(DropEffect effect) {
 // The 585-byte image of a single-patch file, checked as the editor's Load checks it (with its
 // messages).
 bool ReadPatchFileImage(const QString& path, PatchImage& image) {
-    PatchFileBytes file{};
-    if (!VF1MIDI::Instance().ReadCheckedPatchFile(path.toStdString(), file)) return false;
-    std::copy(file.begin(), file.begin() + kPatchImageSize, image.begin());
+    const PatchResult<PatchFileBytes> file = ReadCheckedPatchFile(path.toStdString());
+    if (!file) return false;
+    std::copy(file->begin(), file->begin() + kPatchImageSize, image.begin());
     return true;
 }
 

@@ -109,7 +109,7 @@ class BankDragTest : public QObject {
 
     void init() {
         xdotool = std::make_unique<QProcess>();
-        dialog = std::make_unique<VF1BankDlg>();
+        dialog = std::make_unique<VF1BankDlg>(VF1MIDI::Instance());
         dialog->ShowManager();
         QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
     }

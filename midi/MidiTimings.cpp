@@ -1,0 +1,8 @@
+#include "midi/MidiTimings.h"
+
+#include <chrono>
+#include <thread>
+
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

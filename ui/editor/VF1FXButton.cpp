@@ -1,8 +1,6 @@
 #include "ui/editor/VF1FXButton.h"
 
 #include <QAccessible>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "model/VF1Effect.h"
@@ -13,7 +11,8 @@
 #include "ui/widgets/PixelArt.h"
 
 VF1FXButton::VF1FXButton(VF1Effect* block_, int id_, QWidget* parent)
-    : QAbstractButton(parent), id(id_), baseName(BlockBaseName(block_->GetId())), block(block_) {
+    : QAbstractButton(parent), id(id_), baseName(BlockBaseName(block_->GetId())), block(block_),
+      keyboardFocus(new KeyboardFocus(this)) {
     InstallEditorAccessibility();
     RegisterLcdPictures();
     setObjectName(QString::number(id));
@@ -78,26 +77,11 @@ void VF1FXButton::OnClicked() {
 void VF1FXButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, pictures[static_cast<size_t>(state)]);
-    if (keyboardFocus.Shows(*this)) {
+    if (keyboardFocus->Shows()) {
         // The keyboard's place: a dotted line just inside the picture's frame, in the picture's
         // own two colours.
         const QColor ink = IsSelected() ? Colours::Lime : Colours::DarkGreen;
         const QColor paper = IsSelected() ? Colours::DarkGreen : Colours::Lime;
         DrawFocusMark(painter, rect().adjusted(4, 4, -5, -5), ink, paper);
     }
-}
-
-void VF1FXButton::mousePressEvent(QMouseEvent* event) {
-    keyboardFocus.MousePressed();
-    QAbstractButton::mousePressEvent(event);
-}
-
-void VF1FXButton::keyPressEvent(QKeyEvent* event) {
-    QAbstractButton::keyPressEvent(event);
-    if (event->isAccepted()) keyboardFocus.KeyTaken();
-}
-
-void VF1FXButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus.FocusIn(*event, *this);
-    QAbstractButton::focusInEvent(event);
 }

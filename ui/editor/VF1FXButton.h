@@ -38,9 +38,6 @@ class VF1FXButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 
   private:
     void OnClicked();
@@ -51,5 +48,5 @@ class VF1FXButton : public QAbstractButton {
     VF1Effect* block;
     int state = 0;
     std::array<QPixmap, 4> pictures;
-    KeyboardFocus keyboardFocus;
+    KeyboardFocus* keyboardFocus;
 };

@@ -6,7 +6,8 @@
 
 #include "ui/widgets/MokAccessible.h"
 
-ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+ClickLabel::ClickLabel(const QString& text, QWidget* parent)
+    : QLabel(parent), keyboardFocus(new KeyboardFocus(this)) {
     InstallMokAccessibility();
     setText(text);
     setFocusPolicy(Qt::StrongFocus);
@@ -19,7 +20,7 @@ void ClickLabel::Click() {
 
 void ClickLabel::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
-    if (!keyboardFocus.Shows(*this)) return;
+    if (!keyboardFocus->Shows()) return;
     // Around the text, in its own colour on the window's.
     QPainter painter(this);
     const QRect text =
@@ -29,7 +30,6 @@ void ClickLabel::paintEvent(QPaintEvent* event) {
 }
 
 void ClickLabel::mousePressEvent(QMouseEvent* event) {
-    keyboardFocus.MousePressed();
     pressed = event->button() == Qt::LeftButton;
     update();
     QLabel::mousePressEvent(event);
@@ -49,16 +49,9 @@ void ClickLabel::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        keyboardFocus.KeyTaken();
         Click();
         return;
     default:
         QLabel::keyPressEvent(event);
     }
-}
-
-void ClickLabel::focusInEvent(QFocusEvent* event) {
-    keyboardFocus.FocusIn(*event, *this);
-    QLabel::focusInEvent(event);
-    update();
 }

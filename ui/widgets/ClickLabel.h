@@ -23,9 +23,8 @@ class ClickLabel : public QLabel {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 
   private:
-    KeyboardFocus keyboardFocus;
+    KeyboardFocus* keyboardFocus;
     bool pressed = false;
 };

@@ -4,28 +4,52 @@
 #include <QPainter>
 #include <QWidget>
 
-void KeyboardFocus::FocusIn(const QFocusEvent& event, const QWidget& widget) {
-    switch (event.reason()) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-        fromKeyboard = true;
+KeyboardFocus::KeyboardFocus(QWidget* widget_) : QObject(widget_), widget(widget_) {
+    widget->installEventFilter(this);
+}
+
+bool KeyboardFocus::Shows() const {
+    return fromKeyboard && widget->hasFocus() && widget->isEnabled();
+}
+
+void KeyboardFocus::Set(bool keyboard) {
+    if (keyboard == fromKeyboard) return;
+    fromKeyboard = keyboard;
+    widget->update();
+}
+
+bool KeyboardFocus::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        switch (static_cast<QFocusEvent*>(event)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            Set(true);
+            break;
+        case Qt::MouseFocusReason:
+            Set(false);
+            break;
+        case Qt::OtherFocusReason:
+            // Moved by the program (a dialog handing its default button the focus, a box with a
+            // wrong number getting it back): marked when the window was last worked from the keyboard.
+            Set(widget->window()->testAttribute(Qt::WA_KeyboardFocusChange));
+            break;
+        default: // the window coming back, a popup closing: as it was
+            break;
+        }
         break;
-    case Qt::MouseFocusReason:
-        fromKeyboard = false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        Set(false);
         break;
-    case Qt::OtherFocusReason:
-        // Moved by the program (a dialog handing its default button the focus, a box with a wrong
-        // number getting it back): marked when the window was last worked from the keyboard.
-        fromKeyboard = widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    case QEvent::KeyPress:
+        Set(true);
         break;
     default:
         break;
     }
-}
-
-bool KeyboardFocus::Shows(const QWidget& widget) const {
-    return fromKeyboard && widget.hasFocus() && widget.isEnabled();
+    return false;
 }
 
 void DrawFocusMark(QPainter& painter, const QRect& rect, const QColor& ink, const QColor& paper) {

@@ -2,11 +2,11 @@
 
 #include "ui/widgets/Colours.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-MokButton::MokButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+MokButton::MokButton(const QString& text, QWidget* parent)
+    : QPushButton(text, parent), keyboardFocus(new KeyboardFocus(this)) {
     // Return in a dialog belongs to the dialog; it must not press the first panel button.
     setAutoDefault(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -24,23 +24,8 @@ void MokButton::paintEvent(QPaintEvent*) {
     if (isDown()) textRect.setTop(textRect.top() + 2);
     painter.setPen(Qt::white);
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
-    if (keyboardFocus.Shows(*this))
+    if (keyboardFocus->Shows())
         DrawFocusMark(painter, item.adjusted(2, 2, -2, -2), Colours::Lime, Colours::DarkGreen);
-}
-
-void MokButton::mousePressEvent(QMouseEvent* event) {
-    keyboardFocus.MousePressed();
-    QPushButton::mousePressEvent(event);
-}
-
-void MokButton::keyPressEvent(QKeyEvent* event) {
-    QPushButton::keyPressEvent(event);
-    if (event->isAccepted()) keyboardFocus.KeyTaken();
-}
-
-void MokButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus.FocusIn(*event, *this);
-    QPushButton::focusInEvent(event);
 }
 
 void MokButton::mouseDoubleClickEvent(QMouseEvent* event) {

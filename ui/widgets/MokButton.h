@@ -18,11 +18,8 @@ class MokButton : public QPushButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 
   private:
-    KeyboardFocus keyboardFocus;
+    KeyboardFocus* keyboardFocus;
 };

@@ -9,7 +9,8 @@
 #include <QPainter>
 
 MokCheckBox::MokCheckBox(const QString& text, bool textOnLeft, bool multiLine, QWidget* parent)
-    : QAbstractButton(parent), multiLine(multiLine), font(NamedFont("Arial", 7.5)), textOnLeft(textOnLeft) {
+    : QAbstractButton(parent), multiLine(multiLine), font(NamedFont("Arial", 7.5)), textOnLeft(textOnLeft),
+      keyboardFocus(new KeyboardFocus(this)) {
     // Before the text is set: setting it reports to assistive technology, which then remembers
     // whatever interface answered first.
     InstallMokAccessibility();
@@ -104,7 +105,7 @@ void MokCheckBox::paintEvent(QPaintEvent*) {
     painter.setPen(textColour);
     painter.drawText(textRect, flags, text());
 
-    if (keyboardFocus.Shows(*this)) {
+    if (keyboardFocus->Shows()) {
         painter.setClipping(false);
         const QRect around = text().isEmpty() ? boxRect : textBounds.adjusted(-2, 0, 2, 1) & rect();
         DrawFocusMark(painter, around, textColour, textBackColour);
@@ -117,7 +118,6 @@ void MokCheckBox::resizeEvent(QResizeEvent* event) {
 }
 
 void MokCheckBox::mousePressEvent(QMouseEvent* event) {
-    keyboardFocus.MousePressed();
     const bool wasDown = isDown();
     QAbstractButton::mousePressEvent(event);
     if (event->button() == Qt::LeftButton && !wasDown && isDown()) Toggle();
@@ -126,7 +126,6 @@ void MokCheckBox::mousePressEvent(QMouseEvent* event) {
 void MokCheckBox::keyPressEvent(QKeyEvent* event) {
     const bool wasDown = isDown();
     QAbstractButton::keyPressEvent(event);
-    if (event->isAccepted()) keyboardFocus.KeyTaken();
     if (!wasDown && isDown()) Toggle();
 }
 
@@ -153,7 +152,6 @@ void MokCheckBox::mouseMoveEvent(QMouseEvent* event) {
 
 void MokCheckBox::focusInEvent(QFocusEvent* event) {
     focused = true;
-    keyboardFocus.FocusIn(*event, *this);
     QAbstractButton::focusInEvent(event);
 }
 

@@ -68,5 +68,5 @@ class MokCheckBox : public QAbstractButton {
     bool textOnLeft = false;
     int stateBeforePress = -1; // the state a press toggled from, until its click or cancellation
     bool radio = false;
-    KeyboardFocus keyboardFocus;
+    KeyboardFocus* keyboardFocus;
 };

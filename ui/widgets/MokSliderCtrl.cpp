@@ -33,7 +33,8 @@ QColor Mix(const QColor& from, const QColor& to, float f) {
 }
 } // namespace
 
-MokSliderCtrl::MokSliderCtrl(bool vertical, QWidget* parent) : QWidget(parent), vertical(vertical) {
+MokSliderCtrl::MokSliderCtrl(bool vertical, QWidget* parent)
+    : QWidget(parent), vertical(vertical), keyboardFocus(new KeyboardFocus(this)) {
     InstallMokAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
     // A tab stop that takes the keys; the mouse gives the focus too, even just passing over.
@@ -157,7 +158,7 @@ void MokSliderCtrl::paintEvent(QPaintEvent*) {
     float f = 0;
     const QRect bar = ComputeBar(f);
     painter.fillRect(bar, Mix(minColour, maxColour, f));
-    if (keyboardFocus.Shows(*this))
+    if (keyboardFocus->Shows())
         DrawFocusMark(painter, rect().adjusted(1, 1, -1, -1), frameColour, focusBackColour);
 }
 
@@ -195,8 +196,6 @@ void MokSliderCtrl::Notify(int code) {
 
 void MokSliderCtrl::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    if (keyboardFocus.Shows(*this)) update();
-    keyboardFocus.MousePressed();
     // The second press of a double-click has been handled as a press already.
     if (event->type() == QEvent::MouseButtonDblClick) return;
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
@@ -238,14 +237,6 @@ void MokSliderCtrl::wheelEvent(QWheelEvent* event) {
 }
 
 void MokSliderCtrl::keyPressEvent(QKeyEvent* event) {
-    KeyPress(event);
-    if (event->isAccepted()) {
-        keyboardFocus.KeyTaken();
-        update();
-    }
-}
-
-void MokSliderCtrl::KeyPress(QKeyEvent* event) {
     // Up and Right raise the value, as the bar grows upward and rightward.
     switch (event->key()) {
     case Qt::Key_Up:
@@ -275,7 +266,6 @@ void MokSliderCtrl::KeyPress(QKeyEvent* event) {
 
 void MokSliderCtrl::focusInEvent(QFocusEvent* event) {
     focused = true;
-    keyboardFocus.FocusIn(*event, *this);
     update();
     QWidget::focusInEvent(event);
 }

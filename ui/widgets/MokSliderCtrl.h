@@ -64,7 +64,6 @@ class MokSliderCtrl : public QWidget {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
-    void KeyPress(QKeyEvent* event);
     bool SetFromPoint(const QPoint& point, int code);
     void Notify(int code);
     // Stores a value already within the range; tells assistive technology when it changed.
@@ -83,6 +82,6 @@ class MokSliderCtrl : public QWidget {
     bool bipolar = false;
     bool focused = false;
     bool dragging = false;
-    KeyboardFocus keyboardFocus;
+    KeyboardFocus* keyboardFocus;
     QString valueText;
 };

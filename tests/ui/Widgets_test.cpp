@@ -550,24 +550,30 @@ void WidgetsTest::buttonDrawing() {
 }
 
 void WidgetsTest::buttonDoubleClick() {
-    MokButton button(QStringLiteral("+"));
-    button.resize(20, 18);
+    // Every press is a click, the second of a double-click too, in either order the platform may
+    // deliver a double-click in: with a press before its double-click event, or without.
+    MokButton button(QStringLiteral("Tap"));
+    button.resize(54, 18);
     int clicks = 0;
-    int doubleClicks = 0;
     QObject::connect(&button, &MokButton::clicked, [&] { ++clicks; });
-    QObject::connect(&button, &MokButton::doubleClicked, [&] { ++doubleClicks; });
-    // The order the platform delivers a double-click in.
     QTest::mousePress(&button, Qt::LeftButton);
     QTest::mouseRelease(&button, Qt::LeftButton);
     QTest::mousePress(&button, Qt::LeftButton);
     QTest::mouseDClick(&button, Qt::LeftButton);
     QTest::mouseRelease(&button, Qt::LeftButton);
-    QCOMPARE(clicks, 1);
-    QCOMPARE(doubleClicks, 1);
-    QVERIFY(!button.isDown());
-
-    QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 2);
+    QVERIFY(!button.isDown());
+    QTest::mousePress(&button, Qt::LeftButton);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    QTest::mouseDClick(&button, Qt::LeftButton);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    QCOMPARE(clicks, 4);
+
+    // A double-click as the window system makes one of two quick presses.
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QTest::mouseDClick(button.windowHandle(), Qt::LeftButton, {}, button.rect().center());
+    QCOMPARE(clicks, 6);
 }
 
 void WidgetsTest::dropDownListTakesTheWheelOnlyWithTheFocus() {

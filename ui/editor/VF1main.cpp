@@ -39,7 +39,6 @@
 #include "ui/editor/VF1PatchListCtrl.h"
 #include "ui/lfo/MIDILFOControlsDlg.h"
 #include "ui/widgets/Colours.h"
-#include "ui/widgets/MokButton.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/PixelArt.h"
 
@@ -185,12 +184,9 @@ void VF1main::Connect() {
     auto onClick = [this](int id, void (VF1main::*action)()) {
         connect(Control<QPushButton>(controls, id), &QPushButton::clicked, this, action);
     };
+    // Every press of a button is a click: a double-click on "+" adds two patches.
     onClick(kAddPatch, &VF1main::AddPatch);
     onClick(kRemovePatch, &VF1main::RemovePatch);
-    // On "+" and "-" a double-click counts as two clicks: its click and the double-click itself.
-    connect(Control<MokButton>(controls, kAddPatch), &MokButton::doubleClicked, this, &VF1main::AddPatch);
-    connect(Control<MokButton>(controls, kRemovePatch), &MokButton::doubleClicked, this,
-            &VF1main::RemovePatch);
     onClick(kLoad, &VF1main::LoadPatch);
     onClick(kSave, &VF1main::SavePatch);
     onClick(kExpand, &VF1main::ToggleGlobalSection);

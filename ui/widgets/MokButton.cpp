@@ -2,7 +2,6 @@
 
 #include "ui/widgets/Colours.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 MokButton::MokButton(const QString& text, QWidget* parent)
@@ -26,19 +25,4 @@ void MokButton::paintEvent(QPaintEvent*) {
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
     if (keyboardFocus->Shows())
         DrawFocusMark(painter, item.adjusted(2, 2, -2, -2), Colours::Lime, Colours::DarkGreen);
-}
-
-void MokButton::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        QPushButton::mouseDoubleClickEvent(event);
-        return;
-    }
-    // The second press of a double-click arrives as an ordinary press first. It must not become a
-    // click of its own on release: the double-click stands in for it.
-    if (isDown()) {
-        setDown(false);
-        update();
-    }
-    event->accept();
-    emit doubleClicked();
 }

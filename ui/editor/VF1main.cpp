@@ -38,6 +38,7 @@
 #include "ui/editor/VF1ParamControlWnd.h"
 #include "ui/editor/VF1PatchListCtrl.h"
 #include "ui/lfo/MIDILFOControlsDlg.h"
+#include "ui/widgets/ClickLabel.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/PixelArt.h"
@@ -188,6 +189,7 @@ void VF1main::Connect() {
     onClick(kAddPatch, &VF1main::AddPatch);
     onClick(kRemovePatch, &VF1main::RemovePatch);
     onClick(kLoad, &VF1main::LoadPatch);
+    connect(Control<ClickLabel>(controls, kAboutLabel), &ClickLabel::clicked, this, &VF1main::ShowAbout);
     onClick(kSave, &VF1main::SavePatch);
     onClick(kExpand, &VF1main::ToggleGlobalSection);
     onClick(kSend, &VF1main::SendCurrentPatch);
@@ -600,13 +602,7 @@ void VF1main::reject() {
 }
 
 bool VF1main::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == controls.at(kAboutLabel)) {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            ShowAbout();
-            return true;
-        }
-    } else if (watched == nameBox && event->type() == QEvent::FocusOut) {
+    if (watched == nameBox && event->type() == QEvent::FocusOut) {
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) OnNameFocusLost();
     }
     return QDialog::eventFilter(watched, event);

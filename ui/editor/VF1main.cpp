@@ -23,6 +23,7 @@
 #include "model/RealTime.h"
 #include "model/Report.h"
 #include "model/tables/AlgorithmInfo.h"
+#include "ui/dialogs/FileFailures.h"
 #include "ui/dialogs/SysExFileDialog.h"
 #include "ui/dialogs/VF1AboutDlg.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
@@ -226,12 +227,17 @@ QWidget* VF1main::ControlById(int id) const {
 
 // ---- The patch list and the editor's boxes
 
-void VF1main::InsertPatchRow(const QString& from) {
+void VF1main::InsertPatchRow(const QString& from, bool select) {
     const int row = patchList.GetCurrentIndex();
     VF1Algorithm* patch = patchList.GetCurrent();
     history->PatchAdded(*patch);
     patchListView->InsertRow(row, QString::fromLatin1(patch->GetDisplayName()),
                              QString::fromLatin1(patch->GetName().c_str()), from);
+    if (select) MakeCurrent(row);
+}
+
+void VF1main::MakeCurrent(int row) {
+    if (row < 0 || row >= patchListView->RowCount()) return;
     patchListView->SelectRow(row);
     patchListView->scrollToItem(patchListView->topLevelItem(row));
 }
@@ -381,8 +387,32 @@ bool VF1main::LoadPatchFromFile(const QString& path) {
     return true;
 }
 
+int VF1main::AddPatchFile(const QString& path) {
+    history->Leave();
+    const int current = patchList.GetCurrentIndex();
+    const PatchRead read = ::LoadPatchFile(path.toStdString());
+    if (!read || !patchList.LoadFromPatchData(*read)) return -1;
+    // The list appended the patch and made it current; the editor keeps its own until a row is
+    // chosen.
+    InsertPatchRow(QStringLiteral("file"), false);
+    const int row = patchList.GetCurrentIndex();
+    patchList.Select(current);
+    return row;
+}
+
 void VF1main::OpenFiles(const QStringList& paths) {
-    for (const QString& path : paths) LoadPatchFromFile(path);
+    FileFailures failures;
+    OpenFiles(paths, failures);
+}
+
+void VF1main::OpenFiles(const QStringList& paths, FileFailures& failures) {
+    int last = -1;
+    for (const QString& path : paths) {
+        failures.Opening(path);
+        if (const int row = AddPatchFile(path); row >= 0) last = row;
+    }
+    failures.Report();
+    MakeCurrent(last);
 }
 
 void VF1main::SavePatch() {

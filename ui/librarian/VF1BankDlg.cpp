@@ -303,14 +303,18 @@ bool VF1BankDlg::LoadBankFile(int bankNumber, const QString& path) {
     return true;
 }
 
-QStringList VF1BankDlg::TakeBankFiles(const QStringList& paths) {
+QStringList VF1BankDlg::TakeBankFiles(const QStringList& paths,
+                                      const std::function<void(const QString&)>& opening) {
     QStringList others;
     int bankNumber = 1;
     for (const QString& path : paths) {
         // A file a bank fits in; smaller ones are the editor's (which names a wrong size).
         if (QFileInfo(path).size() < kBankFileSize) {
             others << path;
-        } else if (bankNumber > 2) {
+            continue;
+        }
+        if (opening) opening(path);
+        if (bankNumber > 2) {
             ShowMessage(Format("Only two banks can be open at once: \"%s\" was not opened.",
                                path.toStdString().c_str()),
                         MessageStyle::Info);

@@ -72,8 +72,10 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     void SaveBank();
     bool SaveBankFile(const QString& path);
     // The bank files among files named on the command line: the first goes into Bank 1, the
-    // second into Bank 2. Returns the other files, for the editor.
-    QStringList TakeBankFiles(const QStringList& paths);
+    // second into Bank 2. Returns the other files, for the editor. opening hears of each bank
+    // file before it is opened (what it reports is about that file).
+    QStringList TakeBankFiles(const QStringList& paths,
+                              const std::function<void(const QString&)>& opening = {});
     void SendBank();
     void ReceiveBank();
     void EditPatch();

@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 #include <utility>
@@ -68,6 +69,11 @@ VF1App::~VF1App() {
 }
 
 void VF1App::ConnectBankManager(VF1main& window, VF1BankDlg& manager) {
+    // The manager belongs to the main window: the desktop keeps it above that window, and the
+    // focus comes back to it from its own messages and dialogs, never to the window below.
+    manager.winId();
+    window.winId();
+    manager.windowHandle()->setTransientParent(window.windowHandle());
     manager.SetPatchOpener([&window](const PatchImage& image, int bankNumber, int index) {
         return window.OpenBankPatch(image, bankNumber, index);
     });

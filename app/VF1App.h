@@ -26,7 +26,8 @@ class VF1App : public QApplication {
 
     // The main window and the bank manager as they work together: the main window opens the
     // manager, fills its holder and steps through its banks; the manager opens bank patches in the
-    // editor and reports its close box. Patch files dropped onto the patch list open there.
+    // editor and reports its close box, and stands above the main window. Patch files dropped
+    // onto the patch list open there.
     static void ConnectBankManager(VF1main& window, VF1BankDlg& manager);
 
     // The files named at start: bank files into the bank manager (the first into Bank 1, the

@@ -69,8 +69,8 @@ def drive():
     for what, how, _ in STEPS:
         if how[0] == "window":
             # The keyboard to the window: there is no window manager on the virtual screen to give it.
-            subprocess.run(["xdotool", "search", "--sync", "--name", "^Quellin$", "windowfocus", "--sync"],
-                           check=True, stdout=subprocess.DEVNULL)
+            subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quellin$", "windowfocus",
+                            "--sync"], check=True, stdout=subprocess.DEVNULL)
         elif how[0] == "focus":
             target = find(app, how[1], how[2])
             if not target.queryComponent().grabFocus():

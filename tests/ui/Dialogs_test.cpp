@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <algorithm>
@@ -287,6 +288,28 @@ class DialogsTest : public QObject {
         QCOMPARE(shownLeftEnabled, leftEnabled);
         QCOMPARE(shownIcon, IconImage(QStyle::StandardPixmap(icon)));
         QCOMPARE(parent, &window);
+    }
+
+    // A message gives the focus back to the window it stood over, whichever window the desktop
+    // would hand it to: the bank manager that asked, not the main window behind it.
+    void messageGivesTheFocusBack() {
+        QWidget main;
+        main.resize(200, 100);
+        QDialog manager(nullptr, Qt::Tool);
+        manager.resize(150, 80);
+        main.show();
+        manager.winId();
+        manager.windowHandle()->setTransientParent(main.windowHandle());
+        manager.show();
+        manager.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&manager));
+        OnModal([&](QDialog& box) {
+            main.activateWindow(); // as the desktop may, once the message goes
+            box.accept();
+            return true;
+        });
+        QCOMPARE(VF1MessageBox::Run(&manager, QStringLiteral("Help"), 0), 1);
+        QTRY_COMPARE(QApplication::activeWindow(), &manager);
     }
 
     void midiDialogListsTheDevices() {

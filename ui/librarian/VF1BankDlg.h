@@ -105,9 +105,6 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
   public slots:
     void reject() override;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     void SetUpControls();
     void SetColours();
@@ -116,7 +113,9 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     // Puts a freshly loaded or received bank in place of the old one, as a step named label.
     void PutBank(int bankNumber, std::unique_ptr<VF1Bank> fresh, const QString& name, const QString& label);
     void SetUpHistoryKeys();
-    void SetNameBoxColour(int bankNumber, const QColor& colour);
+    // The name box lime (saved) or red (with changes no file holds), and named so.
+    void ShowSavedState(int bankNumber, bool saved);
+    void NameTheNameBox(int bankNumber, bool saved);
     bool ConfirmDiscard(int bankNumber) const;
     void OpenRow(VF1BankListBox* list, int row);
 

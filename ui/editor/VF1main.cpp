@@ -96,6 +96,7 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
     history->PatchAdded(*patchList.GetCurrent());
     history->SetCurrent(patchList.GetCurrentIndex());
     SetUpHistoryKeys();
+    connect(history.get(), &PatchHistory::changed, this, &VF1main::ShowComparing);
 
     initialised = true;
     listNotify = true;
@@ -600,6 +601,15 @@ void VF1main::BuildDiagram() {
     diagram = std::make_unique<VF1FXControlWnd>(patchList.GetCurrent(), paramPanelFrame, lcdPicture);
     diagram->Create();
     connect(diagram->GetButtonWindow(), &VF1FXButtonWnd::openMidiSettings, this, &VF1main::OpenMidiSettings);
+    ShowComparing();
+}
+
+void VF1main::ShowComparing() {
+    // While Compare shows the patch as it was stored, the display says so: the LCD's tag and the
+    // window's title.
+    const bool comparing = history && history->ShowsStoredState();
+    if (diagram) diagram->GetButtonWindow()->ShowComparing(comparing);
+    setWindowTitle(comparing ? QStringLiteral("Quellin - Compare") : QStringLiteral("Quellin"));
 }
 
 void VF1main::DestroyDiagram() {

@@ -209,6 +209,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void StepBankPatch(int next);
 
     // The algorithm diagram over the LCD picture, its parameter panels in the parameter panel frame.
+    // Shows on the LCD and in the title whether Compare shows the stored state.
+    void ShowComparing();
     void BuildDiagram();
     void DestroyDiagram();
     void RepositionDiagramBlocks();

@@ -17,6 +17,14 @@ uint8_t ChecksumOf(std::span<const uint8_t, kPatchImageSize> image, const ImageM
 
 } // namespace
 
+std::vector<int> MessagesWithWrongChecksum(std::span<const uint8_t, kPatchImageSize> image) {
+    std::vector<int> wrong;
+    for (size_t i = 0; i < kImageMessages.size(); ++i)
+        if (image[static_cast<size_t>(kImageMessages[i].Checksum())] != ChecksumOf(image, kImageMessages[i]))
+            wrong.push_back(static_cast<int>(i));
+    return wrong;
+}
+
 bool ImageFramesOk(std::span<const uint8_t, kPatchImageSize> image) {
     for (const ImageMessage& m : kImageMessages)
         if (!IsUnitFrame(image.data() + m.start, image[static_cast<size_t>(m.End())])) return false;

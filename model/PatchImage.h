@@ -17,6 +17,10 @@ using PatchFileBytes = std::array<uint8_t, kPatchFileSize>;
 // examined before). False, with image and data untouched, when a check fails.
 bool ParseImageData(std::span<uint8_t, kPatchImageSize> image, bool fixChecksum, PatchData& data);
 
+// Which of the image's three messages (0, 1, 2) carry a checksum that is not the one their
+// address and data give; empty when all three are right. The bytes are only read.
+std::vector<int> MessagesWithWrongChecksum(std::span<const uint8_t, kPatchImageSize> image);
+
 // Whether the frame bytes of the image's three messages are right (what ParseImageData checks
 // first).
 bool ImageFramesOk(std::span<const uint8_t, kPatchImageSize> image);

@@ -201,9 +201,8 @@ TEST_F(Midi, PortTroubleUnderASend) {
     const PatchData patch = FreshPatchData(AlgorithmAtRow(3), "Trouble");
     const std::string gone = "the JACK port \"unit:MIDI IN\" went away or was disconnected";
     const std::string refused = "the ALSA sequencer refused a write";
-    const std::string incomplete =
-        "A period of the MIDI transport was dropped while the %s went out (an xrun of "
-        "the JACK server): the transfer may be incomplete.  Send it again.";
+    const std::string incomplete = "A period of the MIDI transport was dropped while the %s went out (an xrun of "
+                                   "the JACK server): the transfer may be incomplete.  Send it again.";
     struct Case {
         const char* name;
         std::function<void()> script;
@@ -213,44 +212,22 @@ TEST_F(Midi, PortTroubleUnderASend) {
         int sends; // long messages handed to the driver
     };
     const Case cases[] = {
-        {"patch, port gone",
-         [&] { driver.PortGoneAt(1, kMidiErrNoDevice, gone); },
+        {"patch, port gone", [&] { driver.PortGoneAt(1, kMidiErrNoDevice, gone); }, false, false,
+         {CallFailed("midiOutLongMsg(), rc = 68 (" + gone + ")", "send MIDI patch/parameter", "Out")}, 1},
+        {"patch, write refused", [&] { driver.PortGoneAt(1, kMidiErrError, refused); }, false, false,
+         {CallFailed("midiOutLongMsg(), rc = 1 (" + refused + ")", "send MIDI patch/parameter", "Out")}, 1},
+        {"patch, a period dropped", [&] { driver.LoseAt(1, 175, 300); }, false, false,
+         {Format(incomplete.c_str(), "patch")}, 1},
+        {"bank, port gone under the fourth chunk", [&] { driver.PortGoneAt(4, kMidiErrNoDevice, gone); }, true, false,
+         {CallFailed("midiOutLongMsg(), rc = 68 (" + gone + ") after 60 of 202 patches", "send bank", "Out")}, 4},
+        {"bank, server gone", [&] { driver.PortGoneAt(2, kMidiErrNoDriver, "the JACK server has gone away"); }, true,
          false,
-         false,
-         {CallFailed("midiOutLongMsg(), rc = 68 (" + gone + ")", "send MIDI patch/parameter", "Out")},
-         1},
-        {"patch, write refused",
-         [&] { driver.PortGoneAt(1, kMidiErrError, refused); },
-         false,
-         false,
-         {CallFailed("midiOutLongMsg(), rc = 1 (" + refused + ")", "send MIDI patch/parameter", "Out")},
-         1},
-        {"patch, a period dropped",
-         [&] { driver.LoseAt(1, 175, 300); },
-         false,
-         false,
-         {Format(incomplete.c_str(), "patch")},
-         1},
-        {"bank, port gone under the fourth chunk",
-         [&] { driver.PortGoneAt(4, kMidiErrNoDevice, gone); },
-         true,
-         false,
-         {CallFailed("midiOutLongMsg(), rc = 68 (" + gone + ") after 60 of 202 patches", "send bank", "Out")},
-         4},
-        {"bank, server gone",
-         [&] { driver.PortGoneAt(2, kMidiErrNoDriver, "the JACK server has gone away"); },
-         true,
-         false,
-         {CallFailed("midiOutLongMsg(), rc = 6 (the JACK server has gone away) after 20 of 202 patches",
-                     "send bank", "Out")},
+         {CallFailed("midiOutLongMsg(), rc = 6 (the JACK server has gone away) after 20 of 202 patches", "send bank",
+                     "Out")},
          2},
         // Bytes 600..1799 of the second chunk: patches 21 to 23 (A22..A24), sent again with the end.
-        {"bank, a period dropped",
-         [&] { driver.LoseAt(2, 600, 1800); },
-         true,
-         true,
-         {"3 patches were sent again: an xrun of the JACK server may have dropped them."},
-         12},
+        {"bank, a period dropped", [&] { driver.LoseAt(2, 600, 1800); }, true, true,
+         {"3 patches were sent again: an xrun of the JACK server may have dropped them."}, 12},
         // The end of the bulk alone.
         {"bank, its end dropped", [&] { driver.LoseAt(11, 1183 - 13, 1183); }, true, true, {}, 12},
     };

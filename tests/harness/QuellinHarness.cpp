@@ -130,15 +130,16 @@ bool ShowFocusOrCompare(VF1main& window, const std::string& name) {
     if (name != "focus" && name != "compare") return false;
     MokSliderCtrl* slider = FirstSlider(window);
     if (slider == nullptr) return true;
-    slider->setFocus(Qt::TabFocusReason);
     if (name == "compare") {
         QTest::keyClick(slider, Qt::Key_Right);
         // The edit is recorded once the event loop has run.
-        QTimer::singleShot(50, &window, [&window] {
-            window.Compare();
-            window.setFocus(Qt::MouseFocusReason);
-        });
+        QTimer::singleShot(50, &window, [&window] { window.Compare(); });
+        return true;
     }
+    // With no window manager on the screenshots' screen, the window takes the keyboard itself;
+    // the slider then takes the focus as Tab gives it.
+    window.activateWindow();
+    QTimer::singleShot(300, slider, [slider] { slider->setFocus(Qt::TabFocusReason); });
     return true;
 }
 

@@ -23,20 +23,6 @@
 
 namespace {
 
-// A block's panel on its own, shown, as the diagram would show it.
-struct PanelHost {
-    QWidget window;
-    VF1ParamControlWnd panel;
-
-    explicit PanelHost(VF1Effect* block) : panel(block, &window) {
-        window.resize(560, 270);
-        panel.Create();
-        window.show();
-        panel.show();
-    }
-    VF1control* At(size_t i) { return panel.GetControls()[i].get(); }
-};
-
 // Calls visit once for each parameter set the block can show: every value of its first selector,
 // and within each of them every value of the next selector the set holds, and so on. The
 // selectors are put back as they were.

@@ -33,26 +33,6 @@
 
 namespace {
 
-// A block's panel on its own, shown, as the diagram would show it.
-struct PanelHost {
-    QWidget window;
-    VF1ParamControlWnd panel;
-
-    explicit PanelHost(VF1Effect* block) : panel(block, &window) {
-        window.resize(560, 270);
-        panel.Create();
-        window.show();
-        panel.show();
-    }
-    // The control of the parameter with that name (the first one, from the left).
-    template <class T = VF1control> T* Control(const std::string& name) {
-        for (const auto& c : panel.GetControls())
-            if (c->GetParam()->GetName() == name) return qobject_cast<T*>(c.get());
-        return nullptr;
-    }
-    VF1control* At(size_t i) { return panel.GetControls()[i].get(); }
-};
-
 // A point inside the slider at the given fraction of its travel (0 at the minimum's end).
 QPoint Along(const MokSliderCtrl* slider, double f) {
     if (slider->IsVertical()) return {slider->width() / 2, int((1.0 - f) * (slider->height() - 1))};

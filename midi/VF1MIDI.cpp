@@ -154,8 +154,16 @@ std::vector<FoundUnit> VF1MIDI::FindUnits() {
     return ::FindUnits(*driver, deviceId);
 }
 
+// An output whose port went away is let go and the device opened afresh: a unit that is back
+// (plugged in again, its program started again) is reached, and one still gone fails to open. A
+// server that went away is said so by the send itself.
+bool VF1MIDI::OutputReady() {
+    if (outputOpen && driver && driver->OutputState().failure == kMidiErrNoDevice) CloseOutput();
+    return outputOpen || OpenOutput();
+}
+
 bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, Delivery delivery) {
-    if (!outputOpen && !OpenOutput()) return false;
+    if (!OutputReady()) return false;
 
     const size_t size = std::min(bytes.size(), outBuffer.size());
     std::copy_n(bytes.begin(), size, outBuffer.begin());
@@ -174,7 +182,7 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, 
     rc = driver->SendLong(outMessage);
     if (rc != kMidiOk) {
         driver->UnprepareLong(outMessage);
-        ShowMessage(CallFailed(Format("midiOutLongMsg(), rc = %d", rc), kSendWhat, "Out"),
+        ShowMessage(CallFailed(FailedCall("midiOutLongMsg()", rc, driver->OutputState()), kSendWhat, "Out"),
                     MessageStyle::Error);
         return false;
     }
@@ -429,7 +437,7 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
     if (!CheckBankImages(bank.first(std::min(bank.size(), static_cast<size_t>(kBankImagesSize))),
                          "The bank was not sent."))
         return false;
-    if (!outputOpen && !OpenOutput()) return false;
+    if (!OutputReady()) return false;
     const int total = static_cast<int>(bank.size());
     int sent = 0;
     int patchesSent = 0;

@@ -112,6 +112,8 @@ class VF1MIDI : public RealTimeSink {
     // notice, or (a patch) arrived whole, which a driver that can tell is asked about (a period an
     // xrun may have dropped).
     enum class Delivery { Done, Whole };
+    // The output open: opened afresh when the device's port went away (the unit may be back).
+    bool OutputReady();
     // Sends one outgoing message (or several back to back) as one long message, and waits for its
     // done notice.
     bool SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait,

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,6 +135,17 @@ MainWindowPictures CreateMainWindowPictures(QWidget* window) {
     panelFrame->setPalette(lime);
     panelFrame->setAutoFillBackground(true);
     return {banner, lcd, panelFrame};
+}
+
+void DressMainWindow(QWidget* window) {
+    QIcon icon;
+    icon.addPixmap(Picture(Pictures::IconLarge));
+    icon.addPixmap(Picture(Pictures::IconSmall));
+    window->setWindowIcon(icon);
+    QPalette colours = window->palette();
+    colours.setColor(QPalette::Window, Colours::Red);
+    window->setPalette(colours);
+    window->setAutoFillBackground(true);
 }
 
 ControlMap CreateMainWindowControls(QWidget* window) {

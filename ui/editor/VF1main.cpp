@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,9 +39,7 @@
 #include "ui/editor/VF1PatchListCtrl.h"
 #include "ui/lfo/MIDILFOControlsDlg.h"
 #include "ui/widgets/ClickLabel.h"
-#include "ui/widgets/Colours.h"
 #include "ui/widgets/MokCheckBox.h"
-#include "ui/widgets/PixelArt.h"
 
 namespace {
 
@@ -61,18 +58,10 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
       midi(midi_), midiSettings(std::make_unique<MidiSettingsKeeper>(midi_, this)),
       history(std::make_unique<PatchHistory>(*this)) {
     setWindowTitle(QStringLiteral("Quellin"));
-    QIcon icon;
-    icon.addPixmap(Picture(Pictures::IconLarge));
-    icon.addPixmap(Picture(Pictures::IconSmall));
-    setWindowIcon(icon);
+    DressMainWindow(this);
     setFixedSize(MainWindowTemplateSize());
     // Not centred: the window opens at the top-left corner of the screen.
     move(0, 0);
-
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Colours::Red);
-    setPalette(colours);
-    setAutoFillBackground(true);
 
     CreatePictures();
     SetUpControls();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "model/Report.h"
 
@@ -29,9 +30,14 @@ class VF1App : public QApplication {
     // editor and reports its close box. Patch files dropped onto the patch list open there.
     static void ConnectBankManager(VF1main& window, VF1BankDlg& manager);
 
+    // The archive the window records into (--archive); DefaultArchivePath() unless set before Run.
+    void SetArchivePath(std::string path) { archivePath = std::move(path); }
+    const std::string& ArchivePath() const { return archivePath; }
+
   private:
     static void OpenFiles(const QStringList& files, VF1main& window, VF1BankDlg& manager);
 
     MessageHandler previousHandler;
     std::unique_ptr<MidiSystem> devices;
+    std::string archivePath;
 };

@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QStyleFactory>
 
+#include "app/ArchiveLink.h"
+#include "archive/Archive.h"
 #include "midi/VF1MIDI.h"
 #include "midi/drivers/MidiSystem.h"
 #include "model/VF1ValueType.h"
@@ -37,7 +39,7 @@ class BankManagerAdapter : public QObject, public BankManagerLink {
 
 } // namespace
 
-VF1App::VF1App(int& argc, char** argv) : QApplication(argc, argv) {
+VF1App::VF1App(int& argc, char** argv) : QApplication(argc, argv), archivePath(DefaultArchivePath()) {
     setApplicationName(QStringLiteral("Quellin"));
     setApplicationVersion(QStringLiteral(QUELLIN_VERSION));
     // Ties the window to the installed desktop entry (its icon and name in the task bar).
@@ -88,7 +90,11 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
         DialogTransfers transfers(&window);
         midi.SetDialogs(&transfers);
         connect(&window, &QDialog::finished, this, &QCoreApplication::quit);
+        // What the windows see is recorded from the start, the command line's files included.
+        ArchiveLink archive(archivePath);
+        archive.Watch(window, bankManager);
         window.show();
+        archive.TellFailure();
         // The patches an earlier run left edited come back first, files named now after them.
         const std::string sessionPath = DefaultSessionPath();
         window.ResumeSession(sessionPath);

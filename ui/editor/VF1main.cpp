@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -380,6 +381,7 @@ bool VF1main::LoadPatchFromFile(const QString& path) {
     const PatchRead read = ::LoadPatchFile(path.toStdString());
     if (!read || !patchList.LoadFromPatchData(*read)) return false;
     InsertPatchRow(QStringLiteral("file"));
+    emit patchOpened(*read, QFileInfo(path).absoluteFilePath());
     return true;
 }
 
@@ -394,17 +396,22 @@ void VF1main::SavePatch() {
 
 bool VF1main::SavePatchToFile(const QString& path) {
     history->Flush();
-    if (!::SavePatchFile(patchList.GetCurrent()->GetPatchData(), midi.GetDeviceID(), path.toStdString()))
-        return false;
+    const PatchData data = patchList.GetCurrent()->GetPatchData();
+    if (!::SavePatchFile(data, midi.GetDeviceID(), path.toStdString())) return false;
+    const PatchData origin = history->Reference(patchList.GetCurrentIndex());
     history->MarkStored();
+    emit patchSaved(data, QFileInfo(path).absoluteFilePath(), origin);
     return true;
 }
 
 void VF1main::SendCurrentPatch() {
     history->Flush();
     const PatchTarget target = ChosenTarget();
-    if (!midi.SendPatch(patchList.GetCurrent()->GetPatchData(), target)) return;
+    const PatchData data = patchList.GetCurrent()->GetPatchData();
+    if (!midi.SendPatch(data, target)) return;
+    const PatchData origin = history->Reference(patchList.GetCurrentIndex());
     history->MarkStored();
+    emit patchSent(data, target, origin);
     if (!target.ToMemory()) ShowRealTimeEdits();
 }
 
@@ -415,6 +422,7 @@ void VF1main::RequestPatch() {
     if (reception.result != ReceiveResult::Received) return;
     if (!patchList.LoadFromPatchData(reception.data)) return;
     InsertPatchRow(target.ToMemory() ? QString::fromLatin1(SlotName(target.slot)) : QStringLiteral("edit"));
+    emit patchReceived(reception.data, target);
     if (!target.ToMemory()) ShowRealTimeEdits();
 }
 
@@ -423,6 +431,7 @@ bool VF1main::OpenBankPatch(const PatchImage& image, int bankNumber, int index) 
     const PatchRead read = PatchFromImage(image);
     if (!read || !patchList.LoadFromPatchData(*read)) return false;
     InsertPatchRow(QString::fromStdString(Format("%d:%s", bankNumber, SlotName(index))));
+    emit bankPatchOpened(*read, bankNumber, index);
     return true;
 }
 

@@ -156,6 +156,14 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
   signals:
     // The window has painted itself for the first time.
     void firstPainted();
+    // What the window sees of patches, for the archive: a patch opened from a file (Load, a drop,
+    // the command line; path absolute) or from a bank's slot, one received from the unit, one saved to a file or sent
+    // with Send, with origin, the patch as it was opened or last saved or sent.
+    void patchOpened(const PatchData& data, const QString& path);
+    void bankPatchOpened(const PatchData& data, int bankNumber, int index);
+    void patchReceived(const PatchData& data, PatchTarget from);
+    void patchSaved(const PatchData& data, const QString& path, const PatchData& origin);
+    void patchSent(const PatchData& data, PatchTarget to, const PatchData& origin);
 
   public slots:
     void reject() override;

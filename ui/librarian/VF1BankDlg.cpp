@@ -228,6 +228,16 @@ QString VF1BankDlg::BankName(int bankNumber) const {
     return NameBox(bankNumber)->text();
 }
 
+VF1BankDlg::BankSource VF1BankDlg::SourceOf(int bankNumber) const {
+    if (bankNumber != 1 && bankNumber != 2) return {};
+    const QString name = BankName(bankNumber);
+    if (name == QLatin1String(kFromUnit)) return {QString(), true};
+    // The name box names the bank shown: an undo of a load or a save may have put another back.
+    const QString& file = bankFiles[bankNumber - 1];
+    if (!file.isEmpty() && QFileInfo(file).fileName() == name) return {file, false};
+    return {};
+}
+
 void VF1BankDlg::ShowBank(int bankNumber) {
     VF1BankListBox* list = List(bankNumber);
     list->Sync();
@@ -300,6 +310,8 @@ bool VF1BankDlg::LoadBankFile(int bankNumber, const QString& path) {
     // A bank that cannot be parsed leaves the old one and its name in place.
     if (fresh == nullptr) return false;
     PutBank(bankNumber, std::move(fresh), QFileInfo(path).fileName(), QStringLiteral("Load"));
+    bankFiles[bankNumber - 1] = QFileInfo(path).absoluteFilePath();
+    emit bankLoaded(bytes, bankFiles[bankNumber - 1]);
     return true;
 }
 
@@ -351,13 +363,16 @@ bool VF1BankDlg::SaveBankFile(const QString& path) {
     bank.ClearModified();
     SetBankName(number, QFileInfo(path).fileName());
     history->MarkSaved(number);
+    bankFiles[number - 1] = QFileInfo(path).absoluteFilePath();
+    emit bankSaved(BankFileBytes(bank, midi.GetDeviceID(), ImageDeviceIds::AsTheyAre), bankFiles[number - 1]);
     return true;
 }
 
 void VF1BankDlg::SendBank() {
     VF1Bank& bank = *Bank(activeBankNumber);
     if (!BankCanBeSent(bank)) return;
-    midi.SendBank(BankFileBytes(bank, midi.GetDeviceID(), ImageDeviceIds::AsTheyAre));
+    const std::vector<uint8_t> bytes = BankFileBytes(bank, midi.GetDeviceID(), ImageDeviceIds::AsTheyAre);
+    if (midi.SendBank(bytes)) emit bankSent(bytes);
 }
 
 void VF1BankDlg::ReceiveBank() {
@@ -368,6 +383,7 @@ void VF1BankDlg::ReceiveBank() {
     std::unique_ptr<VF1Bank> fresh = TakeBank(dump.bytes.data(), dump.bytes.size());
     if (fresh == nullptr) return;
     PutBank(number, std::move(fresh), QString::fromLatin1(kFromUnit), QStringLiteral("Receive"));
+    emit bankReceived(dump.bytes);
 }
 
 void VF1BankDlg::EditPatch() {

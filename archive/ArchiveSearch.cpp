@@ -60,6 +60,8 @@ const char* SortColumns(ArchiveSort sort) {
         return "p.seen";
     case ArchiveSort::Favourite:
         return "p.favourite";
+    case ArchiveSort::Tags:
+        return "(SELECT min(t.name) FROM patch_tag pt JOIN tag t ON t.id = pt.tag WHERE pt.patch = p.id)";
     }
     return "";
 }
@@ -230,6 +232,7 @@ struct Candidate {
     int64_t id;
     int64_t column;
     std::string name;
+    std::string text; // the first tag, for ArchiveSort::Tags
 };
 
 // NOCASE's order: ASCII letters folded.
@@ -274,6 +277,7 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
     const bool sortHere = !query.where.empty();
     const bool limitInSql = !sortHere && !textHere;
     const std::string column = SortColumns(query.sort);
+    const bool byText = query.sort == ArchiveSort::Tags;
 
     std::string sql = sortHere ? "SELECT p.id, p.layout, p.vals, p.name, " +
                                      (column.empty() ? std::string("0") : column) + " FROM patch p WHERE 1"
@@ -317,7 +321,9 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
     }
     const std::string direction = query.descending ? " DESC" : "";
     if (!sortHere)
-        sql += " ORDER BY " + (column.empty() ? "" : column + direction + ", ") + "p.name COLLATE NOCASE" +
+        sql += " ORDER BY " +
+               (column.empty() ? "" : column + direction + (byText ? " NULLS LAST, " : ", ")) +
+               "p.name COLLATE NOCASE" +
                (column.empty() ? direction : "") + ", p.id" + (column.empty() ? direction : "");
     if (limitInSql && (query.limit || query.offset > 0)) {
         sql += " LIMIT ? OFFSET ?";
@@ -362,7 +368,9 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
             const std::vector<int> values = UnpackValues(statement.BlobView(2));
             bool passes = true;
             for (const CompiledWhere& c : found->second) passes = passes && Passes(c, values);
-            if (passes) candidates.push_back({id, statement.Int(4), statement.Text(3)});
+            if (passes)
+                candidates.push_back({id, byText ? 0 : statement.Int(4), statement.Text(3),
+                                      byText && !statement.IsNull(4) ? statement.Text(4) : std::string()});
         }
     } catch (...) {
         statement.Reset();
@@ -371,9 +379,15 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
     statement.Reset();
     if (!sortHere) return ids;
 
-    // The order SQLite would give: the column, then the name (NOCASE), then the id.
+    // The order SQLite would give: the column (the first tag: untagged last), then the name
+    // (NOCASE), then the id.
     const bool byName = column.empty();
     std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+        if (byText && a.text.empty() != b.text.empty()) return b.text.empty();
+        if (byText && CompareNoCase(a.text, b.text) != 0) {
+            const int texts = CompareNoCase(a.text, b.text);
+            return query.descending ? texts > 0 : texts < 0;
+        }
         if (!byName && a.column != b.column)
             return query.descending ? a.column > b.column : a.column < b.column;
         const int names = CompareNoCase(a.name, b.name);

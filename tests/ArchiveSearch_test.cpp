@@ -121,6 +121,21 @@ TEST_F(ArchiveSearchTest, EachFilterAndTheirCombinations) {
              x.descending = true;
          }),
          {"Clean Hall", "Slap Copy", "Slapback", "Big Verb"}},
+        {"sorted by the first tag, untagged last",
+         q([](ArchiveQuery& x) { x.sort = ArchiveSort::Tags; }),
+         {"Big Verb", "Slapback", "Clean Hall", "Slap Copy"}},
+        {"sorted by the first tag, descending, untagged still last",
+         q([](ArchiveQuery& x) {
+             x.sort = ArchiveSort::Tags;
+             x.descending = true;
+         }),
+         {"Slapback", "Big Verb", "Clean Hall", "Slap Copy"}},
+        {"sorted by the first tag after where",
+         q([&](ArchiveQuery& x) {
+             x.sort = ArchiveSort::Tags;
+             x.where = {where("Master:Master Lvl>=0")};
+         }),
+         {"Big Verb", "Slapback", "Clean Hall", "Slap Copy"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Names(*archive, archive->FindIds(c.query)), c.expected) << c.name;
 }
@@ -219,8 +234,11 @@ TEST(ArchiveSearchPathsTest, BroadSearchesGiveTheOrderOfTheNarrowOnes) {
     for (uint32_t i = 0; i < 3200; ++i)
         seen.push_back(Seen(GeneratedPatchData(i), "/gen.syx", static_cast<int>(i % 202)));
     archive->Record(seen);
+    // Some tagged, for the order by tags.
+    for (int64_t id = 1; id <= 3200; id += 7)
+        archive->Tag(id, std::vector<std::string>{id % 3 ? "warm" : "Dark"});
     std::string error;
-    for (const ArchiveSort sort : {ArchiveSort::Name, ArchiveSort::Algorithm}) {
+    for (const ArchiveSort sort : {ArchiveSort::Name, ArchiveSort::Algorithm, ArchiveSort::Tags}) {
         for (const bool descending : {false, true}) {
             ArchiveQuery plain;
             plain.sort = sort;

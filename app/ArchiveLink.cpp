@@ -3,6 +3,7 @@
 #include "midi/SysExMessages.h"
 #include "midi/VF1Settings.h"
 #include "model/Report.h"
+#include "ui/archive/ArchiveWindow.h"
 #include "ui/editor/VF1main.h"
 #include "ui/librarian/VF1BankDlg.h"
 
@@ -21,6 +22,8 @@ ArchiveLink::ArchiveLink(std::string path_, QObject* parent) : QObject(parent), 
 }
 
 ArchiveLink::~ArchiveLink() {
+    // The window goes first (its import stops), whichever window it stands over now.
+    delete archiveWindow.data();
     // The writer may still post a failure; it goes while this object is whole.
     recorder.reset();
 }
@@ -65,7 +68,12 @@ Place ArchiveLink::DevicePlace(std::optional<int> slot, bool input) {
     return {Place::Type::Device, name, slot};
 }
 
-void ArchiveLink::Watch(VF1main& window, VF1BankDlg& manager) {
+void ArchiveLink::Watch(VF1main& window, VF1BankDlg& manager, VF1MIDI& midi_) {
+    editor = &window;
+    midi = &midi_;
+    connect(&window, &VF1main::archiveRequested, this, [this, &window] { OpenWindow(&window); });
+    connect(&manager, &VF1BankDlg::archiveRequested, this, [this, &manager] { OpenWindow(&manager); });
+
     // Each hand-over copies the bytes into the recorder's queue and returns.
     connect(&window, &VF1main::patchOpened, this, [this](const PatchData& data, const QString& file) {
         if (recorder) recorder->RecordPatch(data, SightingKind::Opened, FilePlace(file));
@@ -102,4 +110,41 @@ void ArchiveLink::Watch(VF1main& window, VF1BankDlg& manager) {
     connect(&manager, &VF1BankDlg::bankSent, this, [this](const std::vector<uint8_t>& bytes) {
         if (recorder) recorder->RecordSource(bytes, SightingKind::Sent, DevicePlace(std::nullopt, false));
     });
+}
+
+ArchiveWindow* ArchiveLink::Window() const {
+    return archiveWindow.data();
+}
+
+ArchiveWindow* ArchiveLink::OpenWindow(QWidget* owner) {
+    if (!archiveWindow && editor && midi) {
+        Archive::Opened opened = Archive::Open(path);
+        if (opened.failure == ArchiveOpenFailure::Damaged) {
+            if (ShowMessage(opened.message + "\n\nSet it aside and start a new archive?", MessageStyle::Question) != 1)
+                return nullptr;
+            std::string error;
+            if (!SetArchiveAside(path, error)) {
+                ShowMessage(Format("The archive \"%s\" could not be set aside: %s", path.c_str(), error.c_str()),
+                            MessageStyle::Error);
+                return nullptr;
+            }
+            opened = Archive::Open(path);
+            Reopen();
+        }
+        if (!opened.archive) {
+            ShowMessage(opened.message, MessageStyle::Warning);
+            return nullptr;
+        }
+        VF1main* window = editor;
+        ArchiveWindow::Links links;
+        links.open = [window](const PatchData& data) { return window->OpenArchivePatch(data); };
+        links.current = [window]() -> std::optional<PatchData> {
+            VF1Algorithm* patch = window->Patches().GetCurrent();
+            return patch ? std::optional(patch->GetPatchData()) : std::nullopt;
+        };
+        archiveWindow = new ArchiveWindow(std::move(opened.archive), *midi, std::move(links), owner);
+        archiveWindow->SetPlaceFile(placeFile);
+    }
+    if (archiveWindow) archiveWindow->ShowFor(owner);
+    return archiveWindow;
 }

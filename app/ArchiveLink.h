@@ -8,6 +8,7 @@
 // window works on as it does without an archive.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -16,7 +17,10 @@
 
 #include "archive/ArchiveRecorder.h"
 
+class ArchiveWindow;
+class QWidget;
 class VF1BankDlg;
+class VF1MIDI;
 class VF1main;
 
 class ArchiveLink : public QObject {
@@ -28,8 +32,17 @@ class ArchiveLink : public QObject {
     // Writes what is queued, then stops the writer.
     ~ArchiveLink() override;
 
-    // Records what the two windows see from now on.
-    void Watch(VF1main& window, VF1BankDlg& manager);
+    // Records what the two windows see from now on, and opens the archive window when either asks
+    // (auditions go to the unit through midi).
+    void Watch(VF1main& window, VF1BankDlg& manager, VF1MIDI& midi);
+
+    // The archive window above owner, made on first use with a connection of its own. An archive
+    // that can't be opened is said; a damaged one is set aside and a new one started only when
+    // the user says so. Null when there is no window.
+    ArchiveWindow* OpenWindow(QWidget* owner);
+    ArchiveWindow* Window() const;
+    // Where the archive window keeps its size and place between runs (empty: not kept).
+    void SetPlaceFile(std::string path) { placeFile = std::move(path); }
 
     const std::string& Path() const { return path; }
     // Null when the archive could not be opened.
@@ -57,4 +70,8 @@ class ArchiveLink : public QObject {
     ArchiveOpenFailure failure = ArchiveOpenFailure::None;
     std::string failureMessage;
     bool told = false;
+    VF1main* editor = nullptr;
+    VF1MIDI* midi = nullptr;
+    QPointer<ArchiveWindow> archiveWindow;
+    std::string placeFile;
 };

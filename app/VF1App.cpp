@@ -1,10 +1,13 @@
 #include "app/VF1App.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QStyleFactory>
 
 #include "app/ArchiveLink.h"
 #include "archive/Archive.h"
+#include "midi/PatchFile.h"
 #include "midi/VF1MIDI.h"
 #include "midi/drivers/MidiSystem.h"
 #include "model/VF1ValueType.h"
@@ -17,6 +20,7 @@
 #include "ui/librarian/VF1BankDlg.h"
 #include "ui/widgets/DialogTemplate.h"
 #include "ui/widgets/FileDrops.h"
+#include "ui/widgets/PatchDrag.h"
 #include "ui/widgets/PixelArt.h"
 
 namespace {
@@ -70,6 +74,11 @@ void VF1App::ConnectBankManager(VF1main& window, VF1BankDlg& manager) {
     AcceptFileDrops(window.PatchListView()->viewport(), [&window](const QStringList& paths) {
         for (const QString& path : paths) window.LoadPatchFromFile(path);
     });
+    // Patches dragged from the archive window open as Load opens them.
+    AcceptPatchDrops(window.PatchListView()->viewport(), [&window](const std::vector<PatchImage>& images) {
+        for (const PatchImage& image : images)
+            if (const PatchRead read = PatchFromImage(image)) window.OpenArchivePatch(*read);
+    });
 }
 
 void VF1App::OpenFiles(const QStringList& files, VF1main& window, VF1BankDlg& manager) {
@@ -92,7 +101,9 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
         connect(&window, &QDialog::finished, this, &QCoreApplication::quit);
         // What the windows see is recorded from the start, the command line's files included.
         ArchiveLink archive(archivePath);
-        archive.Watch(window, bankManager);
+        archive.Watch(window, bankManager, midi);
+        if (const std::string session = DefaultSessionPath(); !session.empty())
+            archive.SetPlaceFile(QFileInfo(QString::fromStdString(session)).dir().filePath(QStringLiteral("archive-window")).toStdString());
         window.show();
         archive.TellFailure();
         // The patches an earlier run left edited come back first, files named now after them.

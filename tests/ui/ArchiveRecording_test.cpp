@@ -108,7 +108,7 @@ class ArchiveRecordingTest : public QObject, VirtualUnitRig {
         transfers = std::make_unique<ScriptedTransfers>();
         VF1MIDI::Instance().SetDialogs(transfers.get());
         link = std::make_unique<ArchiveLink>(ArchivePath());
-        link->Watch(*window, *manager);
+        link->Watch(*window, *manager, VF1MIDI::Instance());
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -221,7 +221,7 @@ class ArchiveRecordingTest : public QObject, VirtualUnitRig {
         link.reset();
         QVERIFY(QDir().mkpath(Path("folder.db")));
         link = std::make_unique<ArchiveLink>(Path("folder.db").toStdString());
-        link->Watch(*window, *manager);
+        link->Watch(*window, *manager, VF1MIDI::Instance());
         QVERIFY(!link->Recorder());
         link->TellFailure();
         link->TellFailure();

@@ -96,6 +96,9 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
     history->PatchAdded(*patchList.GetCurrent());
     history->SetCurrent(patchList.GetCurrentIndex());
     SetUpHistoryKeys();
+    // The archive window, from anywhere in the window.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated, this,
+            &VF1main::archiveRequested);
 
     initialised = true;
     listNotify = true;
@@ -435,6 +438,13 @@ bool VF1main::OpenBankPatch(const PatchImage& image, int bankNumber, int index) 
     return true;
 }
 
+bool VF1main::OpenArchivePatch(const PatchData& data) {
+    history->Leave();
+    if (!patchList.LoadFromPatchData(data)) return false;
+    InsertPatchRow(QStringLiteral("archive"));
+    return true;
+}
+
 void VF1main::ToggleGlobalSection() {
     const int delta = controls.at(kGlobalGroup)->width() + 10;
     expanded = !expanded;
@@ -662,6 +672,8 @@ void VF1main::contextMenuEvent(QContextMenuEvent* event) {
     compare->setChecked(history->IsComparing());
     compare->setEnabled(history->IsComparing() || history->IsEdited(patchList.GetCurrentIndex()));
     menu.addSeparator();
+    menu.addAction(QStringLiteral("Archive..."), this, &VF1main::archiveRequested)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     menu.addAction(QStringLiteral("MIDI Settings..."), this, &VF1main::OpenMidiSettings);
     menu.addSeparator();
     menu.addAction(QStringLiteral("&About Quellin..."), this, &VF1main::ShowAbout);

@@ -1,9 +1,11 @@
 #include "ui/librarian/VF1BankDlg.h"
 
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -152,7 +154,10 @@ void VF1BankDlg::Connect() {
             [this] { SelectBank(2); });
     controls.at(kHelp)->installEventFilter(this);
 
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated, this,
+            &VF1BankDlg::archiveRequested);
     for (VF1BankListBox* list : {list1, list2, holderList}) {
+        connect(list, &VF1BankListBox::archiveRequested, this, &VF1BankDlg::archiveRequested);
         connect(list, &VF1BankListBox::changed, this, &VF1BankDlg::MarkModified);
         // Whatever the gesture changed (one bank, or both for a swap across them) is one step.
         connect(list, &VF1BankListBox::changed, this, [this] { history->Record(QStringLiteral("Change")); });
@@ -407,6 +412,14 @@ void VF1BankDlg::reject() {
     // Closing only hides the window; the banks stay.
     hide();
     emit closed();
+}
+
+void VF1BankDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Archive..."), this, &VF1BankDlg::archiveRequested)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    menu.addAction(QStringLiteral("Help"), this, &VF1BankDlg::ShowHelp);
+    menu.exec(event->globalPos());
 }
 
 bool VF1BankDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -115,12 +115,15 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     void bankSaved(const std::vector<uint8_t>& bytes, const QString& path);
     void bankReceived(const std::vector<uint8_t>& bytes);
     void bankSent(const std::vector<uint8_t>& bytes);
+    // The user asked for the archive window (a list's context menu, the window's, Ctrl+L).
+    void archiveRequested();
 
   public slots:
     void reject() override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void SetUpControls();

@@ -395,6 +395,8 @@ void VF1BankListBox::contextMenuEvent(QContextMenuEvent* event) {
         [this] { SwapWithPartner(); });
     menu.addSeparator();
     add(QStringLiteral("Delete"), QKeySequence(Qt::Key_Delete), valid, [this] { DeleteSelected(); });
+    menu.addSeparator();
+    add(QStringLiteral("Archive..."), QKeySequence(Qt::CTRL | Qt::Key_L), true, [this] { emit archiveRequested(); });
     menu.exec(event->globalPos());
 }
 
@@ -467,8 +469,10 @@ void VF1BankListBox::dragMoveEvent(QDragMoveEvent* event) {
         event->ignore();
         return;
     }
-    // A file manager must never take a drop as a move: it would delete the file.
-    event->setDropAction(fromFiles ? Qt::CopyAction : ActionOf(effect));
+    // A file manager must never take a drop as a move: it would delete the file. The archive's
+    // drag keeps what it carries either way, and its cursor says what a drop would do.
+    const bool files = fromFiles && PatchDragData::From(data) == nullptr;
+    event->setDropAction(files ? Qt::CopyAction : ActionOf(effect));
     event->accept();
 }
 

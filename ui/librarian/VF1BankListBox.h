@@ -84,6 +84,8 @@ class VF1BankListBox : public QListWidget {
     void rowDoubleClicked(int row);
     // Enter on a row: open it as a double-click does.
     void openRequested(int row);
+    // "Archive..." in the context menu.
+    void archiveRequested();
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;

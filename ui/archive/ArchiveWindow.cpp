@@ -14,7 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -237,8 +237,9 @@ void ArchiveWindow::FillChoices() {
 void ArchiveWindow::Connect() {
     connect(searchBox, &QLineEdit::textChanged, this, &ArchiveWindow::ScheduleSearch);
     connect(searchBox, &QLineEdit::returnPressed, this, [this] {
-        results->setFocus();
-        if (!results->currentIndex().isValid() && model->Count() > 0) results->selectRow(0);
+        // The results take the keys, their first row selected when none is, so that Enter again opens it.
+        results->setFocus(Qt::OtherFocusReason);
+        if (results->SelectedRows().empty() && model->Count() > 0) SelectRow(0);
     });
     for (QComboBox* list : {algorithmFilter, categoryFilter, blockFilter, tagFilter})
         connect(list, &QComboBox::currentIndexChanged, this, &ArchiveWindow::ScheduleSearch);
@@ -271,22 +272,47 @@ void ArchiveWindow::Connect() {
             &ArchiveWindow::CancelImport);
     AcceptFileDrops(this, [this](const QStringList& paths) { Import(paths); });
 
-    auto key = [this](QKeySequence keys, QWidget* where, auto action) {
-        auto* shortcut = new QShortcut(keys, where, nullptr, nullptr,
-                                       where == this ? Qt::WindowShortcut : Qt::WidgetShortcut);
-        connect(shortcut, &QShortcut::activated, this, action);
-    };
-    key(QKeySequence::Find, this, [this] {
-        searchBox->setFocus();
-        searchBox->selectAll();
-    });
-    key(QKeySequence(Qt::CTRL | Qt::Key_I), this, [this] { ImportChosen(false); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_Z), results, [this] { removals.undo(); });
-    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), results, [this] { removals.redo(); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_Y), results, [this] { removals.redo(); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_E), results, [this] { ExportToBank(); });
-    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), results, [this] { ExportToFiles(); });
     connect(&removals, &QUndoStack::indexChanged, this, [this] { Refresh(); });
+}
+
+// The window's own keys. It stands above the main window as a tool window, whose shortcuts stay
+// live while it is active: the same keys as shortcuts of both would cancel each other out, so the
+// window takes its keys before any shortcut sees them. A text box that has a use for a key (Ctrl+Z
+// in the note) takes it first.
+bool ArchiveWindow::RunKey(const QKeyEvent* event, bool run) {
+    const QKeyCombination keys(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
+    const std::pair<QKeyCombination, void (ArchiveWindow::*)()> table[] = {
+        {Qt::CTRL | Qt::Key_F, &ArchiveWindow::FocusSearch},
+        {Qt::CTRL | Qt::Key_I, &ArchiveWindow::ImportFiles},
+        {Qt::CTRL | Qt::Key_Z, &ArchiveWindow::UndoRemoval},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, &ArchiveWindow::RedoRemoval},
+        {Qt::CTRL | Qt::Key_Y, &ArchiveWindow::RedoRemoval},
+        {Qt::CTRL | Qt::Key_E, &ArchiveWindow::ExportToBank},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_E, &ArchiveWindow::ExportToFiles},
+    };
+    for (const auto& [combination, action] : table) {
+        if (combination != keys) continue;
+        if (run) (this->*action)();
+        return true;
+    }
+    return false;
+}
+
+bool ArchiveWindow::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && RunKey(static_cast<QKeyEvent*>(event), false)) {
+        event->accept();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void ArchiveWindow::keyPressEvent(QKeyEvent* event) {
+    if (!RunKey(event, true)) QDialog::keyPressEvent(event);
+}
+
+void ArchiveWindow::FocusSearch() {
+    searchBox->setFocus(Qt::ShortcutFocusReason);
+    searchBox->selectAll();
 }
 
 // ---- Showing
@@ -446,6 +472,10 @@ void ArchiveWindow::SelectPatch(int64_t id) {
         preview->Show(id);
         return;
     }
+    SelectRow(row);
+}
+
+void ArchiveWindow::SelectRow(int row) {
     const QModelIndex index = model->index(row, 0);
     results->selectionModel()->setCurrentIndex(index,
                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -31,6 +31,7 @@ class ArchiveView;
 class ImportJob;
 class MokCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -94,6 +95,9 @@ class ArchiveWindow : public QDialog {
     bool ExportFiles(const QString& folder);
     void RemoveSelected();
     void ImportChosen(bool folder);
+    void ImportFiles() { ImportChosen(false); }
+    void UndoRemoval() { removals.undo(); }
+    void RedoRemoval() { removals.redo(); }
     // Starts an import of files and folders; false while another runs.
     bool Import(const QStringList& paths);
     void CancelImport();
@@ -124,11 +128,17 @@ class ArchiveWindow : public QDialog {
     void reject() override;
 
   protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Runs (or, with run false, only recognises) one of the window's own keys.
+    bool RunKey(const QKeyEvent* event, bool run);
+    void FocusSearch();
+    void SelectRow(int row);
     void SetUpControls();
     void SetUpFilters();
     void Connect();

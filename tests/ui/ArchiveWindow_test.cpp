@@ -169,9 +169,13 @@ class ArchiveWindowTest : public QObject, VirtualUnitRig {
         QTest::keyClicks(SearchBox(), QStringLiteral("ead"));
         QCoreApplication::processEvents();
         QCOMPARE(Shown(), QStringList({"Lead Scream", "Lead Soft"}));
+        Select(QStringLiteral("Lead Scream"));
+        QCOMPARE(W().Preview().Shown(), IdOf(QStringLiteral("Lead Scream")));
         QTest::keyClicks(SearchBox(), QStringLiteral(" so"));
         QCoreApplication::processEvents();
         QCOMPARE(Shown(), QStringList({"Lead Soft"}));
+        // The patch previewed is no longer found: the preview empties.
+        QVERIFY(!W().Preview().Shown());
         QVERIFY(W().StatusText().startsWith(QStringLiteral("1 patch")));
         // Enter goes to the results, the first row selected; a row reads as a screen reader has it.
         QTest::keyClick(SearchBox(), Qt::Key_Return);
@@ -223,6 +227,12 @@ class ArchiveWindowTest : public QObject, VirtualUnitRig {
         tags->setCurrentIndex(1);
         QCoreApplication::processEvents();
         QCOMPARE(Shown(), QStringList({"Clean Verb"}));
+        // Ctrl+F from a drop-down list (which would take the key for its search by typing) goes
+        // back to the search box.
+        tags->setFocus();
+        QTest::keyClick(tags, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), SearchBox());
+        QCOMPARE(tags->currentIndex(), 1);
     }
 
     void sortsByAColumnAndBySimilarity() {

@@ -203,9 +203,6 @@ QVariant ArchiveModel::data(const QModelIndex& index, int role) const {
         if (column == kFavourite && row->favourite) return FavouritePicture();
         if (column == kName && (row->damaged || row->hidden)) return row->damaged ? DamagedPicture() : HiddenPicture();
         return {};
-    case Qt::CheckStateRole:
-        // The favourite is a state a screen reader speaks; the picture shows it.
-        return column == kFavourite ? QVariant(row->favourite ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::AccessibleTextRole:
         if (column == kName) {
             QString text = RowText(index.row());
@@ -213,6 +210,7 @@ QVariant ArchiveModel::data(const QModelIndex& index, int role) const {
             if (row->hidden) text += QStringLiteral(", hidden");
             return text;
         }
+        // The picture shows the favourite; a screen reader speaks it.
         if (column == kFavourite) return row->favourite ? QStringLiteral("favourite") : QStringLiteral("not favourite");
         return data(index, Qt::DisplayRole).toString();
     case Qt::ToolTipRole:

@@ -31,6 +31,7 @@
 #include "model/tables/AlgorithmInfo.h"
 #include "ui/archive/ArchiveModel.h"
 #include "ui/archive/ArchivePreview.h"
+#include "ui/archive/ArchiveTexts.h"
 #include "ui/archive/ArchiveView.h"
 #include "ui/archive/ImportJob.h"
 #include "ui/archive/TagDialog.h"
@@ -96,14 +97,6 @@ constexpr const char* kAllCategories = "All categories";
 constexpr const char* kAllBlocks = "All blocks";
 constexpr const char* kAllTags = "All tags";
 
-QString Quoted(const std::string& name) {
-    return QStringLiteral("\u201C%1\u201D").arg(QString::fromStdString(name));
-}
-
-QString Patches(size_t n) {
-    return n == 1 ? QStringLiteral("1 patch") : QStringLiteral("%L1 patches").arg(n);
-}
-
 } // namespace
 
 ArchiveWindow::ArchiveWindow(std::unique_ptr<Archive> archive_, VF1MIDI& midi_, Links links_, QWidget* owner)
@@ -121,6 +114,7 @@ ArchiveWindow::ArchiveWindow(std::unique_ptr<Archive> archive_, VF1MIDI& midi_, 
     searchTimer.setSingleShot(true);
     searchTimer.setInterval(0);
     connect(&searchTimer, &QTimer::timeout, this, &ArchiveWindow::Search);
+    TakeKeys();
 }
 
 ArchiveWindow::~ArchiveWindow() {
@@ -276,38 +270,49 @@ void ArchiveWindow::Connect() {
 }
 
 // The window's own keys. It stands above the main window as a tool window, whose shortcuts stay
-// live while it is active: the same keys as shortcuts of both would cancel each other out, so the
-// window takes its keys before any shortcut sees them. A text box that has a use for a key (Ctrl+Z
-// in the note) takes it first.
-bool ArchiveWindow::RunKey(const QKeyEvent* event, bool run) {
+// live while it is active: the same keys as shortcuts of both would cancel each other out, and a
+// drop-down list would take a Ctrl key for its search by typing. So each control of the window
+// hands its keys to the window before any shortcut or the control sees them; only a text box
+// keeps its own undo and redo.
+bool ArchiveWindow::RunKey(const QKeyEvent* event, QObject* receiver, bool run) {
     const QKeyCombination keys(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
-    const std::pair<QKeyCombination, void (ArchiveWindow::*)()> table[] = {
-        {Qt::CTRL | Qt::Key_F, &ArchiveWindow::FocusSearch},
-        {Qt::CTRL | Qt::Key_I, &ArchiveWindow::ImportFiles},
-        {Qt::CTRL | Qt::Key_Z, &ArchiveWindow::UndoRemoval},
-        {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, &ArchiveWindow::RedoRemoval},
-        {Qt::CTRL | Qt::Key_Y, &ArchiveWindow::RedoRemoval},
-        {Qt::CTRL | Qt::Key_E, &ArchiveWindow::ExportToBank},
-        {Qt::CTRL | Qt::SHIFT | Qt::Key_E, &ArchiveWindow::ExportToFiles},
+    struct Key {
+        QKeyCombination keys;
+        void (ArchiveWindow::*action)();
+        bool textHasIt; // a text box's own key
     };
-    for (const auto& [combination, action] : table) {
-        if (combination != keys) continue;
-        if (run) (this->*action)();
+    static const Key table[] = {
+        {Qt::CTRL | Qt::Key_F, &ArchiveWindow::FocusSearch, false},
+        {Qt::CTRL | Qt::Key_I, &ArchiveWindow::ImportFiles, false},
+        {Qt::CTRL | Qt::Key_Z, &ArchiveWindow::UndoRemoval, true},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, &ArchiveWindow::RedoRemoval, true},
+        {Qt::CTRL | Qt::Key_Y, &ArchiveWindow::RedoRemoval, true},
+        {Qt::CTRL | Qt::Key_E, &ArchiveWindow::ExportToBank, false},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_E, &ArchiveWindow::ExportToFiles, false},
+    };
+    const bool text = qobject_cast<QLineEdit*>(receiver) != nullptr || qobject_cast<QPlainTextEdit*>(receiver) != nullptr;
+    for (const Key& key : table) {
+        if (key.keys != keys || (key.textHasIt && text)) continue;
+        if (run) (this->*key.action)();
         return true;
     }
     return false;
 }
 
-bool ArchiveWindow::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && RunKey(static_cast<QKeyEvent*>(event), false)) {
-        event->accept();
-        return true;
-    }
-    return QDialog::event(event);
+void ArchiveWindow::TakeKeys() {
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
-void ArchiveWindow::keyPressEvent(QKeyEvent* event) {
-    if (!RunKey(event, true)) QDialog::keyPressEvent(event);
+bool ArchiveWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (RunKey(key, watched, event->type() == QEvent::KeyPress)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ArchiveWindow::FocusSearch() {
@@ -357,10 +362,16 @@ void ArchiveWindow::RestorePlace(QWidget* owner) {
             return;
         }
     }
+    // Over the window it belongs to, on the screen that shows it, whole where the screen allows.
     const QWidget* over = owner ? owner->window() : nullptr;
-    if (over) move(over->frameGeometry().center() - rect().center());
-    else if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    const QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect room = screen->availableGeometry();
+    QRect place(QPoint(), frameGeometry().size().expandedTo(size()));
+    place.moveCenter(over ? over->frameGeometry().center() : room.center());
+    place.moveLeft(std::max(room.left(), std::min(place.left(), room.right() - place.width() + 1)));
+    place.moveTop(std::max(room.top(), std::min(place.top(), room.bottom() - place.height() + 1)));
+    move(place.topLeft());
 }
 
 void ArchiveWindow::StorePlace() {
@@ -427,7 +438,8 @@ void ArchiveWindow::Search() {
     searchTimer.stop();
     const std::optional<int64_t> current = preview->Shown();
     if (model->SetQuery(QueryNow())) ShowCount();
-    if (current) SelectPatch(*current);
+    // The patch shown stays selected while the search still finds it; else the preview empties.
+    if (current && model->RowOf(*current) >= 0) SelectPatch(*current);
 }
 
 void ArchiveWindow::Refresh() {

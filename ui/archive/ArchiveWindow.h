@@ -128,15 +128,15 @@ class ArchiveWindow : public QDialog {
     void reject() override;
 
   protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    // Runs (or, with run false, only recognises) one of the window's own keys.
-    bool RunKey(const QKeyEvent* event, bool run);
+    // Runs (or, with run false, only recognises) one of the window's own keys, pressed in receiver.
+    bool RunKey(const QKeyEvent* event, QObject* receiver, bool run);
+    void TakeKeys();
     void FocusSearch();
     void SelectRow(int row);
     void SetUpControls();

@@ -17,6 +17,7 @@
 #include "model/Report.h"
 #include "ui/archive/ArchiveModel.h"
 #include "ui/archive/ArchivePreview.h"
+#include "ui/archive/ArchiveTexts.h"
 #include "ui/archive/ArchiveView.h"
 #include "ui/archive/ArchiveWindow.h"
 #include "ui/archive/ImportJob.h"
@@ -25,14 +26,6 @@
 #include "ui/widgets/MokCheckBox.h"
 
 namespace {
-
-QString Quoted(const std::string& name) {
-    return QStringLiteral("\u201C%1\u201D").arg(QString::fromStdString(name));
-}
-
-QString Patches(size_t n) {
-    return n == 1 ? QStringLiteral("1 patch") : QStringLiteral("%L1 patches").arg(n);
-}
 
 // A damaged patch stays in the archive: sent, opened or written out it would get fresh checksums
 // and look sound.

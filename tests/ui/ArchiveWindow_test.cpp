@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QtTest>
 
@@ -331,6 +332,18 @@ class ArchiveWindowTest : public QObject, VirtualUnitRig {
         manager->History().Undo(2);
         QCOMPARE(Trimmed(manager->Bank(2)->GetAt(4)->GetName()), wasAt5);
         QCOMPARE(Trimmed(manager->Bank(2)->GetAt(201)->GetName()), wasLast);
+
+        // Onto the main window's patch list: it opens.
+        const int before = window->Patches().GetCount();
+        QWidget* patchList = window->PatchListView()->viewport();
+        const QPoint middle = patchList->rect().center();
+        QDragEnterEvent enterList(middle, offered, &drag, Qt::LeftButton, {});
+        QApplication::sendEvent(patchList, &enterList);
+        QVERIFY(enterList.isAccepted());
+        QDropEvent dropOnList(middle, offered, &drag, Qt::LeftButton, {});
+        QApplication::sendEvent(patchList, &dropOnList);
+        QTRY_COMPARE(window->Patches().GetCount(), before + 1);
+        QCOMPARE(window->Patches().GetCurrent()->GetPatchData(), seeds[3]);
     }
 
     void threeRowsExportedMakeABankWithThemInA1ToA3() {
@@ -388,6 +401,43 @@ class ArchiveWindowTest : public QObject, VirtualUnitRig {
                                                   "0 damaged, 1 skipped"));
         Type(QStringLiteral("imported"));
         QCOMPARE(M().Count(), 202);
+    }
+
+    void previewsVersionsAndSightingsAndKeepsThePlace() {
+        // A save of an edit of "Big Hall" as "Big Hall 2": the one made from the other.
+        {
+            const std::unique_ptr<Archive> archive = Reopened();
+            Sighted saved;
+            saved.data = Made(3, "Big Hall 2", 5);
+            saved.kind = SightingKind::Saved;
+            saved.place = {Place::Type::File, "/banks/hall2.syx", std::nullopt};
+            saved.openedAs = seeds[3];
+            archive->Record(std::span(&saved, 1));
+        }
+        W().Search();
+        Select(QStringLiteral("Big Hall 2"));
+        auto* history = qobject_cast<QListWidget*>(W().ControlById(Id::kHistory));
+        QCOMPARE(history->count(), 2);
+        QCOMPARE(history->item(0)->text(), QStringLiteral("Made from: Big Hall"));
+        QVERIFY(history->item(1)->text().endsWith(QStringLiteral("saved  hall2.syx")));
+        // Enter on a version shows it.
+        history->setCurrentRow(0);
+        emit history->itemActivated(history->item(0));
+        QCOMPARE(W().Preview().Shown(), IdOf(QStringLiteral("Big Hall")));
+        QVERIFY(history->item(0)->text().startsWith(QStringLiteral("Made into: Big Hall 2")));
+
+        // Moved and made larger, closed and made anew: where it was left.
+        W().SetPlaceFile(Path("archive-window").toStdString());
+        const QRect place(W().geometry().topLeft() + QPoint(7, 5), W().size() + QSize(40, 30));
+        W().setGeometry(place);
+        W().hide();
+        link.reset();
+        link = std::make_unique<ArchiveLink>(ArchivePath());
+        link->Watch(*window, *manager, VF1MIDI::Instance());
+        link->SetPlaceFile(Path("archive-window").toStdString());
+        archiveWindow = link->OpenWindow(window.get());
+        QVERIFY(archiveWindow);
+        QCOMPARE(W().geometry(), place);
     }
 
     void everyControlIsNamedAndReachedByTab() {

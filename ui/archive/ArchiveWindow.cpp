@@ -184,7 +184,7 @@ void ArchiveWindow::SetUpControls() {
     history->setAccessibleName(QStringLiteral("Versions and sightings"));
     note->setAccessibleName(QStringLiteral("Note"));
     Control<QLabel>(controls, kNoteLabel)->setBuddy(note);
-    statusLine->setAccessibleName(QStringLiteral("Status"));
+    // The status line's name is its text, so that a screen reader reads what it says.
     progress->setAccessibleName(QStringLiteral("Import"));
 
     // The unit's colours: red around, the display's lime where patches are shown and typed.

@@ -17,41 +17,17 @@
 #include "model/Report.h"
 #include "model/VF1Algorithm.h"
 #include "model/tables/AlgorithmInfo.h"
+#include "tests/ui/xvfb/PointerDrag.h"
 #include "ui/archive/ArchiveModel.h"
 #include "ui/archive/ArchiveView.h"
 #include "ui/archive/ArchiveWindow.h"
 #include "ui/librarian/VF1BankDlg.h"
 #include "ui/librarian/VF1BankListBox.h"
 
-namespace {
-
-std::string Name(const VF1Bank& bank, int slot) {
-    std::string name = bank.GetAt(slot)->GetName();
-    name.erase(name.find_last_not_of(' ') + 1);
-    return name;
-}
-
-} // namespace
-
 class ArchiveDragTest : public QObject {
     Q_OBJECT
 
   private:
-    // Presses at from, moves in steps to to and releases there.
-    void Drag(QPoint from, QPoint to) {
-        QStringList args{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                         QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousedown"),
-                         QStringLiteral("1")};
-        for (int step = 1; step <= 8; ++step) {
-            const QPoint at = from + (to - from) * step / 8;
-            args << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove")
-                 << QString::number(at.x()) << QString::number(at.y());
-        }
-        args << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
-        xdotool.start(QStringLiteral("xdotool"), args);
-        QVERIFY(xdotool.waitForStarted());
-    }
-
     QTemporaryDir dir;
     QProcess xdotool;
     MessageHandler previousHandler;
@@ -98,13 +74,12 @@ class ArchiveDragTest : public QObject {
         const QRect second = results->visualRect(window.Model().index(1, 0));
         const QPoint from = results->viewport()->mapToGlobal(second.center());
         VF1BankListBox* list = manager.List(2);
-        const std::string wasAt5 = Name(*manager.Bank(2), 4);
+        const std::string wasAt5 = SlotName(*manager.Bank(2), 4);
         const QPoint to = list->viewport()->mapToGlobal(list->visualItemRect(list->item(4)).center());
-        Drag(from, to);
-        QTRY_COMPARE_WITH_TIMEOUT(Name(*manager.Bank(2), 4), std::string("Archived Two"), 10000);
-        QCOMPARE(Name(*manager.Bank(2), 5), wasAt5);
-        if (xdotool.state() != QProcess::NotRunning) QVERIFY(xdotool.waitForFinished(5000));
-        QCOMPARE(xdotool.exitCode(), 0);
+        QVERIFY(StartPointerDrag(xdotool, from, to, {}, 8));
+        QTRY_COMPARE_WITH_TIMEOUT(SlotName(*manager.Bank(2), 4), std::string("Archived Two"), 10000);
+        QCOMPARE(SlotName(*manager.Bank(2), 5), wasAt5);
+        QVERIFY(PointerDragDone(xdotool));
         // The archive keeps what was dragged out of it.
         QCOMPARE(window.Model().Count(), 2);
     }

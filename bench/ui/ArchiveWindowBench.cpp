@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "bench/ui/WindowBenchMain.h"
 #include "midi/VF1MIDI.h"
 #include "model/Report.h"
 #include "tests/support/TestSupport.h"
@@ -185,14 +186,5 @@ BENCHMARK(BM_ArchiveWindow_ScrollAll)->Iterations(1)->Unit(benchmark::kMilliseco
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    // The offscreen platform's notes about window stacking would fill the report.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    InstallFontSubstitutions();
-    SetMessageHandler([](const std::string&, MessageStyle) { return 1; });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv);
 }

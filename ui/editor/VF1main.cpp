@@ -1,11 +1,10 @@
 #include "ui/editor/VF1main.h"
 
 #include <QComboBox>
-#include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -86,6 +85,9 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
     history->SetCurrent(patchList.GetCurrentIndex());
     SetUpHistoryKeys();
     connect(history.get(), &PatchHistory::changed, this, &VF1main::ShowComparing);
+    // The archive window, from anywhere in the window.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated, this,
+            &VF1main::archiveRequested);
 
     initialised = true;
     listNotify = true;
@@ -374,6 +376,7 @@ bool VF1main::LoadPatchFromFile(const QString& path) {
     const PatchRead read = ::LoadPatchFile(path.toStdString());
     if (!read || !patchList.LoadFromPatchData(*read)) return false;
     InsertPatchRow(QStringLiteral("file"));
+    emit patchOpened(*read, QFileInfo(path).absoluteFilePath());
     return true;
 }
 
@@ -412,17 +415,22 @@ void VF1main::SavePatch() {
 
 bool VF1main::SavePatchToFile(const QString& path) {
     history->Flush();
-    if (!::SavePatchFile(patchList.GetCurrent()->GetPatchData(), midi.GetDeviceID(), path.toStdString()))
-        return false;
+    const PatchData data = patchList.GetCurrent()->GetPatchData();
+    if (!::SavePatchFile(data, midi.GetDeviceID(), path.toStdString())) return false;
+    const PatchData origin = history->Reference(patchList.GetCurrentIndex());
     history->MarkStored();
+    emit patchSaved(data, QFileInfo(path).absoluteFilePath(), origin);
     return true;
 }
 
 void VF1main::SendCurrentPatch() {
     history->Flush();
     const PatchTarget target = ChosenTarget();
-    if (!midi.SendPatch(patchList.GetCurrent()->GetPatchData(), target)) return;
+    const PatchData data = patchList.GetCurrent()->GetPatchData();
+    if (!midi.SendPatch(data, target)) return;
+    const PatchData origin = history->Reference(patchList.GetCurrentIndex());
     history->MarkStored();
+    emit patchSent(data, target, origin);
     if (!target.ToMemory()) ShowRealTimeEdits();
 }
 
@@ -433,6 +441,7 @@ void VF1main::RequestPatch() {
     if (reception.result != ReceiveResult::Received) return;
     if (!patchList.LoadFromPatchData(reception.data)) return;
     InsertPatchRow(target.ToMemory() ? QString::fromLatin1(SlotName(target.slot)) : QStringLiteral("edit"));
+    emit patchReceived(reception.data, target);
     if (!target.ToMemory()) ShowRealTimeEdits();
 }
 
@@ -441,6 +450,14 @@ bool VF1main::OpenBankPatch(const PatchImage& image, int bankNumber, int index) 
     const PatchRead read = PatchFromImage(image);
     if (!read || !patchList.LoadFromPatchData(*read)) return false;
     InsertPatchRow(QString::fromStdString(Format("%d:%s", bankNumber, SlotName(index))));
+    emit bankPatchOpened(*read, bankNumber, index);
+    return true;
+}
+
+bool VF1main::OpenArchivePatch(const PatchData& data) {
+    history->Leave();
+    if (!patchList.LoadFromPatchData(data)) return false;
+    InsertPatchRow(QStringLiteral("archive"));
     return true;
 }
 
@@ -514,20 +531,6 @@ void VF1main::RandomizePatch() {
 }
 
 // ---- Undo, redo and Compare
-
-void VF1main::SetUpHistoryKeys() {
-    // Window-wide, except where a text box keeps these keys for its own typing.
-    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Undo)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, &VF1main::Undo);
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, &VF1main::Redo);
-    // C compares while the diagram (its buttons or its panels) has the focus.
-    for (QWidget* diagramPart : {static_cast<QWidget*>(lcdPicture), static_cast<QWidget*>(paramPanelFrame)})
-        connect(new QShortcut(QKeySequence(Qt::Key_C), diagramPart, nullptr, nullptr,
-                              Qt::WidgetWithChildrenShortcut),
-                &QShortcut::activated, this, &VF1main::Compare);
-}
 
 bool VF1main::PutPatchData(const PatchData& data) {
     const int selected = patchList.GetCurrent()->GetSelectedIndex();
@@ -664,24 +667,6 @@ void VF1main::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void VF1main::contextMenuEvent(QContextMenuEvent* event) {
-    // The window's own menu: the platform's system menu is not the same on every desktop.
-    QMenu menu(this);
-    // A parameter's name is shown as it is: an ampersand in it is no mnemonic.
-    auto plain = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
-    menu.addAction(plain(history->UndoText()), this, &VF1main::Undo)->setEnabled(history->CanUndo());
-    menu.addAction(plain(history->RedoText()), this, &VF1main::Redo)->setEnabled(history->CanRedo());
-    QAction* compare = menu.addAction(QStringLiteral("Compare"), this, &VF1main::Compare);
-    compare->setCheckable(true);
-    compare->setChecked(history->IsComparing());
-    compare->setEnabled(history->IsComparing() || history->IsEdited(patchList.GetCurrentIndex()));
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("MIDI Settings..."), this, &VF1main::OpenMidiSettings);
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("&About Quellin..."), this, &VF1main::ShowAbout);
-    menu.exec(event->globalPos());
 }
 
 void VF1main::paintEvent(QPaintEvent* event) {

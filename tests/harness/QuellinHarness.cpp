@@ -5,9 +5,10 @@
 //   quellin_harness --screenshot NAME    opens one of the dialogs after start (message, midi,
 //                                        about, receive-patch, receive-bank, send-bank), shows
 //                                        the Global section (expanded), the bank manager with
-//                                        two banks (banks), an algorithm's diagram (algorithm-N)
-//                                        or a block's panel (panel-master, panel-modulation,
-//                                        panel-delay), for scripts/screenshot.
+//                                        two banks (banks), an algorithm's diagram (algorithm-N),
+//                                        a block's panel (panel-master, panel-modulation,
+//                                        panel-delay) or a sound-design window (mutate, morph,
+//                                        hill-climb), for scripts/screenshot.
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,15 +23,21 @@
 #include <vector>
 
 #include "app/VF1App.h"
+#include "design/Mutate.h"
 #include "midi/VF1MIDI.h"
+#include "model/Random.h"
 #include "model/Report.h"
 #include "model/tables/AlgorithmInfo.h"
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/VF1SendBankDlg.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXControlWnd.h"
+#include "ui/editor/VF1HillClimbDlg.h"
+#include "ui/editor/VF1MorphDlg.h"
+#include "ui/editor/VF1MutateDlg.h"
 #include "ui/editor/VF1main.h"
 #include "ui/librarian/VF1BankDlg.h"
+#include "ui/widgets/MokSliderCtrl.h"
 
 namespace {
 
@@ -112,9 +119,43 @@ bool ShowPanel(VF1main& window, const std::string& name) {
     return false;
 }
 
+// The sound-design windows at work on a named patch of "Gtr Multi 1": Mutate with a block locked,
+// Morph a little past half way toward a second patch, Hill-climb in its second round with a
+// candidate auditioned and two marked. The seeds are fixed, so the pictures come out the same.
+bool ShowDesignWindow(VF1main& window, const std::string& name) {
+    if (name != "mutate" && name != "morph" && name != "hill-climb") return false;
+    ChooseAlgorithm(window, 0);
+    window.Patches().GetCurrent()->SetName("Crunch Lead");
+    window.ShowRestoredPatch(1);
+    window.SetBlockLocked(3, true);
+    SeedRandom(2010);
+    if (name == "mutate") {
+        VF1MutateDlg* panel = window.OpenMutate();
+        panel->SetAmount(35);
+    } else if (name == "morph") {
+        MutateOptions options;
+        options.amount = 80;
+        options.seed = 7;
+        PatchData partner = Mutate(window.Patches().GetCurrent()->GetPatchData(), options).data;
+        window.KeepPatch(partner, partner);
+        VF1MorphDlg* morph = window.OpenMorph();
+        auto* slider = qobject_cast<MokSliderCtrl*>(morph->ControlById(VF1MorphDlg::kSlider));
+        slider->MoveTo(60);
+    } else {
+        VF1HillClimbDlg* climb = window.OpenHillClimb();
+        climb->SetMarked(2, true);
+        climb->SetMarked(5, true);
+        climb->Next();
+        climb->SetMarked(1, true);
+        climb->SetMarked(6, true);
+        climb->Audition(6);
+    }
+    return true;
+}
+
 void OpenForScreenshot(VF1main& window, const std::string& name) {
     QTimer::singleShot(300, &window, [&window, name] {
-        if (ShowPanel(window, name)) return;
+        if (ShowPanel(window, name) || ShowDesignWindow(window, name)) return;
         if (name == "banks") {
             ShowBanks(window);
         } else if (name.rfind("algorithm-", 0) == 0) {

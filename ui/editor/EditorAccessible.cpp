@@ -19,6 +19,8 @@ class BlockButtonAccessible : public QAccessibleWidget {
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
             return QString::fromStdString(Button()->GetBlock()->GetName());
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            return Button()->IsLocked() ? QStringLiteral("locked") : QString();
         return QAccessibleWidget::text(t);
     }
 

@@ -25,6 +25,10 @@ class VF1FXButton : public QAbstractButton {
     // Selecting keeps the on/off half of the state: 0 becomes 2, 1 becomes 3, and back.
     void Select();
     void Deselect();
+    // A locked block keeps its values through the sound-design tools and Randomize; its button
+    // shows a padlock.
+    void SetLocked(bool locked);
+    bool IsLocked() const { return locked; }
 
     QSize sizeHint() const override;
 
@@ -46,4 +50,5 @@ class VF1FXButton : public QAbstractButton {
     VF1Effect* block;
     int state = 0;
     std::array<QPixmap, 4> pictures;
+    bool locked = false;
 };

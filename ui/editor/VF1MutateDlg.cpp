@@ -1,9 +1,7 @@
 #include "ui/editor/VF1MutateDlg.h"
 
-#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 
 #include <array>
 
@@ -69,11 +67,8 @@ VF1MutateDlg::VF1MutateDlg(VF1main& window_) : QDialog(&window_), window(window_
     connect(apply, &QPushButton::clicked, this, &VF1MutateDlg::Apply);
     connect(Control<QPushButton>(controls, kClose), &QPushButton::clicked, this, &QDialog::close);
     connect(&window, &VF1main::diagramChanged, this, &VF1MutateDlg::Refresh);
-    // Undo and redo of the main window reach it from here too: apply, listen, take it back.
-    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, &window, &VF1main::Undo);
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, &window, &VF1main::Redo);
+    // Undo and redo: the main window's keys reach it from here too (a tool window leaves its
+    // parent's shortcuts working), so one can apply, listen and take it back without leaving.
     Refresh();
 }
 

@@ -30,6 +30,7 @@
 #include "model/RealTime.h"
 #include "model/tables/AlgorithmInfo.h"
 #include "tests/ui/VirtualUnitRig.h"
+#include "tests/ui/WhenModal.h"
 #include "ui/editor/CandidateButton.h"
 #include "ui/editor/DesignEdits.h"
 #include "ui/editor/PatchHistory.h"
@@ -72,20 +73,6 @@ class Arrivals {
 bool BlockBytesEqual(const PatchData& a, const PatchData& b, const BlockSpan& span) {
     const int from = kHeaderHalfSize + span.start;
     return std::equal(a.begin() + from, a.begin() + from + span.size, b.begin() + from);
-}
-
-// Runs action on the first popup menu once it is up, then closes it.
-void WhenMenu(std::function<void(QMenu*)> action) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            action(menu);
-            menu->close();
-        }
-    });
-    poll->start(10);
 }
 
 } // namespace
@@ -146,6 +133,7 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
                     QCOMPARE(action->isChecked(), !locked);
                     action->trigger();
                 }
+            menu->close();
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(button, &event);

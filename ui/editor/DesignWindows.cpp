@@ -48,6 +48,14 @@ void ShowPercent(MokSliderCtrl* slider, VF1ValueBox* box, int percent) {
     box->setText(PercentText(slider->GetPos()));
 }
 
+void SetUpAmount(MokSliderCtrl* slider, VF1ValueBox* box) {
+    slider->SetRange(1, 100);
+    slider->setAccessibleName(QStringLiteral("Amount"));
+    box->setAccessibleName(QStringLiteral("Amount"));
+    QObject::connect(slider, &MokSliderCtrl::scrolled, box,
+                     [slider, box] { ShowPercent(slider, box, slider->GetPos()); });
+}
+
 uint32_t DrawDesignSeed() {
     const auto high = static_cast<uint32_t>(RandomDraw());
     return high << 15 | static_cast<uint32_t>(RandomDraw());

@@ -26,6 +26,9 @@ VF1ValueBox* MakeValueBox(QWidget* parent);
 // Shows percent on the slider and in the box, and tells assistive technology the slider's value
 // as the box shows it.
 void ShowPercent(MokSliderCtrl* slider, VF1ValueBox* box, int percent);
+// An amount from 1 to 100 % on the slider and in the box beside it, both named "Amount", the box
+// following the slider.
+void SetUpAmount(MokSliderCtrl* slider, VF1ValueBox* box);
 QString PercentText(int percent);
 
 // A seed for a design function from the program's random generator (seeded at start): 30 bits.

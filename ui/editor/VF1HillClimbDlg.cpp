@@ -117,9 +117,7 @@ VF1HillClimbDlg::VF1HillClimbDlg(VF1main& window_) : QDialog(&window_), window(w
     next = Control<QPushButton>(controls, kNext);
     keep = Control<QPushButton>(controls, kKeep);
 
-    amountSlider->SetRange(1, 100);
-    amountSlider->setAccessibleName(QStringLiteral("Amount"));
-    amountBox->setAccessibleName(QStringLiteral("Amount"));
+    SetUpAmount(amountSlider, amountBox);
     seedBox->setAccessibleName(QStringLiteral("Seed"));
     seedBox->setValidator(new QIntValidator(0, kMaxSeed, seedBox));
     hint->setTextFormat(Qt::PlainText);
@@ -127,7 +125,6 @@ VF1HillClimbDlg::VF1HillClimbDlg(VF1main& window_) : QDialog(&window_), window(w
     ApplyLcdColours(seedBox);
     switches->SetCheck(window.Locks().SwitchesUnlocked() ? 1 : 0);
 
-    connect(amountSlider, &MokSliderCtrl::scrolled, this, [this] { SetAmount(amountSlider->GetPos()); });
     connect(switches, &QAbstractButton::clicked, this, [this] {
         locks.switchesUnlocked = switches->GetCheck() != 0;
         window.Locks().SetSwitchesUnlocked(locks.switchesUnlocked);

@@ -51,15 +51,12 @@ VF1MutateDlg::VF1MutateDlg(VF1main& window_) : QDialog(&window_), window(window_
     // Return applies; it is what the panel is for.
     apply->setDefault(true);
 
-    amountSlider->SetRange(1, 100);
-    amountSlider->setAccessibleName(QStringLiteral("Amount"));
-    amountBox->setAccessibleName(QStringLiteral("Amount"));
+    SetUpAmount(amountSlider, amountBox);
     locksLabel->setTextFormat(Qt::PlainText);
     ApplyDesignLook(this, controls);
     SetAmount(kDefaultAmount);
     ChooseScope(false);
 
-    connect(amountSlider, &MokSliderCtrl::scrolled, this, [this] { ShowAmount(); });
     connect(selectedBlock, &QAbstractButton::clicked, this, [this] { ChooseScope(false); });
     connect(wholePatch, &QAbstractButton::clicked, this, [this] { ChooseScope(true); });
     connect(switches, &QAbstractButton::clicked, this,
@@ -83,10 +80,6 @@ int VF1MutateDlg::Amount() const {
 
 void VF1MutateDlg::SetAmount(int percent) {
     ShowPercent(amountSlider, amountBox, percent);
-}
-
-void VF1MutateDlg::ShowAmount() {
-    ShowPercent(amountSlider, amountBox, amountSlider->GetPos());
 }
 
 bool VF1MutateDlg::WholePatch() const {

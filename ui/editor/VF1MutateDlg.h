@@ -48,7 +48,6 @@ class VF1MutateDlg : public QDialog {
 
   private:
     void ChooseScope(bool whole);
-    void ShowAmount();
 
     VF1main& window;
     ControlMap controls;

@@ -11,6 +11,7 @@ struct EmulateOptions {
     std::string bank;
     std::string save;
     bool fast = false;
+    int deviceId = 0; // the one the unit answers on
 };
 
 int RunEmulate(const EmulateOptions& options);

@@ -66,9 +66,10 @@ constexpr std::array kControls = {
 
 constexpr Id kLabelFontControls[] = {
     Id::kNameLabel,      Id::kCategoryLabel, Id::kAlgorithmLabel,  Id::kBankPatchLabel, Id::kAboutLabel,
-    Id::kRandomizeLabel, Id::kPatchToBank,   Id::kRandomizeEffect, Id::kRandomizePatch, Id::kPatchNumberList,
-    Id::kDesign};
-constexpr Id kSmallFontControls[] = {Id::kNameBox, Id::kAlgorithmList, Id::kCategoryList, Id::kPatchList};
+    Id::kRandomizeLabel, Id::kPatchToBank,   Id::kRandomizeEffect, Id::kRandomizePatch, Id::kPatchNumberList};
+// The Design button's word fits its narrow room only in the lists' font.
+constexpr Id kSmallFontControls[] = {Id::kNameBox, Id::kAlgorithmList, Id::kCategoryList, Id::kPatchList,
+                                     Id::kDesign};
 constexpr Id kCheckBoxes[] = {Id::kRealTimeEdits, Id::kAutoSend, Id::kTargetEdit, Id::kTargetA, Id::kTargetB};
 // The boxes drawn as the LCD's.
 constexpr Id kLcdBoxes[] = {Id::kNameBox, Id::kAlgorithmList, Id::kCategoryList, Id::kPatchNumberList};

@@ -440,7 +440,12 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
         QVERIFY(climb->Card(5)->accessibleDescription().contains(QStringLiteral("auditioned")));
         const int rows = W().Patches().GetCount();
         const int current = W().Patches().GetCurrentIndex();
+        QSignalSpy kept(&W(), &VF1main::patchKept);
         Click(keep);
+        // Where the archive hears of it: once, with the patch the climb started from.
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0][0].toInt(), rows);
+        QVERIFY(kept[0][1].value<PatchData>() == origin);
         QCOMPARE(W().Patches().GetCount(), rows + 1);
         QCOMPARE(W().Patches().GetCurrentIndex(), current);
         QCOMPARE(W().PatchListView()->Text(rows, VF1PatchListCtrl::kFromColumn), QStringLiteral("climb"));

@@ -121,8 +121,9 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
             if (pair->button->GetId() == VF1FXButton::kFirstId + block) return pair->button.get();
         return nullptr;
     }
-    // Locks or unlocks a block as the user does: from the diagram's context menu.
-    void LockFromMenu(int block, bool locked) {
+    // Locks or unlocks a block as the user does: from the diagram's context menu, opened by the
+    // mouse or, on the focused button, by Shift+F10.
+    void LockFromMenu(int block, bool locked, QContextMenuEvent::Reason how = QContextMenuEvent::Mouse) {
         VF1FXButton* button = Button(block);
         QVERIFY(button);
         bool found = false;
@@ -135,8 +136,13 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
                 }
             menu->close();
         });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(button, &event);
+        if (how == QContextMenuEvent::Keyboard) {
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(button, &event);
+        }
         QVERIFY(found);
         QCOMPARE(W().IsBlockLocked(block), locked);
         QCOMPARE(Button(block)->IsLocked(), locked);
@@ -217,7 +223,8 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
     // A locked block keeps its bytes through Mutate at full amount, Randomize "Patch", the
     // hill-climb's rounds and Randomize "Effect" (which then does nothing); so does the Master
     // until it is unlocked. A variable-position block randomised into a locked one's place goes
-    // back to its own. Locks are set from the diagram's menu and shown on the button.
+    // back to its own. Locks are set from the diagram's menu (by mouse or keyboard) and shown on
+    // the button.
     void locksHold() {
         // An algorithm with two variable-position blocks, to lock one of them.
         int number = -1;
@@ -234,7 +241,7 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
         QVERIFY(Patch().GetBlock(master)->IsMaster());
         QVERIFY(W().IsBlockLocked(master));
         QVERIFY(Button(master)->IsLocked());
-        LockFromMenu(locked, true);
+        LockFromMenu(locked, true, QContextMenuEvent::Keyboard);
         QCOMPARE(QAccessible::queryAccessibleInterface(Button(locked))->text(QAccessible::Description),
                  QStringLiteral("locked"));
 

@@ -1,5 +1,6 @@
 #include "ui/editor/VF1main.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QIcon>
@@ -103,6 +104,7 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
     history->PatchAdded(*patchList.GetCurrent());
     history->SetCurrent(patchList.GetCurrentIndex());
     SetUpHistoryKeys();
+    SetUpMenuKey();
 
     initialised = true;
     listNotify = true;
@@ -772,6 +774,17 @@ void VF1main::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void VF1main::SetUpMenuKey() {
+    // Shift+F10 opens the context menu of what has the focus, as the Menu key does: keyboards
+    // without that key reach a block's lock and the rest of the menu too.
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this), &QShortcut::activated, this, [this] {
+        QWidget* focus = focusWidget() ? focusWidget() : this;
+        const QPoint at = focus->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+        QApplication::sendEvent(focus, &event);
+    });
 }
 
 VF1FXButton* VF1main::BlockButtonAt(QContextMenuEvent* event) const {

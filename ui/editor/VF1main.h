@@ -210,6 +210,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void SetUpPatchList();
     void Connect();
     void SetUpHistoryKeys();
+    void SetUpMenuKey();
     // The sound-design windows' entries, for the "Design" button's menu and the context menu.
     void AddDesignActions(QMenu& menu);
 

@@ -48,26 +48,42 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What reached the unit: each message's length and when it arrived.
+// What reached the unit, send by send: when a send's first message arrived and how many bytes
+// it carried. The window sends on its own thread and the built-in unit takes each message as it
+// is sent, so what arrived since the last send ended is the send that ends now.
 class Arrivals {
   public:
-    struct Arrival {
+    struct Send {
         Clock::time_point at;
-        size_t bytes;
+        size_t bytes = 0;
+        int planned = -1; // what the sender said it sent
     };
     void Add(const VirtualUnit::Received& m) {
         const std::lock_guard lock(mutex);
+        if (!open) {
+            sends.push_back({Clock::now(), 0});
+            open = true;
+        }
         // A SysEx message's length counts from its F0 to its F7.
-        list.push_back({Clock::now(), m.length});
+        sends.back().bytes += m.length;
     }
-    std::vector<Arrival> Take() {
+    void EndSend(int planned) {
         const std::lock_guard lock(mutex);
-        return std::exchange(list, {});
+        if (!open) sends.push_back({Clock::now(), 0});
+        sends.back().planned = planned;
+        open = false;
+    }
+    // The sends so far, and whether a send is still open (something arrived after the last end).
+    std::pair<std::vector<Send>, bool> Take() {
+        const std::lock_guard lock(mutex);
+        const bool wasOpen = std::exchange(open, false);
+        return {std::exchange(sends, {}), wasOpen};
     }
 
   private:
     std::mutex mutex;
-    std::vector<Arrival> list;
+    std::vector<Send> sends;
+    bool open = false;
 };
 
 bool BlockBytesEqual(const PatchData& a, const PatchData& b, const BlockSpan& span) {
@@ -301,6 +317,8 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
         QVERIFY(slider->isEnabled());
         const PatchData a = Data();
         const int steps = Steps();
+        arrivals.Take();
+        connect(&morph->Drag(), &MorphDrag::planSent, this, [this](int bytes) { arrivals.EndSend(bytes); });
         const int y = slider->height() / 2;
         QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(0, y));
         const int w = slider->width() - 1;
@@ -318,21 +336,14 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
         QVERIFY(Unit().Patch(-1) == shown);
         QVERIFY(shown == Morph(a, morph->Partners()[0].data, morph->Position() / 100.0).data);
 
-        // What went out together (the block messages of one plan, the patch send's three) reached
-        // the unit together: the unit here takes messages as fast as they come. Each such send
-        // starts no earlier than the wire has carried the one before it, at 3125 bytes a second
-        // (a millisecond of slack for the unit's thread).
-        struct Send {
-            Clock::time_point at;
-            size_t bytes;
-        };
-        std::vector<Send> sends;
-        for (const Arrivals::Arrival& arrival : arrivals.Take()) {
-            if (!sends.empty() && arrival.at - sends.back().at < std::chrono::milliseconds(1))
-                sends.back().bytes += arrival.bytes;
-            else sends.push_back({arrival.at, arrival.bytes});
-        }
+        // Each send of the drag (the block messages of one plan, or the patch send's three) is the
+        // bytes its plan counted, and starts no earlier than the wire has carried the one before
+        // it, at 3125 bytes a second (a millisecond of slack for the clocks); nothing else reached
+        // the unit.
+        const auto [sends, strays] = arrivals.Take();
+        QVERIFY(!strays);
         QVERIFY(sends.size() > 2);
+        for (const Arrivals::Send& send : sends) QCOMPARE(send.bytes, static_cast<size_t>(send.planned));
         for (size_t i = 1; i < sends.size(); ++i) {
             const double gap = std::chrono::duration<double>(sends[i].at - sends[i - 1].at).count();
             const double needed = static_cast<double>(sends[i - 1].bytes) / kMidiWireBytesPerSecond;

@@ -140,5 +140,8 @@ void MorphDrag::Pump() {
         sender.reset();
         return;
     }
-    sender->Sent(shown, step.plan, now);
+    // The wire is busy from the moment the driver has the bytes: a send that waited for the
+    // processor must not make the next one come early.
+    sender->Sent(shown, step.plan, Now());
+    emit planSent(step.plan.bytes);
 }

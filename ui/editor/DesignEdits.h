@@ -47,6 +47,10 @@ class MorphDrag : public QObject {
     // The unit holds the patch shown, or real-time editing is off and it follows nothing.
     bool Settled() const;
 
+  signals:
+    // What the drag sent at once, bytes in all, has gone to the driver.
+    void planSent(int bytes);
+
   private:
     // Sends what the unit has not heard yet if the wire is free, else asks again once it is.
     void Pump();

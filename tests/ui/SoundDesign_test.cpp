@@ -513,10 +513,11 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
             QCOMPARE(QAccessible::queryAccessibleInterface(climb->Mark(c))->text(QAccessible::Name),
                      QStringLiteral("Candidate %1 is good").arg(c + 1));
         }
-        // The focused candidate draws where the keyboard is.
-        const QImage unfocused = climb->Card(0)->grab().toImage();
+        // The candidate that the keyboard reaches draws where the keyboard is.
         QApplication::setActiveWindow(climb);
         QVERIFY(QTest::qWaitForWindowActive(climb));
+        climb->Mark(0)->setFocus(Qt::MouseFocusReason);
+        const QImage unfocused = climb->Card(0)->grab().toImage();
         climb->Card(0)->setFocus(Qt::TabFocusReason);
         QVERIFY(climb->Card(0)->hasFocus());
         QVERIFY(climb->Card(0)->grab().toImage() != unfocused);

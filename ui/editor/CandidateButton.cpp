@@ -6,6 +6,7 @@
 
 #include "ui/editor/LcdPictures.h"
 #include "ui/widgets/Colours.h"
+#include "ui/widgets/FocusMark.h"
 #include "ui/widgets/PixelArt.h"
 
 namespace {
@@ -37,7 +38,7 @@ std::vector<QPoint> Flow(const std::vector<QPixmap>& pictures, int width, int he
 
 } // namespace
 
-CandidateButton::CandidateButton(QWidget* parent) : QAbstractButton(parent) {
+CandidateButton::CandidateButton(QWidget* parent) : QAbstractButton(parent), keyboardFocus(new KeyboardFocus(this)) {
     RegisterLcdPictures();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -112,12 +113,10 @@ void CandidateButton::paintEvent(QPaintEvent*) {
     }
     for (size_t i = 0; i < points.size(); ++i) painter.drawPixmap(area.topLeft() + points[i], pictures[i]);
 
-    if (hasFocus()) {
-        // The keyboard's place: a dotted line inside the frame.
-        painter.setPen(QPen(Colours::DarkGreen, 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(all.adjusted(frame + 1, frame + 1, -frame - 2, -frame - 2));
-    }
+    // The keyboard's place: the program's dotted line inside the frame.
+    if (keyboardFocus->Shows())
+        DrawFocusMark(painter, all.adjusted(frame + 1, frame + 1, -frame - 1, -frame - 1), Colours::DarkGreen,
+                      Colours::Lime);
 }
 
 void CandidateButton::keyPressEvent(QKeyEvent* event) {

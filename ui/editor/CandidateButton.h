@@ -11,6 +11,8 @@
 
 #include <vector>
 
+class KeyboardFocus;
+
 class CandidateButton : public QAbstractButton {
     Q_OBJECT
   public:
@@ -45,4 +47,5 @@ class CandidateButton : public QAbstractButton {
     QString name;
     std::vector<Block> blocks;
     bool auditioned = false;
+    KeyboardFocus* keyboardFocus;
 };

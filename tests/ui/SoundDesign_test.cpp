@@ -503,6 +503,12 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
                 QVERIFY2(!face->text(QAccessible::Name).isEmpty(), qPrintable(control->objectName()));
             }
         }
+        // The amount is read out as its box shows it.
+        auto* mutate = static_cast<VF1MutateDlg*>(dialogs[0]);
+        mutate->SetAmount(35);
+        QCOMPARE(QAccessible::queryAccessibleInterface(mutate->ControlById(VF1MutateDlg::kAmountSlider))
+                     ->text(QAccessible::Value),
+                 QStringLiteral("35%"));
         for (QDialog* dialog : dialogs) dialog->close();
         VF1HillClimbDlg* climb = W().OpenHillClimb();
         for (int c = 0; c < kClimbCandidates; ++c) {

@@ -46,6 +46,7 @@ QString PercentText(int percent) {
 void ShowPercent(MokSliderCtrl* slider, VF1ValueBox* box, int percent) {
     slider->SetPos(percent);
     box->setText(PercentText(slider->GetPos()));
+    slider->SetValueText(box->text());
 }
 
 void SetUpAmount(MokSliderCtrl* slider, VF1ValueBox* box) {

@@ -23,8 +23,8 @@ void ApplyDesignLook(QDialog* dialog, const ControlMap& controls);
 // The controls of Custom rows: a horizontal slider from 0 to 100 and the box that shows its value.
 MokSliderCtrl* MakePercentSlider(QWidget* parent);
 VF1ValueBox* MakeValueBox(QWidget* parent);
-// Shows percent on the slider and in the box. The slider's position is the percent, so a screen
-// reader's bare number is the amount.
+// Shows percent on the slider and in the box, and gives a screen reader the slider's value as the
+// box shows it ("35%").
 void ShowPercent(MokSliderCtrl* slider, VF1ValueBox* box, int percent);
 // An amount from 1 to 100 % on the slider and in the box beside it, both named "Amount", the box
 // following the slider.

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         VF1Settings::SetPath(VF1Settings::Locate(line.settings));
+        if (!line.archive.empty()) app.SetArchivePath(line.archive);
         QStringList files;
         for (const std::string& file : line.files) files.append(QString::fromLocal8Bit(file.c_str()));
         return app.Run({}, files);

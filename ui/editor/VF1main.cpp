@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -84,6 +85,7 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
     history->PatchAdded(*patchList.GetCurrent());
     history->SetCurrent(patchList.GetCurrentIndex());
     SetUpHistoryKeys();
+    SetUpMenuKey();
     connect(history.get(), &PatchHistory::changed, this, &VF1main::ShowComparing);
     // The archive window, from anywhere in the window.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated, this,
@@ -95,6 +97,9 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
 }
 
 VF1main::~VF1main() {
+    // A morph's last drag becomes its step and the unit gets the patch shown, while there is a
+    // history to take the step.
+    CloseDesignWindows();
     // What is open and edited now is what the next start offers.
     WriteSessionNow();
     session.reset();
@@ -191,6 +196,9 @@ void VF1main::Connect() {
     onClick(kPatchToBank, &VF1main::PatchToBank);
     onClick(kRandomizeEffect, &VF1main::RandomizeEffect);
     onClick(kRandomizePatch, &VF1main::RandomizePatch);
+    auto* design = new QMenu(this);
+    AddDesignActions(*design);
+    Control<QPushButton>(controls, kDesign)->setMenu(design);
     connect(Control<QPushButton>(controls, kPreviousBankPatch), &QPushButton::clicked, this,
             [this] { StepBankPatch(SlotStep::Previous); });
     connect(Control<QPushButton>(controls, kNextBankPatch), &QPushButton::clicked, this,
@@ -359,8 +367,9 @@ void VF1main::RemovePatch() {
     // The diagram shows the patch that goes; it goes first.
     DestroyDiagram();
     patchList.RemoveAt(row);
-    // Its history goes with it.
+    // Its history and its locks go with it.
     history->PatchRemoved(row);
+    locks.PatchRemoved(row);
     history->SetCurrent(patchList.GetCurrentIndex());
     patchListView->DeleteRow(row);
     patchListView->SelectRow(patchList.GetCurrentIndex());
@@ -520,12 +529,15 @@ void VF1main::OnBlockLayoutChanged() {
 // ---- Randomize
 
 void VF1main::RandomizeEffect() {
-    randomizer->RandomizeEffect(*patchList.GetCurrent());
+    randomizer->RandomizeEffect(*patchList.GetCurrent(), CurrentLocks());
+    // A move the locks took back is not on the diagram yet.
+    RepositionDiagramBlocks();
     RefreshSelectedPanel();
 }
 
 void VF1main::RandomizePatch() {
-    randomizer->RandomizePatch(*patchList.GetCurrent());
+    randomizer->RandomizePatch(*patchList.GetCurrent(), CurrentLocks());
+    RepositionDiagramBlocks();
     RefreshSelectedPanel();
     RebuildChangeablePanels();
 }
@@ -597,6 +609,12 @@ void VF1main::BuildDiagram() {
     diagram = std::make_unique<VF1FXControlWnd>(patchList.GetCurrent(), paramPanelFrame, lcdPicture);
     diagram->Create();
     connect(diagram->GetButtonWindow(), &VF1FXButtonWnd::openMidiSettings, this, &VF1main::OpenMidiSettings);
+    for (const auto& pair : diagram->GetPairs()) {
+        VF1FXButton* button = pair->button.get();
+        button->SetLocked(IsBlockLocked(button->GetId() - VF1FXButton::kFirstId));
+        connect(button, &VF1FXButton::picked, this, &VF1main::diagramChanged);
+    }
+    emit diagramChanged();
     ShowComparing();
 }
 

@@ -44,7 +44,7 @@ class BankManagerAdapter : public QObject, public BankManagerLink {
     void HideManager() override { manager.HideManager(); }
     void RaiseManager() override { manager.RaiseManager(); }
     void PutEditedPatch(const PatchImage& image) override { manager.PutEditedPatch(image); }
-    void StepPatch(int next) override { manager.StepPatch(next); }
+    void StepPatch(SlotStep step) override { manager.StepPatch(step); }
 
   private:
     VF1BankDlg& manager;

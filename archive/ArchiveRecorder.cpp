@@ -110,7 +110,7 @@ std::vector<Sighted> ArchiveRecorder::Sightings(const Event& event) {
             std::copy_n(event.bytes.begin() + static_cast<long>(i * kPatchImageSize), kPatchImageSize,
                         image.begin());
             PatchData data{};
-            if (!ParseImageData(image, false, data)) continue;
+            if (!ParseImageData(image, ChecksumRepair::None, data)) continue;
             add(data, MessagesWithWrongChecksum(image).empty(),
                 count > 1 ? std::optional(static_cast<int>(i)) : std::nullopt);
         }

@@ -15,7 +15,7 @@ FoundPatch FromImage(std::span<const uint8_t, kPatchImageSize> image, std::optio
     FoundPatch found;
     PatchImage copy{};
     std::copy(image.begin(), image.end(), copy.begin());
-    ParseImageData(copy, false, found.data);
+    ParseImageData(copy, ChecksumRepair::None, found.data);
     found.slot = slot;
     found.checksumsRight = MessagesWithWrongChecksum(image).empty();
     return found;

@@ -284,7 +284,7 @@ int RunBankPut(const std::string& path, int slot, const std::string& patchPath, 
                int deviceId) {
     const auto bank = LoadBankFile(path);
     const PatchImage image = LoadPatchImage(patchPath);
-    bank->GetAt(slot)->SetImage(image, false);
+    bank->GetAt(slot)->SetImage(image);
     WriteBank(*bank, output, deviceId);
     return kExitOk;
 }
@@ -295,7 +295,7 @@ int RunBankRepair(const std::string& path, const std::string& output, const std:
     const std::vector<int> empty = EmptySlots(*bank);
     if (!fillPath.empty()) {
         const PatchImage image = LoadPatchImage(fillPath);
-        for (const int slot : empty) bank->GetAt(slot)->SetImage(image, false);
+        for (const int slot : empty) bank->GetAt(slot)->SetImage(image);
     }
     WriteBank(*bank, output, deviceId);
     // What the repair did beyond the loader's own report.

@@ -44,7 +44,7 @@ class WaitingTransfers : public TransferDialogs {
 
     void BeginSendBank(const int& patchesSent, bool&) override { counter = &patchesSent; }
     void UpdateSendBank() override {
-        if (counter) std::fprintf(stderr, "%d / 202\n", *counter);
+        if (counter) std::fprintf(stderr, "%s\n", BankSendProgress(*counter).c_str());
     }
     void EndSendBank() override { counter = nullptr; }
 

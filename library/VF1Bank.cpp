@@ -86,7 +86,7 @@ void VF1Bank::ParseSlot(const uint8_t* data, size_t length, size_t& p, bool& any
         at(p + kImageMessage2.start) == kSysExStart && at(p + kImageMessage2.End()) == kSysExEnd &&
         at(p + kImageMessage3.start) == kSysExStart && at(p + kImageMessage3.End()) == kSysExEnd;
     if (clean) {
-        if (!patch.SetImage(std::span<const uint8_t, kPatchImageSize>(data + p, kPatchImageSize), false))
+        if (!patch.SetImage(std::span<const uint8_t, kPatchImageSize>(data + p, kPatchImageSize)))
             anyBad = true;
         list.push_back(std::move(owned));
         ++slotCount;
@@ -145,7 +145,7 @@ void VF1Bank::ParseSlot(const uint8_t* data, size_t length, size_t& p, bool& any
         image[kImageMessage1.End()] = kSysExEnd;
         std::memcpy(image.data() + kImageMessage2.start, data + *m2, static_cast<size_t>(kSecondLength));
         std::memcpy(image.data() + kImageMessage3.start, data + *m3, static_cast<size_t>(kThirdLength));
-        if (!patch.SetImage(image, true)) anyBad = true;
+        if (!patch.SetImage(image, ChecksumRepair::MessageOne)) anyBad = true;
     } else {
         anyBad = true;
     }

@@ -10,12 +10,17 @@
 
 #include "model/VF1Patch.h"
 
+// A step from a bank's selected slot to the one before or after it ("Bank Patch: -" and "+"),
+// wrapping at either end.
+enum class SlotStep { Previous, Next };
+
 // Thrown when data cannot be read as a bank at all.
 class BankParseError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
+// VF1Bank: a bank of 202 patch slots.
 class VF1Bank {
   public:
     explicit VF1Bank(int count = kPatchCount);

@@ -29,7 +29,7 @@ PatchRead PatchFromImage(std::span<const uint8_t, kPatchImageSize> image) {
     PatchImage copy{};
     std::ranges::copy(image, copy.begin());
     PatchData data{};
-    if (!ParseImageData(copy, false, data)) {
+    if (!ParseImageData(copy, ChecksumRepair::None, data)) {
         ShowParseError(image);
         return PatchFault::BadFrame;
     }

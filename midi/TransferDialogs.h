@@ -3,7 +3,11 @@
 // dialogs and the bank-send progress. The window implements it with its dialogs; the
 // command-line tool with a wait on the byte count.
 
+#include <string>
+
 #include "midi/SysExMessages.h"
+#include "model/Report.h"
+#include "model/SysEx.h"
 
 class VF1MIDI;
 
@@ -20,6 +24,11 @@ class TransferDialogs {
     virtual void UpdateSendBank() = 0;
     virtual void EndSendBank() = 0;
 };
+
+// How far a bank send has come, as the progress dialog and the tool show it: "57 / 202".
+inline std::string BankSendProgress(int patchesSent) {
+    return Format("%d / %d", patchesSent, kPatchCount);
+}
 
 // The MIDI LFO, which shares the output device with the SysEx transfers.
 class LfoControl {

@@ -15,9 +15,22 @@ std::unique_ptr<VF1MIDI>& InstancePtr() {
     return instance;
 }
 
-constexpr const char* kSendFailed = "Error in MIDI call %s.\n\nUnable to send MIDI patch/parameter.  Make "
-                                    "sure you've selected a valid MIDI Out "
-                                    "Device.";
+// What a failed transfer could not do: "Unable to send MIDI patch/parameter.  Make sure you've
+// selected a valid MIDI Out Device."
+std::string UnableTo(const char* what, const char* direction) {
+    return Format("Unable to %s.  Make sure you've selected a valid MIDI %s Device.", what, direction);
+}
+constexpr const char* kSendWhat = "send MIDI patch/parameter";
+
+// A failed driver call's message: the call ("midiInOpen(), rc = 2") and what could not be done.
+std::string CallFailed(const std::string& call, const char* what, const char* direction) {
+    return Format("Error in MIDI call %s.\n\n%s", call.c_str(), UnableTo(what, direction).c_str());
+}
+
+std::string CallError(const char* call, int rc) {
+    return Format("%s, rc = %d", call, rc);
+}
+
 constexpr const char* kSendFinishFailed =
     "Error finishing MIDI send, in call %s.  You may be unable to perform any "
     "more MIDI transfers until you restart the program or your MIDI device.";
@@ -90,9 +103,8 @@ bool VF1MIDI::OpenOutput() {
     }
     const int rc = driver ? driver->OpenOutput(outDevice, OutputCallback) : kMidiErrBadDevice;
     if (rc != kMidiOk) {
-        ShowMessage(Format("Error opening MIDI output device - midiOutOpen() rc = %d.\n\nUnable to send MIDI "
-                           "patch/parameter.  Make sure you've selected a valid MIDI Out Device.",
-                           rc),
+        ShowMessage(Format("Error opening MIDI output device - midiOutOpen() rc = %d.\n\n%s", rc,
+                           UnableTo(kSendWhat, "Out").c_str()),
                     MessageStyle::Error);
         outputOpen = false;
         return false;
@@ -150,7 +162,7 @@ bool VF1MIDI::OutputReady() {
     return outputOpen || OpenOutput();
 }
 
-bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, bool whole) {
+bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, Delivery delivery) {
     if (!OutputReady()) return false;
 
     const size_t size = std::min(bytes.size(), outBuffer.size());
@@ -161,7 +173,7 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, 
     outMessage.done = false;
     int rc = driver->PrepareLong(outMessage);
     if (rc != kMidiOk) {
-        ShowMessage(Format(kSendFailed, Format("midiOutPrepareHeader(), rc = %d", rc).c_str()),
+        ShowMessage(CallFailed(Format("midiOutPrepareHeader(), rc = %d", rc), kSendWhat, "Out"),
                     MessageStyle::Error);
         return false;
     }
@@ -170,7 +182,7 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, 
     rc = driver->SendLong(outMessage);
     if (rc != kMidiOk) {
         driver->UnprepareLong(outMessage);
-        ShowMessage(Format(kSendFailed, FailedCall("midiOutLongMsg()", rc, driver->OutputState()).c_str()),
+        ShowMessage(CallFailed(FailedCall("midiOutLongMsg()", rc, driver->OutputState()), kSendWhat, "Out"),
                     MessageStyle::Error);
         return false;
     }
@@ -178,11 +190,12 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, 
     // The port or its server went away under the message: it did not arrive.
     if (const int failure = outMessage.failure.load()) {
         driver->UnprepareLong(outMessage);
-        ShowMessage(Format(kSendFailed, FailedCall("midiOutLongMsg()", failure, driver->OutputState()).c_str()),
-                    MessageStyle::Error);
+        ShowMessage(
+            CallFailed(FailedCall("midiOutLongMsg()", failure, driver->OutputState()), kSendWhat, "Out"),
+            MessageStyle::Error);
         return false;
     }
-    if (whole && outMessage.done.load()) {
+    if (delivery == Delivery::Whole && outMessage.done.load()) {
         WaitFor(timings.settle, [&] { return outMessage.settled.load(); });
         if (outMessage.lostTo.load() > outMessage.lostFrom.load()) {
             driver->UnprepareLong(outMessage);
@@ -216,17 +229,8 @@ bool VF1MIDI::SendBlock(VF1Effect& block) {
         timings.shortSend);
 }
 
-namespace {
-constexpr const char* kCallError =
-    "Error in MIDI call %s.\n\nUnable to %s.  Make sure you've selected a valid MIDI %s Device.";
-
-std::string CallError(const char* call, int rc) {
-    return Format("%s, rc = %d", call, rc);
-}
-} // namespace
-
 bool VF1MIDI::SendPatch(const PatchData& data, PatchTarget target) {
-    return SendMessage(PatchSendMessages(data, target, deviceId), timings.longSend, true);
+    return SendMessage(PatchSendMessages(data, target, deviceId), timings.longSend, Delivery::Whole);
 }
 
 bool VF1MIDI::RequestPatch(PatchTarget target) {
@@ -330,8 +334,8 @@ bool VF1MIDI::EndReception(Teardown order, int buffers, const std::string& callE
     if (inputOpen && callError.empty()) {
         const MidiPortState state = driver->InputState();
         if (state.failure != 0)
-            callError = Format("midiInStart(), rc = %d (%s after %d bytes)", state.failure, state.reason.c_str(),
-                               ReceivedCount());
+            callError = Format("midiInStart(), rc = %d (%s after %d bytes)", state.failure,
+                               state.reason.c_str(), ReceivedCount());
         inputMayHaveLost = state.mayHaveLost;
     }
     if (inputOpen) {
@@ -364,7 +368,7 @@ bool VF1MIDI::EndReception(Teardown order, int buffers, const std::string& callE
     }
     ReportRequeueFailure();
     if (!callError.empty()) {
-        ShowMessage(Format(kCallError, callError.c_str(), what, "In"), MessageStyle::Error);
+        ShowMessage(CallFailed(callError, what, "In"), MessageStyle::Error);
         return false;
     }
     // A teardown error fails the transfer like any other: one message, nothing taken.
@@ -398,11 +402,12 @@ PatchReception VF1MIDI::ReceivePatch(PatchTarget target) {
     if (!load) return {ReceiveResult::Cancelled};
     PatchReception reception{ReceiveResult::Received, {}, ReceivedCount()};
     if (reception.bytes != kPatchReplySize && reception.bytes != kPatchFileSize) {
-        ShowMessage(inputMayHaveLost
-                        ? "Didn't receive the right number of bytes for a Patch.  Cancelling reception.\n\n" +
-                              Format(kMayBeIncomplete, "reply")
-                        : std::string("Didn't receive the right number of bytes for a Patch.  Cancelling reception."),
-                    MessageStyle::Error);
+        ShowMessage(
+            inputMayHaveLost
+                ? "Didn't receive the right number of bytes for a Patch.  Cancelling reception.\n\n" +
+                      Format(kMayBeIncomplete, "reply")
+                : std::string("Didn't receive the right number of bytes for a Patch.  Cancelling reception."),
+            MessageStyle::Error);
         return {};
     }
     // A 598-byte dump has the single-patch file's layout: its first message is skipped, and the
@@ -447,7 +452,7 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
     while (sent < total && !cancel) {
         auto chunk = std::make_unique<MidiLongMessage>();
         chunk->data = bank.data() + sent;
-        chunk->size = static_cast<size_t>(std::min(11700, total - sent));
+        chunk->size = static_cast<size_t>(std::min(kBankChunkSize, total - sent));
         int rc = driver->PrepareLong(*chunk);
         if (rc != kMidiOk) {
             callError = CallError("midiOutPrepareHeader()", rc);
@@ -505,7 +510,7 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
     bool unprepared = true;
     for (auto& c : chunks) unprepared = driver->UnprepareLong(*c) == kMidiOk && unprepared;
     if (!callError.empty()) {
-        ShowMessage(Format(kCallError, callError.c_str(), "send bank", "Out"), MessageStyle::Error);
+        ShowMessage(CallFailed(callError, "send bank", "Out"), MessageStyle::Error);
         return false;
     }
     if (!unprepared) {
@@ -542,9 +547,9 @@ bool VF1MIDI::ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> 
         int rc = driver->PrepareLong(message);
         if (rc == kMidiOk && (rc = driver->SendLong(message)) != kMidiOk) driver->UnprepareLong(message);
         if (rc != kMidiOk) {
-            ShowMessage(Format(kCallError, FailedCall("midiOutLongMsg()", rc, driver->OutputState()).c_str(),
-                               "send bank", "Out"),
-                        MessageStyle::Error);
+            ShowMessage(
+                CallFailed(FailedCall("midiOutLongMsg()", rc, driver->OutputState()), "send bank", "Out"),
+                MessageStyle::Error);
             return false;
         }
         WaitFor(timings.bankChunk, [&] { return message.done.load() || message.failure.load() != 0; });
@@ -553,8 +558,8 @@ bool VF1MIDI::ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> 
         const size_t from = message.lostFrom.load(), to = message.lostTo.load();
         driver->UnprepareLong(message);
         if (failure != 0) {
-            ShowMessage(Format(kCallError, FailedCall("midiOutLongMsg()", failure, driver->OutputState()).c_str(),
-                               "send bank", "Out"),
+            ShowMessage(CallFailed(FailedCall("midiOutLongMsg()", failure, driver->OutputState()),
+                                   "send bank", "Out"),
                         MessageStyle::Error);
             return false;
         }

@@ -24,7 +24,11 @@
 class VF1Effect;
 
 inline constexpr int kInputBufferCount = 16;
-inline constexpr int kBankReceiveCapacity = 119183;
+// A bank goes out in chunks of 20 patch images.
+inline constexpr int kBankChunkSize = 20 * kPatchImageSize; // 11700
+// What a bank reception keeps: the bank file and 1000 bytes more, so that what the unit sends
+// behind its dump still counts.
+inline constexpr int kBankReceiveCapacity = kBankFileSize + 1000; // 119183
 
 // How a reception ended: what the caller asked for arrived; the user cancelled (in the tool, the
 // time ran out); or it failed, and the program has said why.
@@ -45,6 +49,7 @@ struct BankReception {
     int arrived = 0;
 };
 
+// VF1MIDI: the MIDI object, the one way to the unit.
 class VF1MIDI : public RealTimeSink {
   public:
     static VF1MIDI& Instance();
@@ -103,13 +108,16 @@ class VF1MIDI : public RealTimeSink {
 
   private:
     VF1MIDI();
+    // What a sent message must have done for the send to count: gone out with the driver's done
+    // notice, or (a patch) arrived whole, which a driver that can tell is asked about (a period an
+    // xrun may have dropped).
+    enum class Delivery { Done, Whole };
     // The output open: opened afresh when the device's port went away (the unit may be back).
     bool OutputReady();
     // Sends one outgoing message (or several back to back) as one long message, and waits for its
     // done notice.
-    // whole: the message must arrive whole or the send fails (a patch): a driver that can tell
-    // is asked whether a period of it was dropped (an xrun).
-    bool SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, bool whole = false);
+    bool SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait,
+                     Delivery delivery = Delivery::Done);
     // Sends the bank's patches that went out in periods an xrun may have dropped, and says how
     // many; false (after its message) when some still may not have arrived.
     bool ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> lost);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+// VF1Settings: settings.cfg, the MIDI devices and device ID kept between runs.
 class VF1Settings {
   public:
     static VF1Settings& Instance();

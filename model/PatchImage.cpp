@@ -67,7 +67,8 @@ bool CheckBankImages(std::span<const uint8_t> images, const char* consequence) {
     return false;
 }
 
-bool ParseImageData(std::span<uint8_t, kPatchImageSize> image, bool fixChecksum, PatchData& data) {
+bool ParseImageData(std::span<uint8_t, kPatchImageSize> image, ChecksumRepair repair, PatchData& data) {
+    const bool fixChecksum = repair == ChecksumRepair::MessageOne;
     if (!ImageFramesOk(image)) return false;
     // A checksum that is about to be recomputed doesn't count.
     for (const int offset : StrayStatusBytes(image))

@@ -10,12 +10,16 @@
 
 using PatchFileBytes = std::array<uint8_t, kPatchFileSize>;
 
+// Whether taking an image apart recomputes message 1's checksum (which repeats what message 2
+// carries) as a bank's salvage does; nothing else is ever re-checksummed.
+enum class ChecksumRepair { None, MessageOne };
+
 // Checks the frame of the image's three messages (start, manufacturer, model and end bytes; the
 // device ID, command, address and checksums are not examined) and that every byte between a
 // message's F0 and F7 is a data byte, then copies their data into data, message 2's header half
-// over message 1's. With fixChecksum, message 1's checksum is recomputed in the image (and is not
-// examined before). False, with image and data untouched, when a check fails.
-bool ParseImageData(std::span<uint8_t, kPatchImageSize> image, bool fixChecksum, PatchData& data);
+// over message 1's. With ChecksumRepair::MessageOne, message 1's checksum is recomputed in the
+// image (and is not examined before). False, with image and data untouched, when a check fails.
+bool ParseImageData(std::span<uint8_t, kPatchImageSize> image, ChecksumRepair repair, PatchData& data);
 
 // Which of the image's three messages (0, 1, 2) carry a checksum that is not the one their
 // address and data give; empty when all three are right. The bytes are only read.

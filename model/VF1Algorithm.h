@@ -21,6 +21,7 @@ class AlgorithmObserver {
     virtual void OnEffectPositionsChanged(bool moved) = 0;
 };
 
+// VF1Algorithm: one patch open in the editor.
 class VF1Algorithm {
   public:
     explicit VF1Algorithm(int number);

@@ -13,19 +13,19 @@ VF1Patch::VF1Patch() {
     Clear();
 }
 
-bool VF1Patch::SetImage(std::span<const uint8_t, kPatchImageSize> bytes, bool fixChecksum) {
+bool VF1Patch::SetImage(std::span<const uint8_t, kPatchImageSize> bytes, ChecksumRepair repair) {
     std::memcpy(image.data(), bytes.data(), kPatchImageSize);
-    Check(fixChecksum);
+    Check(repair);
     return valid;
 }
 
 void VF1Patch::Revalidate() {
-    Check(false);
+    Check(ChecksumRepair::None);
 }
 
-void VF1Patch::Check(bool fixChecksum) {
+void VF1Patch::Check(ChecksumRepair repair) {
     PatchData scratch{};
-    valid = ParseImageData(image, fixChecksum, scratch);
+    valid = ParseImageData(image, repair, scratch);
     if (valid) {
         DecodeName();
         DecodeAlgorithm();

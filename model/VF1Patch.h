@@ -7,13 +7,16 @@
 #include <span>
 #include <string>
 
+#include "model/PatchImage.h"
 #include "model/PatchLayout.h"
 
+// VF1Patch: one patch image as a bank keeps it.
 class VF1Patch {
   public:
     VF1Patch();
 
-    bool SetImage(std::span<const uint8_t, kPatchImageSize> bytes, bool fixChecksum);
+    bool SetImage(std::span<const uint8_t, kPatchImageSize> bytes,
+                  ChecksumRepair repair = ChecksumRepair::None);
     void Revalidate();
     uint8_t* GetImage() { return image.data(); }
     const PatchImage& Image() const { return image; }
@@ -30,7 +33,7 @@ class VF1Patch {
 
   private:
     // Validates the image (repairing message 1's checksum when asked), then decodes or clears.
-    void Check(bool fixChecksum);
+    void Check(ChecksumRepair repair);
     void DecodeName();
     void DecodeAlgorithm();
 

@@ -237,7 +237,7 @@ TEST(BankDrop, DropRules) {
         auto bank1 = NamedBank();
         auto bank2 = NamedBank();
         VF1Bank holder(1);
-        ASSERT_TRUE(holder.GetAt(0)->SetImage(NamedImage("Held"), false));
+        ASSERT_TRUE(holder.GetAt(0)->SetImage(NamedImage("Held")));
 
         VF1Bank& source = c.from == From::Holder ? holder : *bank1;
         VF1Bank& target = c.onto == Onto::Bank1 ? *bank1 : *bank2;
@@ -276,7 +276,7 @@ TEST(BankDrop, RefusedDrops) {
     auto bank1 = NamedBank();
     auto bank2 = NamedBank();
     VF1Bank holder(1);
-    holder.GetAt(0)->SetImage(MakePatchImage(9), false);
+    holder.GetAt(0)->SetImage(MakePatchImage(9));
     bank1->GetAt(50)->Clear();
     bank2->GetAt(60)->Clear();
 
@@ -336,7 +336,7 @@ TEST(BankDrop, DeleteEmptiesTheSlotAndMovesItToTheEnd) {
     ExpectOwnPatches({bank.get()});
 
     VF1Bank holder(1);
-    holder.GetAt(0)->SetImage(MakePatchImage(2), false);
+    holder.GetAt(0)->SetImage(MakePatchImage(2));
     EXPECT_TRUE(DeletePatch(holder, 0));
     EXPECT_FALSE(holder.GetAt(0)->IsValid());
 }

@@ -248,8 +248,7 @@ TEST(Bank, PatchesMoveBetweenBanks) {
     std::vector<uint8_t> written(kBankFileSize);
     ASSERT_EQ(target.WriteImages(written.data()), kBankImagesSize);
     VF1Patch expected;
-    expected.SetImage(std::span<const uint8_t, kPatchImageSize>(file.data() + At(5, 0), kPatchImageSize),
-                      false);
+    expected.SetImage(std::span<const uint8_t, kPatchImageSize>(file.data() + At(5, 0), kPatchImageSize));
     expected.SetPatchNumber(0);
     EXPECT_EQ(FileImage(written, 0), ImageBytes(expected));
     EXPECT_EQ(FileImage(written, kPatchCount - 1), FileImage(file, kPatchCount - 1));

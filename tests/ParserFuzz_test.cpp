@@ -102,7 +102,7 @@ void CheckBank(const Bytes& data) {
 // editor then writes is patch data it reads back as it is.
 void CheckImage(PatchImage image, VF1AlgorithmList& list) {
     VF1Patch patch;
-    const bool valid = patch.SetImage(image, true);
+    const bool valid = patch.SetImage(image, ChecksumRepair::MessageOne);
     const PatchRead read = PatchFromImage(image);
     ASSERT_EQ(bool(read), valid);
     if (!valid) return;

@@ -193,13 +193,13 @@ TEST(PatchImage, FrameChecks) {
 
         messages.Clear();
         PatchData quiet{};
-        EXPECT_EQ(ParseImageData(image, false, quiet), c.valid);
+        EXPECT_EQ(ParseImageData(image, ChecksumRepair::None, quiet), c.valid);
         if (read) {
             EXPECT_EQ(quiet, *read);
         }
 
         VF1Patch patch;
-        EXPECT_EQ(patch.SetImage(image, false), c.valid);
+        EXPECT_EQ(patch.SetImage(image), c.valid);
         EXPECT_EQ(patch.GetName(), c.valid ? "Frame        " : "empty        ");
         EXPECT_STREQ(patch.GetAlgorithmName(), c.valid ? "Gtr Multi 1" : "");
         EXPECT_EQ(patch.Image(), before) << "a cleared patch keeps its bytes";
@@ -215,18 +215,18 @@ TEST(PatchImage, FixChecksumRepairsOnlyMessageOne) {
 
     PatchImage image = wrong;
     PatchData data{};
-    ASSERT_TRUE(ParseImageData(image, false, data));
+    ASSERT_TRUE(ParseImageData(image, ChecksumRepair::None, data));
     EXPECT_EQ(image, wrong);
-    ASSERT_TRUE(ParseImageData(image, true, data));
+    ASSERT_TRUE(ParseImageData(image, ChecksumRepair::MessageOne, data));
     EXPECT_EQ(image[173], good[173]);
     EXPECT_EQ(image[428], wrong[428]);
     EXPECT_EQ(image[583], wrong[583]);
 
     VF1Patch patch;
-    ASSERT_TRUE(patch.SetImage(wrong, true));
+    ASSERT_TRUE(patch.SetImage(wrong, ChecksumRepair::MessageOne));
     EXPECT_EQ(patch.Image()[173], good[173]);
     EXPECT_EQ(patch.Image()[428], wrong[428]);
-    ASSERT_TRUE(patch.SetImage(wrong, false));
+    ASSERT_TRUE(patch.SetImage(wrong));
     EXPECT_EQ(patch.Image(), wrong);
 }
 
@@ -423,7 +423,7 @@ TEST(VF1Patch, ClearedAndDecoded) {
         PatchImage image = NamedImage("Hi");
         const auto nibbles = NibbleEncode16(c.algorithm);
         std::copy(nibbles.begin(), nibbles.end(), image.begin() + 9);
-        ASSERT_TRUE(patch.SetImage(image, false)) << "the librarian keeps any algorithm number";
+        ASSERT_TRUE(patch.SetImage(image)) << "the librarian keeps any algorithm number";
         EXPECT_EQ(patch.GetName(), "Hi           ");
         EXPECT_STREQ(patch.GetAlgorithmName(), c.algorithmName);
     }
@@ -455,7 +455,7 @@ TEST(VF1Patch, SetPatchNumberRewritesAddressesAndChecksums) {
     PatchImage image = NamedImage("Slots", 11);
     for (const int at : {2, 177, 432}) image[static_cast<size_t>(at)] = 0x11; // another device ID
     VF1Patch patch;
-    ASSERT_TRUE(patch.SetImage(image, false));
+    ASSERT_TRUE(patch.SetImage(image));
 
     for (const int number : {0, 1, 32, 100, 101, 150, 201}) {
         SCOPED_TRACE(number);

@@ -164,10 +164,10 @@ TEST(StatusBytesInImages, AnImageHoldingOneIsDamage) {
 
     PatchData data{};
     PatchImage copy = stray;
-    EXPECT_FALSE(ParseImageData(copy, false, data));
+    EXPECT_FALSE(ParseImageData(copy, ChecksumRepair::None, data));
     EXPECT_EQ(copy, stray) << "a refused image stays as it was";
     VF1Patch patch;
-    EXPECT_FALSE(patch.SetImage(stray, true));
+    EXPECT_FALSE(patch.SetImage(stray, ChecksumRepair::MessageOne));
 
     // Loaded in the editor: the message says where.
     MessageRecorder messages;
@@ -186,7 +186,7 @@ TEST(StatusBytesInImages, AnImageHoldingOneIsDamage) {
     // Message 1's checksum is recomputed when salvage asks for it, so a bad one there is no damage.
     PatchImage badChecksum = clean;
     badChecksum[173] = 0xFF;
-    EXPECT_TRUE(ParseImageData(badChecksum, true, data));
+    EXPECT_TRUE(ParseImageData(badChecksum, ChecksumRepair::MessageOne, data));
     EXPECT_EQ(badChecksum, clean);
 }
 

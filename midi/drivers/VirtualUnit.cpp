@@ -312,7 +312,7 @@ bool VirtualUnit::LoadBankFile(const std::vector<uint8_t>& bytes) {
     for (int i = 0; i < kPatchCount; ++i) {
         PatchImage image{};
         std::memcpy(image.data(), bytes.data() + kPatchImageSize * i, kPatchImageSize);
-        if (!ParseImageData(image, false, loaded[static_cast<size_t>(i)])) return false;
+        if (!ParseImageData(image, ChecksumRepair::None, loaded[static_cast<size_t>(i)])) return false;
     }
     std::lock_guard lock(memoryMutex);
     memory = loaded;

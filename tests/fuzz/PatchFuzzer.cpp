@@ -35,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy_n(data, std::min(size, file.size()), file.begin());
 
     // The image as the librarian keeps it: a valid one has its frames and only data bytes inside.
-    for (const bool fixChecksum : {false, true}) {
+    for (const ChecksumRepair repair : {ChecksumRepair::None, ChecksumRepair::MessageOne}) {
         PatchImage image{};
         std::copy_n(file.begin(), image.size(), image.begin());
         VF1Patch patch;
-        if (patch.SetImage(image, fixChecksum)) {
+        if (patch.SetImage(image, repair)) {
             FUZZ_CHECK(ImageFramesOk(patch.Image()));
             FUZZ_CHECK(StrayStatusBytes(patch.Image()).empty());
             FUZZ_CHECK(patch.GetName().size() == static_cast<size_t>(kPatchNameLength));

@@ -73,8 +73,6 @@ class BankListsTest : public QObject, BankManagerRig {
     }
 
     // Rows 1-10 of each group light, 11-20 dark, and so on; row 101 dark; the selection blue.
-
-    // Rows 1-10 of each group light, 11-20 dark, and so on; row 101 dark; the selection blue.
     void rowsComeInTens() {
         LoadBoth();
         SelectRow(L(2), 3);
@@ -123,8 +121,6 @@ class BankListsTest : public QObject, BankManagerRig {
         QCOMPARE(Name(B(1), 1), std::string("One 5"));
         QCOMPARE(L(1)->SelectedIndex(), 1);
     }
-
-    // Near the top or bottom edge the list scrolls and offers no drop.
 
     // Near the top or bottom edge the list scrolls and offers no drop.
     void dragNearTheEdgesScrolls() {
@@ -188,8 +184,6 @@ class BankListsTest : public QObject, BankManagerRig {
         QFETCH(int, expected);
         QCOMPARE(VF1BankListBox::AutoScrollTop(y, 500, top, nearest, count).value_or(-1), expected);
     }
-
-    // Ctrl+C, Ctrl+V and Ctrl+Shift+V do what the drags do; Delete empties a slot.
 
     // Ctrl+C, Ctrl+V and Ctrl+Shift+V do what the drags do; Delete empties a slot.
     void keysRearrangeBanks() {
@@ -270,9 +264,6 @@ class BankListsTest : public QObject, BankManagerRig {
 
     // A single-patch file from a file manager goes in before the row (Ctrl: over it); a file that
     // is no patch gets Load's message and changes nothing.
-
-    // A single-patch file from a file manager goes in before the row (Ctrl: over it); a file that
-    // is no patch gets Load's message and changes nothing.
     void fileDropsGoInLikeAPatchFromAnotherBank() {
         LoadBoth();
         const PatchImage image = NamedImage("Dropped", 2);
@@ -296,25 +287,24 @@ class BankListsTest : public QObject, BankManagerRig {
             QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, keys);
             QApplication::sendEvent(L(2)->viewport(), &drop);
             QVERIFY(drop.isAccepted());
-            QTest::qWait(20);
         };
+        // The list reads the file once the drop has its answer.
         dropFile(Path("dropped.syx"), 4, Qt::NoModifier);
-        QCOMPARE(Name(B(2), 4), std::string("Dropped"));
+        QTRY_COMPARE(Name(B(2), 4), std::string("Dropped"));
         QCOMPARE(Name(B(2), 5), std::string("Two 4"));
         QCOMPARE(NameBoxColour(2), Colours::Red);
         dropFile(Path("dropped.syx"), 9, Qt::ControlModifier);
-        QCOMPARE(Name(B(2), 9), std::string("Dropped"));
+        QTRY_COMPARE(Name(B(2), 9), std::string("Dropped"));
         QCOMPARE(Name(B(2), 10), std::string("Two 9"));
         QVERIFY(QFile::exists(Path("dropped.syx")));
         QVERIFY(messages.empty());
 
         dropFile(Path("short.syx"), 12, Qt::NoModifier);
+        QTRY_COMPARE(messages.size(), size_t(1));
         QCOMPARE(messages, std::vector<std::string>{
                                "Incorrect SysEx file size.  A single patch file will be 598 bytes."});
         QCOMPARE(Name(B(2), 12), std::string("Two 11"));
     }
-
-    // The main window and the bank manager as the application connects them.
 };
 
 QTEST_MAIN(BankListsTest)

@@ -167,7 +167,7 @@ class BankManagerRig : protected VirtualUnitRig {
         opened.clear();
         dialog->SetPatchOpener([this](const PatchImage& image, int bank, int index) {
             VF1Patch patch;
-            patch.SetImage(image, false);
+            patch.SetImage(image);
             std::string name = patch.GetName();
             name.erase(name.find_last_not_of(' ') + 1);
             opened.emplace_back(bank, index, name);

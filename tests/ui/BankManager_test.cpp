@@ -31,8 +31,6 @@ class BankManagerTest : public QObject, BankManagerRig {
         QVERIFY(!D().HasUnsavedChanges());
     }
 
-    // What a screen reader or a test tool reads: rows by their slot label, name and algorithm.
-
     void loadAndSaveRoundTrip() {
         WriteFile(Path("one.syx"), BankFile("One "));
         QVERIFY(D().LoadBankFile(1, Path("one.syx")));
@@ -50,8 +48,6 @@ class BankManagerTest : public QObject, BankManagerRig {
         QCOMPARE(QDir(dir->path()).entryList({QStringLiteral("*.syx*")}, QDir::Files | QDir::Hidden),
                  (QStringList{QStringLiteral("copy.syx"), QStringLiteral("one.syx")}));
     }
-
-    // Load and Save through their buttons and file dialogs; the saved file gets ".syx".
 
     // Load and Save through their buttons and file dialogs; the saved file gets ".syx".
     void buttonsLoadAndSaveThroughFileDialogs() {
@@ -95,9 +91,6 @@ class BankManagerTest : public QObject, BankManagerRig {
 
     // Only the first 121000 bytes of a larger file are read: patches placed beyond them are not
     // found.
-
-    // Only the first 121000 bytes of a larger file are read: patches placed beyond them are not
-    // found.
     void loadReadsNoFurtherThanTheLimit() {
         const std::vector<uint8_t>& bank = BankFile("One ");
         std::vector<uint8_t> bytes(bank.begin(), bank.begin() + kPatchImageSize * 200);
@@ -129,8 +122,6 @@ class BankManagerTest : public QObject, BankManagerRig {
     }
 
     // Loading into a bank with unsaved changes asks first; No keeps everything.
-
-    // Loading into a bank with unsaved changes asks first; No keeps everything.
     void unsavedChangesAreAskedAbout() {
         LoadBoth();
         SelectRow(L(2), 0);
@@ -150,8 +141,6 @@ class BankManagerTest : public QObject, BankManagerRig {
         QVERIFY(D().LoadBankFile(1, Path("two.syx")));
         QVERIFY(messages.empty());
     }
-
-    // A bank with an empty slot is neither saved nor sent; filled with Ctrl+drop, it saves.
 
     // A bank with an empty slot is neither saved nor sent; filled with Ctrl+drop, it saves.
     void emptySlotsBlockSaveAndSend() {
@@ -176,8 +165,6 @@ class BankManagerTest : public QObject, BankManagerRig {
         QCOMPARE(Name(reread, 0), std::string("One 1"));
         QCOMPARE(Name(reread, kPatchCount - 1), std::string("Two 9"));
     }
-
-    // A save that fails leaves the file on disk as it was and the bank unsaved, and says why.
 
     // A save that fails leaves the file on disk as it was and the bank unsaved, and says why.
     void failedSaveKeepsTheOldFileAndTheBankUnsaved() {
@@ -217,9 +204,6 @@ class BankManagerTest : public QObject, BankManagerRig {
         QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("No such file or directory")));
         QVERIFY(D().HasUnsavedChanges());
     }
-
-    // Through the built-in virtual unit: a received bank is the unit's memory, named "from VF-1"
-    // and not unsaved; a sent bank becomes the unit's memory.
 
     // Through the built-in virtual unit: a received bank is the unit's memory, named "from VF-1"
     // and not unsaved; a sent bank becomes the unit's memory.
@@ -281,14 +265,11 @@ class BankManagerTest : public QObject, BankManagerRig {
         LoadBoth();
         Click(Id::kBank2Radio);
         if (selected >= 0) L(2)->SelectIndex(selected);
-        D().StepPatch(next);
+        D().StepPatch(next ? SlotStep::Next : SlotStep::Previous);
         QCOMPARE(L(2)->SelectedIndex(), expected);
         QCOMPARE(opened, (std::vector<std::tuple<int, int, std::string>>{
                              {2, expected, "Two " + std::to_string(expected)}}));
     }
-
-    // An empty slot is selected but not opened; Edit-> follows the radio buttons, a double-click
-    // its own list.
 
     // An empty slot is selected but not opened; Edit-> follows the radio buttons, a double-click
     // its own list.
@@ -297,7 +278,7 @@ class BankManagerTest : public QObject, BankManagerRig {
         SelectRow(L(1), kPatchCount - 1);
         QTest::keyClick(L(1), Qt::Key_Delete);
         L(1)->SelectIndex(kPatchCount - 2);
-        D().StepPatch(1);
+        D().StepPatch(SlotStep::Next);
         QCOMPARE(L(1)->SelectedIndex(), kPatchCount - 1);
         Click(Id::kEdit);
         QVERIFY(opened.empty());
@@ -337,8 +318,6 @@ class BankManagerTest : public QObject, BankManagerRig {
         QCOMPARE(Name(D().Holder(), 0), std::string("Fresh"));
     }
 
-    // What a drag held over a row offers with each key, and what its drop does.
-
     // The main window and the bank manager as the application connects them.
     void mainWindowAndBankManagerTogether() {
         VF1main window(VF1MIDI::Instance());
@@ -374,7 +353,7 @@ class BankManagerTest : public QObject, BankManagerRig {
 
         // A patch file dropped onto the patch list opens there as Load opens it.
         VF1Patch patch;
-        patch.SetImage(NamedImage("From A File", 4), false);
+        patch.SetImage(NamedImage("From A File", 4));
         std::vector<uint8_t> file(kPatchFileSize);
         std::copy(patch.Image().begin(), patch.Image().end(), file.begin());
         const std::vector<uint8_t>& bank = BankFile("Two ");
@@ -406,9 +385,6 @@ class BankManagerTest : public QObject, BankManagerRig {
                                           "want to quit without saving them?"});
         answer = 1;
     }
-
-    // Files named on the command line: bank files into Bank 1, then Bank 2; the rest is the
-    // editor's.
 
     // Files named on the command line: bank files into Bank 1, then Bank 2; the rest is the
     // editor's.

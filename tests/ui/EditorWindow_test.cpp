@@ -138,7 +138,7 @@ class EditorWindowTest : public QObject {
         SelectBlock(eq);
         VF1controlSlider* control = SliderOf(PanelLayout::ShownParams(*eq)[0]);
         QVERIFY(control != nullptr);
-        QTRY_VERIFY(!Received().empty());
+        QTRY_COMPARE(Received().size(), size_t(3));
         Forget();
         const int address = control->GetParam()->RealTimeAddress();
         Wheel(control->GetSlider(), 1);
@@ -148,6 +148,7 @@ class EditorWindowTest : public QObject {
         QCOMPARE(int(message.address[0]), 0x20);
         QCOMPARE(message.address[1] * 256 + message.address[2], address);
         QVERIFY(message.checksumOk);
+        // Nothing follows it: a while without a second message.
         QTest::qWait(30);
         QCOMPARE(Received().size(), size_t(1));
     }
@@ -165,8 +166,8 @@ class EditorWindowTest : public QObject {
             for (const auto& c : Diagram().GetSelectedPanel()->GetControls()) list.push_back(c.get());
             return list;
         }();
-        QTRY_VERIFY(!Received().empty());
-        QTest::qWait(30);
+        // The auto-send of the chosen algorithm: the patch's three messages.
+        QTRY_COMPARE(Received().size(), size_t(3));
 
         // "3rd" to "5th" moves only the preamp: a position message each, no patch.
         Forget();
@@ -197,8 +198,8 @@ class EditorWindowTest : public QObject {
         VF1ParamControlWnd* panel = Diagram().GetSelectedPanel();
         VF1controlSlider* selector = qobject_cast<VF1controlSlider*>(panel->GetControls().front().get());
         QVERIFY(selector != nullptr && selector->GetParam()->IsSetSelector());
-        QTRY_VERIFY(!Received().empty());
-        QTest::qWait(30);
+        // The auto-send of the chosen algorithm: the patch's three messages.
+        QTRY_COMPARE(Received().size(), size_t(3));
         Forget();
         Wheel(selector->GetSlider(), 1); // Harmonist to Flanger
         QCOMPARE(panel->GetControls().front().get(), selector);

@@ -114,12 +114,19 @@ class HistoryTest : public QObject, VirtualUnitRig {
     void StartRealTime() {
         Click(VF1main::kSend);
         QVERIFY(RealTimeEdits());
-        QTest::qWait(10);
+        DeliverPosted();
         log.Take();
     }
+    // What the unit heard of the last action: the window sends at once, from the events the
+    // action posted.
     QString Heard() {
-        QTest::qWait(10);
+        DeliverPosted();
         return log.Take();
+    }
+    // A slider posts what it did, the window acts on it and the history records the step once
+    // control is back in the event loop: two rounds of posted events, delivered here in order.
+    static void DeliverPosted() {
+        for (int round = 0; round < 2; ++round) QCoreApplication::sendPostedEvents();
     }
     // Selects a block on the diagram as a click on its button does.
     void SelectBlock(int block) { W().Diagram()->SelectButton(VF1FXButton::kFirstId + block); }
@@ -133,8 +140,7 @@ class HistoryTest : public QObject, VirtualUnitRig {
     }
     void Keys(VF1control* control, Qt::Key key, int times = 1) {
         for (int i = 0; i < times; ++i) QTest::keyClick(control->FocusSlider(), key);
-        // The slider posts what it did; the window records it once it has heard.
-        QTest::qWait(5);
+        DeliverPosted();
     }
 
     std::unique_ptr<VF1main> window;
@@ -216,7 +222,7 @@ class HistoryTest : public QObject, VirtualUnitRig {
                 if (option->GetCheck() == 0 && other == nullptr) other = option;
             if (other) QTest::mouseClick(other, Qt::LeftButton);
             else Keys(control, selector->GetValue() == selector->GetMax() ? Qt::Key_Home : Qt::Key_End);
-            QTest::qWait(5);
+            DeliverPosted();
         } else if (kind == "position") {
             VF1Param* position = Patch().GetBlock(block)->GetPositionParam();
             // Far enough to move the other variable-position effect too.

@@ -73,7 +73,7 @@ class FakeBankManager : public BankManagerLink {
         image = put;
         calls.push_back("changed");
     }
-    void StepPatch(int next) override { calls.push_back(next ? "next" : "previous"); }
+    void StepPatch(SlotStep step) override { calls.push_back(step == SlotStep::Next ? "next" : "previous"); }
 
     bool unsaved = false;
     std::vector<std::string> calls;

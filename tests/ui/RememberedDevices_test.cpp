@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -90,9 +91,11 @@ class RememberedDevicesTest : public QObject {
             dialog->reject();
         });
         window = std::make_unique<VF1main>(VF1MIDI::Instance());
+        // The dialog, when it opens, opens from the first paint, before the spy hears of it.
+        QSignalSpy painted(window.get(), &VF1main::firstPainted);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTest::qWait(300);
+        QTRY_COMPARE(painted.count(), 1);
     }
     void Stop() {
         window.reset();

@@ -5,6 +5,7 @@
 
 #include "ui/widgets/DialogTemplate.h"
 
+// VF1AboutDlg: the About box.
 class VF1AboutDlg : public QDialog {
     Q_OBJECT
   public:

@@ -15,6 +15,7 @@ class QComboBox;
 class QListWidget;
 class VF1MIDI;
 
+// VF1MIDIDlg: the MIDI settings dialog.
 class VF1MIDIDlg : public QDialog {
     Q_OBJECT
   public:

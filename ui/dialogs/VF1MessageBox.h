@@ -20,6 +20,7 @@ enum MessageBoxType : unsigned {
     kMbIconInformation = 0x40,
 };
 
+// VF1MessageBox: the program's message box.
 class VF1MessageBox : public QDialog {
     Q_OBJECT
   public:

@@ -9,6 +9,7 @@
 
 class VF1MIDI;
 
+// VF1RcvBankDlg: the dialog shown while a bank dump is received.
 class VF1RcvBankDlg : public QDialog {
     Q_OBJECT
   public:

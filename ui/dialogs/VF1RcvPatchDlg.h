@@ -11,6 +11,7 @@
 
 class VF1MIDI;
 
+// VF1RcvPatchDlg: the dialog shown while a patch is received.
 class VF1RcvPatchDlg : public QDialog {
     Q_OBJECT
   public:

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "model/Report.h"
+#include "midi/TransferDialogs.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/Palettes.h"
@@ -63,5 +63,5 @@ void VF1SendBankDlg::paintEvent(QPaintEvent* event) {
 }
 
 void VF1SendBankDlg::ShowCounter() {
-    Control<QLabel>(controls, kCounterText)->setText(QString::fromStdString(Format("%d / 202", counter)));
+    Control<QLabel>(controls, kCounterText)->setText(QString::fromStdString(BankSendProgress(counter)));
 }

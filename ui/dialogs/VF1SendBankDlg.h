@@ -6,6 +6,7 @@
 
 #include "ui/widgets/DialogTemplate.h"
 
+// VF1SendBankDlg: the progress dialog of a bank being sent.
 class VF1SendBankDlg : public QDialog {
     Q_OBJECT
   public:

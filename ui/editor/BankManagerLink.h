@@ -2,6 +2,7 @@
 // What the main window asks of the bank manager. The bank manager window implements it; the main
 // window holds a pointer that stays null until one is attached, and skips every call then.
 
+#include "library/VF1Bank.h"
 #include "model/PatchLayout.h"
 
 class BankManagerLink {
@@ -20,7 +21,7 @@ class BankManagerLink {
     // Puts a patch image into the "Edited Patch" slot ("Patch -> Bank").
     virtual void PutEditedPatch(const PatchImage& image) = 0;
 
-    // Moves the active bank's selection to the next (next = 1) or previous (next = 0) slot,
-    // wrapping, and opens that patch in the main window.
-    virtual void StepPatch(int next) = 0;
+    // Moves the active bank's selection to the next or previous slot, wrapping, and opens that
+    // patch in the main window.
+    virtual void StepPatch(SlotStep step) = 0;
 };

@@ -366,8 +366,8 @@ QImage DrawCursor(const CursorArt& art) {
     for (int y = 0; y < int(art.size()); ++y)
         for (int x = 0; art[static_cast<size_t>(y)][x] != '\0'; ++x) {
             const char c = art[static_cast<size_t>(y)][x];
-            if (c == '#') canvas.Plot(x, y, Qt::black);
-            else if (c == '.') canvas.Plot(x, y, Qt::white);
+            if (c == '#') canvas.Plot(x, y, Colours::Black);
+            else if (c == '.') canvas.Plot(x, y, Colours::White);
         }
     return canvas.Image();
 }

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -140,6 +141,17 @@ MainWindowPictures CreateMainWindowPictures(QWidget* window) {
     return {banner, lcd, panelFrame};
 }
 
+void DressMainWindow(QWidget* window) {
+    QIcon icon;
+    icon.addPixmap(Picture(Pictures::IconLarge));
+    icon.addPixmap(Picture(Pictures::IconSmall));
+    window->setWindowIcon(icon);
+    QPalette colours = window->palette();
+    colours.setColor(QPalette::Window, Colours::Red);
+    window->setPalette(colours);
+    window->setAutoFillBackground(true);
+}
+
 ControlMap CreateMainWindowControls(QWidget* window) {
     ControlMap controls =
         BuildControls(window, kControls, [](const ControlSpec&, QWidget* parent) -> QWidget* {
@@ -188,7 +200,7 @@ void ApplyMainWindowLook(const ControlMap& controls) {
     // A checked box shows a dark green square, an unchecked one an empty frame; black text on red.
     for (const Id id : kCheckBoxes)
         Control<MokCheckBox>(controls, id)
-            ->SetColours(Colours::Red, Colours::Red, Colours::DarkGreen, Qt::black);
+            ->SetColours(Colours::Red, Colours::Red, Colours::DarkGreen, Colours::Black);
 }
 
 QFrame* CreateTransferFrame(QWidget* window, const ControlMap& controls) {

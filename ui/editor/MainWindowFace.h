@@ -14,6 +14,9 @@ class QWidget;
 // The client size of the window's template, the Global section shown.
 QSize MainWindowTemplateSize();
 
+// The window's icon and its red background.
+void DressMainWindow(QWidget* window);
+
 // The banner and LCD pictures and the frame of the parameter panels, placed in window (whose
 // height is set). The pictures keep their colours while the window is disabled.
 struct MainWindowPictures {

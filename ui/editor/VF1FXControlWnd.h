@@ -18,6 +18,7 @@ class VF1FXButton;
 class VF1FXButtonWnd;
 class VF1ParamControlWnd;
 
+// VF1FXControlWnd: the current patch's diagram with its parameter panels.
 class VF1FXControlWnd : public QWidget {
     Q_OBJECT
   public:

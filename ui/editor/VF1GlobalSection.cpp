@@ -108,7 +108,7 @@ VF1GlobalSection::VF1GlobalSection(QWidget* window_, VF1MIDI& midi_)
     for (QComboBox* list : {outLevelList, nsThreshList, revLevelList, directMixList, bpmList, outputList})
         ApplyLcdColours(list);
     for (MokCheckBox* radio : {internalTempo, midiTempo})
-        radio->SetColours(Colours::Red, Colours::Red, Colours::DarkGreen, Qt::black);
+        radio->SetColours(Colours::Red, Colours::Red, Colours::DarkGreen, Colours::Black);
 
     Connect();
     Show(false);

@@ -19,6 +19,7 @@ class QComboBox;
 class VF1MIDI;
 class MokCheckBox;
 
+// VF1GlobalSection: the Global section of the main window.
 class VF1GlobalSection : public QObject {
     Q_OBJECT
   public:

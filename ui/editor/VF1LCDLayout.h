@@ -6,9 +6,28 @@
 
 #include <QPoint>
 
-// The sixteen ways the unit's display arranges blocks along a flow picture.
-enum class PlacementRule { R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R12, R13, R14, R15, R16 };
+// The sixteen ways the unit's display arranges blocks along a flow picture, named after where they
+// put the buttons (in diagram order).
+enum class PlacementRule {
+    FiveAboveRestBelow,       // five on the upper row, the rest on the lower one, set in a little
+    AcousticMulti,            // the Acoustic Multi's seven places around its flow
+    OneThenTwoAboveRestBelow, // one, two more on the upper row, the rest on the lower one
+    WideRow,                  // one row on the upper line, far apart
+    OneThenRow,               // one, then a row beside it on the middle line
+    SpacedRow,                // one row on the middle line, the slot width plus 18 apart
+    OneThenStackedPair,       // one on the upper row, then two stacked at the middle
+    ThirdBetween,             // three on the middle line, the third between the first two
+    GateReverb,               // one on the upper row, then two stacked, as the Gate Reverb's flow has them
+    TwoAboveOneBelow,         // two on the upper row, the third below, rows a fixed step apart
+    RowsOfFour,               // rows of four, the Mic Simulator's rows 9 pixels further apart
+    OneAboveRestBelow,        // one on the upper row, the rest on the lower one
+    CloseRow,                 // one row on the middle line, the slot width plus 6 apart
+    TwoColumns,               // two columns of two, each from the top
+    TwoColumnsRightSwapped,   // two columns of two, the right one from the bottom
+    TwoAboveRestBelow,        // two on the upper row, the rest on the lower one
+};
 
+// VF1LCDLayout: where one algorithm's diagram puts its block buttons.
 class VF1LCDLayout {
   public:
     // algorithmNumber is 0..36 (loading refuses any other); others get algorithm 0's layout.

@@ -21,7 +21,7 @@ constexpr ColumnSpec kColumns[] = {
 };
 
 // Texts of a row that is not selected, by column.
-const std::array<QColor, 3> kColumnColours = {QColor(50, 74, 255), QColor(Qt::black), QColor(192, 0, 0)};
+const std::array<QColor, 3> kColumnColours = {Colours::AlgorithmBlue, Colours::Black, Colours::NameRed};
 
 } // namespace
 
@@ -107,7 +107,7 @@ bool VF1PatchListCtrl::HasFocusState(int row) const {
 
 VF1PatchListCtrl::RowLook VF1PatchListCtrl::Look(int row) const {
     if (row == SelectedRow()) {
-        const QColor text = HasFocusState(row) ? QColor(Qt::white) : Colours::Silver;
+        const QColor text = HasFocusState(row) ? Colours::White : Colours::Silver;
         return {Colours::SelectionBlue, {text, text, text}};
     }
     return {Colours::Lime, kColumnColours};

@@ -9,6 +9,7 @@
 
 #include <array>
 
+// VF1PatchListCtrl: the main window's list of open patches.
 class VF1PatchListCtrl : public QTreeWidget {
     Q_OBJECT
   public:

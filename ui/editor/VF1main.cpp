@@ -1,17 +1,13 @@
 #include "ui/editor/VF1main.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QFileInfo>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -31,7 +27,6 @@
 #include "ui/dialogs/VF1AboutDlg.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
 #include "ui/editor/BankManagerLink.h"
-#include "ui/editor/DesignEdits.h"
 #include "ui/editor/MainWindowFace.h"
 #include "ui/editor/MidiSettingsKeeper.h"
 #include "ui/editor/PatchSteps.h"
@@ -40,25 +35,17 @@
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXButtonWnd.h"
 #include "ui/editor/VF1FXControlWnd.h"
-#include "ui/editor/VF1HillClimbDlg.h"
-#include "ui/editor/VF1MorphDlg.h"
-#include "ui/editor/VF1MutateDlg.h"
 #include "ui/editor/VF1ParamControlWnd.h"
 #include "ui/editor/VF1PatchListCtrl.h"
 #include "ui/lfo/MIDILFOControlsDlg.h"
 #include "ui/widgets/ClickLabel.h"
-#include "ui/widgets/Colours.h"
 #include "ui/widgets/MokCheckBox.h"
-#include "ui/widgets/PixelArt.h"
 
 namespace {
 
 using Id = VF1main::ControlId;
 
 constexpr Id kTargets[] = {Id::kTargetEdit, Id::kTargetA, Id::kTargetB};
-
-// Between the window and a sound-design window beside it.
-constexpr int kDesignWindowGap = 8;
 
 constexpr const char* kUnsavedBanksQuestion =
     "You have unsaved changes in your banks.  Are you sure you want to quit without saving them?";
@@ -71,18 +58,10 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
       midi(midi_), midiSettings(std::make_unique<MidiSettingsKeeper>(midi_, this)),
       history(std::make_unique<PatchHistory>(*this)) {
     setWindowTitle(QStringLiteral("Quellin"));
-    QIcon icon;
-    icon.addPixmap(Picture(Pictures::IconLarge));
-    icon.addPixmap(Picture(Pictures::IconSmall));
-    setWindowIcon(icon);
+    DressMainWindow(this);
     setFixedSize(MainWindowTemplateSize());
     // Not centred: the window opens at the top-left corner of the screen.
     move(0, 0);
-
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Colours::Red);
-    setPalette(colours);
-    setAutoFillBackground(true);
 
     CreatePictures();
     SetUpControls();
@@ -221,9 +200,9 @@ void VF1main::Connect() {
     AddDesignActions(*design);
     Control<QPushButton>(controls, kDesign)->setMenu(design);
     connect(Control<QPushButton>(controls, kPreviousBankPatch), &QPushButton::clicked, this,
-            [this] { StepBankPatch(0); });
+            [this] { StepBankPatch(SlotStep::Previous); });
     connect(Control<QPushButton>(controls, kNextBankPatch), &QPushButton::clicked, this,
-            [this] { StepBankPatch(1); });
+            [this] { StepBankPatch(SlotStep::Next); });
 
     for (const Id id : kTargets)
         connect(Control<MokCheckBox>(controls, id), &QAbstractButton::clicked, this,
@@ -525,14 +504,18 @@ void VF1main::PatchToBank() {
     bankManager->PutEditedPatch(EditBufferImage(patchList.GetCurrent()->GetPatchData(), midi.GetDeviceID()));
 }
 
-void VF1main::StepBankPatch(int next) {
-    if (bankManager) bankManager->StepPatch(next);
+void VF1main::StepBankPatch(SlotStep step) {
+    if (bankManager) bankManager->StepPatch(step);
 }
 
 void VF1main::OnEffectPositionsChanged(bool moved) {
     RepositionDiagramBlocks();
     // While randomising, the unit hears of the moved effect once the randomiser has finished.
     if (randomizer->NoteMove(moved)) return;
+    // The other effect moved: the auto-send step runs twice in a row, as the window has always
+    // done after such a move. Both sends carry the same patch, so the second only repeats it; it
+    // is kept so that the unit hears what it has always heard after such a move (the editor's
+    // window test holds those six messages).
     if (moved) {
         ApplyAutoSend();
         ApplyAutoSend();
@@ -559,130 +542,7 @@ void VF1main::RandomizePatch() {
     RebuildChangeablePanels();
 }
 
-// ---- Sound design: mutate, morph, hill-climb, and the locks they keep
-
-void VF1main::AddDesignActions(QMenu& menu) {
-    menu.addAction(QStringLiteral("Mutate..."), this, [this] { OpenMutate(); });
-    menu.addAction(QStringLiteral("Morph..."), this, [this] { OpenMorph(); });
-    menu.addAction(QStringLiteral("Hill-climb..."), this, [this] { OpenHillClimb(); });
-}
-
-void VF1main::PlaceDesignWindow(QWidget* tool) const {
-    // Beside the window, so that the diagram and the list stay in sight; below it where the screen
-    // has no room at its side; else where the desktop puts it.
-    const QRect main = frameGeometry();
-    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
-    const QSize size = tool->frameGeometry().size().expandedTo(tool->size());
-    const QPoint right(main.right() + 1 + kDesignWindowGap, main.top());
-    const QPoint below(main.left(), main.bottom() + 1 + kDesignWindowGap);
-    if (screen.contains(QRect(right, size))) tool->move(right);
-    else if (screen.contains(QRect(below, size))) tool->move(below);
-}
-
-VF1MutateDlg* VF1main::OpenMutate() {
-    if (mutatePanel == nullptr) {
-        mutatePanel = new VF1MutateDlg(*this);
-        PlaceDesignWindow(mutatePanel);
-    }
-    mutatePanel->Refresh();
-    mutatePanel->show();
-    mutatePanel->raise();
-    mutatePanel->activateWindow();
-    return mutatePanel;
-}
-
-VF1MorphDlg* VF1main::OpenMorph() {
-    history->Flush();
-    const VF1Algorithm* current = patchList.GetCurrent();
-    std::vector<MorphPartner> partners;
-    for (int row = 0; row < patchList.GetCount(); ++row) {
-        VF1Algorithm* patch = patchList.GetAt(row);
-        if (row == patchList.GetCurrentIndex() || patch->GetNumber() != current->GetNumber()) continue;
-        const QString name = QString::fromLatin1(patch->GetName().c_str());
-        const QString from = patchListView->Text(row, VF1PatchListCtrl::kFromColumn);
-        QString label =
-            QStringLiteral("%1  %2").arg(row + 1).arg(name.isEmpty() ? QStringLiteral("(no name)") : name);
-        if (!from.isEmpty()) label += QStringLiteral("  (%1)").arg(from);
-        partners.push_back({row, label, patch->GetPatchData()});
-    }
-    auto* morph = new VF1MorphDlg(*this, std::move(partners));
-    morph->setAttribute(Qt::WA_DeleteOnClose);
-    designSession = morph;
-    PlaceDesignWindow(morph);
-    morph->show();
-    return morph;
-}
-
-VF1HillClimbDlg* VF1main::OpenHillClimb() {
-    history->Flush();
-    auto* climb = new VF1HillClimbDlg(*this);
-    climb->setAttribute(Qt::WA_DeleteOnClose);
-    designSession = climb;
-    PlaceDesignWindow(climb);
-    climb->show();
-    return climb;
-}
-
-void VF1main::CloseDesignWindows() {
-    delete designSession.data();
-    delete mutatePanel.data();
-}
-
-bool VF1main::IsBlockLocked(int block) const {
-    const VF1Algorithm* patch = patchList.GetCurrent();
-    return patch && locks.IsLocked(patchList.GetCurrentIndex(), *patch, block);
-}
-
-void VF1main::SetBlockLocked(int block, bool locked) {
-    VF1Algorithm* patch = patchList.GetCurrent();
-    if (patch == nullptr) return;
-    locks.SetLocked(patchList.GetCurrentIndex(), *patch, block, locked);
-    if (diagram)
-        for (const auto& pair : diagram->GetPairs())
-            if (pair->button->GetId() == VF1FXButton::kFirstId + block)
-                pair->button->SetLocked(IsBlockLocked(block));
-    emit diagramChanged();
-}
-
-DesignLocks VF1main::CurrentLocks() const {
-    const VF1Algorithm* patch = patchList.GetCurrent();
-    return patch ? locks.For(patchList.GetCurrentIndex(), *patch) : DesignLocks{};
-}
-
-bool VF1main::PutDesigned(const QString& label, const PatchData& data) {
-    return PutDesignedPatch(*history, midi, label, data);
-}
-
-bool VF1main::KeepPatch(const PatchData& from, const PatchData& kept) {
-    history->Flush();
-    const int current = patchList.GetCurrentIndex();
-    if (!patchList.LoadFromPatchData(kept)) return false;
-    const int row = patchList.GetCount() - 1;
-    VF1Algorithm* patch = patchList.GetAt(row);
-    // The list's current patch stays the one the window shows.
-    patchList.Select(current);
-    history->PatchAddedAsChange(*patch, from, QStringLiteral("Hill-climb"));
-    patchListView->InsertRow(row, QString::fromLatin1(patch->GetDisplayName()),
-                             QString::fromLatin1(patch->GetName().c_str()), QStringLiteral("climb"));
-    emit patchKept(row, from);
-    return true;
-}
-
 // ---- Undo, redo and Compare
-
-void VF1main::SetUpHistoryKeys() {
-    // Window-wide, except where a text box keeps these keys for its own typing.
-    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Undo)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, &VF1main::Undo);
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, &VF1main::Redo);
-    // C compares while the diagram (its buttons or its panels) has the focus.
-    for (QWidget* diagramPart : {static_cast<QWidget*>(lcdPicture), static_cast<QWidget*>(paramPanelFrame)})
-        connect(new QShortcut(QKeySequence(Qt::Key_C), diagramPart, nullptr, nullptr,
-                              Qt::WidgetWithChildrenShortcut),
-                &QShortcut::activated, this, &VF1main::Compare);
-}
 
 bool VF1main::PutPatchData(const PatchData& data) {
     const int selected = patchList.GetCurrent()->GetSelectedIndex();
@@ -825,54 +685,6 @@ void VF1main::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void VF1main::SetUpMenuKey() {
-    // Shift+F10 opens the context menu of what has the focus, as the Menu key does: keyboards
-    // without that key reach a block's lock and the rest of the menu too.
-    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this), &QShortcut::activated, this, [this] {
-        QWidget* focus = focusWidget() ? focusWidget() : this;
-        const QPoint at = focus->rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
-        QApplication::sendEvent(focus, &event);
-    });
-}
-
-VF1FXButton* VF1main::BlockButtonAt(QContextMenuEvent* event) const {
-    QWidget* under = event->reason() == QContextMenuEvent::Keyboard ? focusWidget() : childAt(event->pos());
-    return qobject_cast<VF1FXButton*>(under);
-}
-
-void VF1main::contextMenuEvent(QContextMenuEvent* event) {
-    // The window's own menu: the platform's system menu is not the same on every desktop.
-    QMenu menu(this);
-    // A parameter's name is shown as it is: an ampersand in it is no mnemonic.
-    auto plain = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
-    // Over a block button: its lock first.
-    if (VF1FXButton* button = BlockButtonAt(event)) {
-        const int block = button->GetId() - VF1FXButton::kFirstId;
-        const QString name = QString::fromStdString(button->GetBlock()->GetName());
-        QAction* lock = menu.addAction(plain(QStringLiteral("Lock ") + name), this,
-                                       [this, block](bool checked) { SetBlockLocked(block, checked); });
-        lock->setCheckable(true);
-        lock->setChecked(IsBlockLocked(block));
-        menu.addSeparator();
-    }
-    menu.addAction(plain(history->UndoText()), this, &VF1main::Undo)->setEnabled(history->CanUndo());
-    menu.addAction(plain(history->RedoText()), this, &VF1main::Redo)->setEnabled(history->CanRedo());
-    QAction* compare = menu.addAction(QStringLiteral("Compare"), this, &VF1main::Compare);
-    compare->setCheckable(true);
-    compare->setChecked(history->IsComparing());
-    compare->setEnabled(history->IsComparing() || history->IsEdited(patchList.GetCurrentIndex()));
-    menu.addSeparator();
-    AddDesignActions(menu);
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("Archive..."), this, &VF1main::archiveRequested)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    menu.addAction(QStringLiteral("MIDI Settings..."), this, &VF1main::OpenMidiSettings);
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("&About Quellin..."), this, &VF1main::ShowAbout);
-    menu.exec(event->globalPos());
 }
 
 void VF1main::paintEvent(QPaintEvent* event) {

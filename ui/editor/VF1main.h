@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "library/VF1Bank.h"
 #include "midi/SysExMessages.h"
 #include "model/VF1Algorithm.h"
 #include "ui/editor/BlockLocks.h"
@@ -43,6 +44,7 @@ class VF1MorphDlg;
 class VF1MutateDlg;
 class VF1PatchListCtrl;
 
+// VF1main: the editor's main window.
 class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     Q_OBJECT
   public:
@@ -254,7 +256,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
 
     // The bank manager's part.
     void PatchToBank();
-    void StepBankPatch(int next);
+    void StepBankPatch(SlotStep step);
 
     // The algorithm diagram over the LCD picture, its parameter panels in the parameter panel frame.
     // Shows on the LCD and in the title whether Compare shows the stored state.

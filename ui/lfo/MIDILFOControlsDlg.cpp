@@ -170,7 +170,7 @@ void MIDILFOControlsDlg::SetColours() {
     // Red behind everything; black text on it and a black border.
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Colours::Red);
-    colours.setColor(QPalette::WindowText, Qt::black);
+    colours.setColor(QPalette::WindowText, Colours::Black);
     setPalette(colours);
     setAutoFillBackground(true);
     for (QWidget* box : {static_cast<QWidget*>(channelList), static_cast<QWidget*>(controllerList),

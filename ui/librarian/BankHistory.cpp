@@ -97,7 +97,7 @@ class BankStep : public QUndoCommand {
         VF1Bank* bank = history.Host().Bank(bankNumber);
         if (bank == nullptr) return;
         for (const SlotChange& c : changes)
-            if (VF1Patch* patch = bank->GetAt(c.slot)) patch->SetImage(back ? c.before : c.after, false);
+            if (VF1Patch* patch = bank->GetAt(c.slot)) patch->SetImage(back ? c.before : c.after);
         if (whole) {
             history.Host().SetBankName(bankNumber, back ? names.first : names.second);
             history.StateOf(bankNumber).saved = back ? saved.first : saved.second;

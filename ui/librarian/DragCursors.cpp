@@ -32,8 +32,8 @@ void DrawShape(PixelCanvas& canvas, int x, int y, const std::array<const char*, 
     for (size_t row = 0; row < N; ++row)
         for (int col = 0; rows[row][col] != '\0'; ++col) {
             const char c = rows[row][col];
-            if (c == 'X') canvas.Plot(x + col, y + static_cast<int>(row), Qt::black);
-            else if (c == '.') canvas.Plot(x + col, y + static_cast<int>(row), Qt::white);
+            if (c == 'X') canvas.Plot(x + col, y + static_cast<int>(row), Colours::Black);
+            else if (c == '.') canvas.Plot(x + col, y + static_cast<int>(row), Colours::White);
         }
 }
 

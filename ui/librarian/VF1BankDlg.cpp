@@ -213,16 +213,16 @@ void VF1BankDlg::RaiseManager() {
 }
 
 void VF1BankDlg::PutEditedPatch(const PatchImage& image) {
-    holder.GetAt(0)->SetImage(image, false);
+    holder.GetAt(0)->SetImage(image);
     holderList->Refill();
 }
 
-void VF1BankDlg::StepPatch(int next) {
+void VF1BankDlg::StepPatch(SlotStep step) {
     VF1BankListBox* list = List(activeBankNumber);
     const int last = list->count() - 1;
     const int selected = list->SelectedIndex();
     int row = 0;
-    if (next) row = selected < 0 || selected >= last ? 0 : selected + 1;
+    if (step == SlotStep::Next) row = selected < 0 || selected >= last ? 0 : selected + 1;
     else row = selected <= 0 ? last : selected - 1;
     list->SelectIndex(row);
     OpenRow(list, row);

@@ -22,6 +22,7 @@ class QLineEdit;
 class QRadioButton;
 class VF1MIDI;
 
+// VF1BankDlg: the bank manager window.
 class VF1BankDlg : public QDialog, public BankHistoryHost {
     Q_OBJECT
   public:
@@ -60,8 +61,8 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     void RaiseManager();
     // "Patch -> Bank": the image goes into the holder.
     void PutEditedPatch(const PatchImage& image);
-    // The active bank's next (next = 1) or previous (0) slot, wrapping, opened like "Edit->".
-    void StepPatch(int next);
+    // The active bank's next or previous slot, wrapping, opened like "Edit->".
+    void StepPatch(SlotStep step);
 
     // The name box of the list's bank turns red or lime; the holder has none.
     void MarkModified(VF1BankListBox* list);

@@ -66,18 +66,18 @@ struct RowLook {
 
 RowLook LookOf(int row, bool valid, bool selected, bool focused) {
     if (selected) {
-        const QColor text = focused ? QColor(Qt::white) : Colours::Silver;
+        const QColor text = focused ? Colours::White : Colours::Silver;
         return {Colours::SelectionBlue, text, text, text, text};
     }
     // Rows come in tens: 1-10 light, 11-20 dark, and so on; the 101st row is dark.
     const int tens = (row % kGroupSize) / 10;
     const bool dark = tens % 2 == 1 || tens == 10;
     RowLook look;
-    look.fill = dark ? QColor(182, 239, 50) : QColor(194, 255, 53);
-    look.name = !valid ? QColor(255, 30, 30) : dark ? QColor(20, 20, 20) : QColor(192, 0, 0);
-    look.letter = row >= kGroupSize ? QColor(38, 75, 255) : QColor(75, 100, 255);
-    look.number = QColor(75, 100, 255);
-    look.algorithm = QColor(50, 74, 255);
+    look.fill = dark ? Colours::LimeShade : Colours::Lime;
+    look.name = !valid ? Colours::EmptyRed : dark ? Colours::NameOnShade : Colours::NameRed;
+    look.letter = row >= kGroupSize ? Colours::GroupBBlue : Colours::SlotBlue;
+    look.number = Colours::SlotBlue;
+    look.algorithm = Colours::AlgorithmBlue;
     return look;
 }
 
@@ -105,7 +105,7 @@ class BankRowDelegate : public QStyledItemDelegate {
         const QString name = text.left(kPatchNameLength);
         const QString algorithm = text.mid(VF1BankListBox::kAlgorithmColumn);
         if (list->IsHolder()) {
-            draw(rect.left() + 2, rect.top(), Qt::black, name);
+            draw(rect.left() + 2, rect.top(), Colours::Black, name);
             draw(rect.left() + 2, rect.top() + 10, look.algorithm, algorithm);
         } else {
             const QString label = VF1BankListBox::SlotLabel(row);
@@ -263,10 +263,9 @@ bool VF1BankListBox::CopySelected() {
     return true;
 }
 
-bool VF1BankListBox::PasteAtSelection(bool replace) {
+bool VF1BankListBox::PasteAtSelection(DropEffect effect) {
     const int row = SelectedIndex();
     if (clipboard == nullptr || clipboard->patch == nullptr || row < 0) return false;
-    const DropEffect effect = replace ? DropEffect::Replace : DropEffect::Insert;
     // From where it was copied, as long as that slot still holds what was copied; else the copy
     // comes in as a patch from outside.
     VF1BankListBox* from = clipboard->list;
@@ -276,7 +275,7 @@ bool VF1BankListBox::PasteAtSelection(bool replace) {
     if (there != nullptr && there->IsValid() && there->Image() == clipboard->image)
         return ApplyDrop(*fromBank, index, from, row, effect);
     VF1Bank copy(1);
-    copy.GetAt(0)->SetImage(clipboard->image, false);
+    copy.GetAt(0)->SetImage(clipboard->image);
     return ApplyDrop(copy, 0, nullptr, row, effect);
 }
 
@@ -285,23 +284,22 @@ bool VF1BankListBox::SwapWithPartner() {
     return DropFrom(partner, partner->SelectedIndex(), SelectedIndex(), DropEffect::Swap);
 }
 
-bool VF1BankListBox::DropFiles(const QStringList& paths, int row, bool replace) {
+bool VF1BankListBox::DropFiles(const QStringList& paths, int row, DropEffect effect) {
     if (holder || bank == nullptr || paths.isEmpty()) return false;
     // Every file is checked before the bank changes.
     std::vector<PatchImage> images(static_cast<size_t>(paths.size()));
     for (qsizetype i = 0; i < paths.size(); ++i)
         if (!ReadPatchFileImage(paths[i], images[static_cast<size_t>(i)])) return false;
-    return DropImages(images, row, replace);
+    return DropImages(images, row, effect);
 }
 
-bool VF1BankListBox::DropImages(const std::vector<PatchImage>& images, int row, bool replace) {
+bool VF1BankListBox::DropImages(const std::vector<PatchImage>& images, int row, DropEffect effect) {
     if (holder || bank == nullptr) return false;
     bool any = false;
     for (size_t i = 0; i < images.size(); ++i) {
         VF1Bank outside(1);
-        outside.GetAt(0)->SetImage(images[i], false);
-        any |= ApplyDrop(outside, 0, nullptr, row + static_cast<int>(i),
-                         replace ? DropEffect::Replace : DropEffect::Insert, false);
+        outside.GetAt(0)->SetImage(images[i]);
+        any |= ApplyDrop(outside, 0, nullptr, row + static_cast<int>(i), effect, false);
     }
     // All of them one change, which one undo takes back.
     if (any) emit changed(this);
@@ -351,11 +349,11 @@ void VF1BankListBox::mouseDoubleClickEvent(QMouseEvent* event) {
 void VF1BankListBox::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_V && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        PasteAtSelection(true);
+        PasteAtSelection(DropEffect::Replace);
     } else if (event->matches(QKeySequence::Copy)) {
         CopySelected();
     } else if (event->matches(QKeySequence::Paste)) {
-        PasteAtSelection(false);
+        PasteAtSelection(DropEffect::Insert);
     } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                modifiers == Qt::NoModifier && SelectedIndex() >= 0) {
         emit openRequested(SelectedIndex());
@@ -387,9 +385,9 @@ void VF1BankListBox::contextMenuEvent(QContextMenuEvent* event) {
     };
     add(QStringLiteral("Copy"), QKeySequence::Copy, valid, [this] { CopySelected(); });
     add(QStringLiteral("Paste (insert)"), QKeySequence::Paste, copied && !holder && row >= 0,
-        [this] { PasteAtSelection(false); });
+        [this] { PasteAtSelection(DropEffect::Insert); });
     add(QStringLiteral("Paste (replace)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
-        copied && !holder && row >= 0, [this] { PasteAtSelection(true); });
+        copied && !holder && row >= 0, [this] { PasteAtSelection(DropEffect::Replace); });
     const bool swappable = partner != nullptr && valid && partner->RowIsValid(partner->SelectedIndex());
     add(QStringLiteral("Swap with the other bank's selection"), QKeySequence(), swappable && !holder,
         [this] { SwapWithPartner(); });
@@ -499,7 +497,7 @@ void VF1BankListBox::dropEvent(QDropEvent* event) {
     if (patches) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
-        DropImages(patches->Images(), row, effect == DropEffect::Replace);
+        DropImages(patches->Images(), row, effect);
         return;
     }
     if (record) {
@@ -518,8 +516,7 @@ void VF1BankListBox::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     // Read after the file manager has its answer: a message box must not hold its drag.
-    QTimer::singleShot(0, this,
-                       [this, files, row, effect] { DropFiles(files, row, effect == DropEffect::Replace); });
+    QTimer::singleShot(0, this, [this, files, row, effect] { DropFiles(files, row, effect); });
 }
 
 void VF1BankListBox::StartScrolling(int y) {

@@ -22,6 +22,7 @@
 class QDrag;
 class VF1Bank;
 
+// VF1BankListBox: one bank's list in the bank manager (or the "Edited Patch" holder).
 class VF1BankListBox : public QListWidget {
     Q_OBJECT
   public:
@@ -65,13 +66,14 @@ class VF1BankListBox : public QListWidget {
     bool DropFrom(VF1BankListBox* source, int sourceIndex, int row, DropEffect effect);
     bool DeleteSelected();
     bool CopySelected();
-    bool PasteAtSelection(bool replace);
+    // effect: Insert before the selected row, or Replace it.
+    bool PasteAtSelection(DropEffect effect);
     bool SwapWithPartner();
     // Single-patch files onto a row, in order from there; a file that is not a valid patch gets
     // the editor's Load message and nothing changes.
-    bool DropFiles(const QStringList& paths, int row, bool replace);
+    bool DropFiles(const QStringList& paths, int row, DropEffect effect);
     // Patch images from outside (the archive window's), in order from row, as files go in.
-    bool DropImages(const std::vector<PatchImage>& images, int row, bool replace);
+    bool DropImages(const std::vector<PatchImage>& images, int row, DropEffect effect);
 
     // The scroll a drag over client position y would make: the new top row, or none.
     static std::optional<int> AutoScrollTop(int y, int height, int top, int nearest, int count);

@@ -21,7 +21,7 @@ void MokButton::paintEvent(QPaintEvent*) {
 
     QRect textRect = item;
     if (isDown()) textRect.setTop(textRect.top() + 2);
-    painter.setPen(Qt::white);
+    painter.setPen(Colours::White);
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
     if (keyboardFocus->Shows())
         DrawFocusMark(painter, item.adjusted(2, 2, -2, -2), Colours::Lime, Colours::DarkGreen);

@@ -41,7 +41,7 @@ void ApplyLcdColours(QWidget* widget) {
     for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
         SetTextColour(colours, role, Colours::DarkGreen, Colours::Lime);
     colours.setColor(QPalette::Highlight, Colours::SelectionBlue);
-    colours.setColor(QPalette::HighlightedText, Qt::white);
+    colours.setColor(QPalette::HighlightedText, Colours::White);
     widget->setPalette(colours);
 }
 

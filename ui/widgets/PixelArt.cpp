@@ -214,16 +214,16 @@ QImage DrawBanner() {
     const int plateWidth = InkWidth(maker, 4) + 1 + 2 * 10;
     canvas.Fill(0, 2, plateWidth, 33, kPlate);
     canvas.RoundCorners(0, 2, plateWidth, 33, 3, Colours::Red);
-    BoldText(canvas, 10, 5, maker, Qt::white, 4);
+    BoldText(canvas, 10, 5, maker, Colours::White, 4);
 
     const int modelX = plateWidth + 14;
-    const int modelEnd = BoldText(canvas, modelX, 5, QStringLiteral("VF-1"), Qt::white, 4);
+    const int modelEnd = BoldText(canvas, modelX, 5, QStringLiteral("VF-1"), Colours::White, 4);
 
     // Right-hand legend, right-aligned to the plate's margin, over a rule in the display's lime.
     const QString title = QStringLiteral("EFFECTS PROCESSOR");
     const QString subtitle = QStringLiteral("PATCH EDITOR & LIBRARIAN");
     const int right = canvas.Width() - 4;
-    canvas.Text(right - InkWidth(title, 2), 5, title, Qt::white, 2);
+    canvas.Text(right - InkWidth(title, 2), 5, title, Colours::White, 2);
     canvas.Fill(modelEnd + 14, 22, right - modelEnd - 14, 1, Colours::Lime);
     canvas.Text(right - InkWidth(subtitle, 1), 26, subtitle, Colours::Lime, 1);
     return canvas.Image();
@@ -299,7 +299,7 @@ QImage DrawIconAt(int size) {
                           : size >= 20 ? QStringLiteral("VF1")
                                        : QString();
     if (!model.isEmpty()) {
-        BoldText(canvas, (size - InkWidth(model, 1) - 1) / 2, top, model, Qt::white, 1);
+        BoldText(canvas, (size - InkWidth(model, 1) - 1) / 2, top, model, Colours::White, 1);
         top += kGlyphHeight + 1;
         canvas.Fill(margin, top, size - 2 * margin, 1, Colours::Lime);
         top += 2;

@@ -149,6 +149,7 @@ class BankDragTest : public QObject {
         WatchCursors();
         Drag(RowOnScreen(one, kPatchCount - 1), RowOnScreen(two, 3));
         QVERIFY(XdotoolDone());
+        // Nothing is to happen, so there is nothing to wait for: a while for any late event.
         QTest::qWait(200);
         QCOMPARE(SlotName(*bank2, 3), std::string("Two 2"));
         QCOMPARE(SlotName(*bank2, kPatchCount - 1), last);

@@ -1,0 +1,73 @@
+// The main window's keys and its own menu: a block's lock, undo, redo and Compare, the design
+// tools, the archive, MIDI Settings and About.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QShortcut>
+
+#include "ui/editor/VF1FXButton.h"
+#include "ui/editor/VF1main.h"
+
+void VF1main::SetUpHistoryKeys() {
+    // Window-wide, except where a text box keeps these keys for its own typing.
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Undo)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &VF1main::Undo);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &VF1main::Redo);
+    // C compares while the diagram (its buttons or its panels) has the focus.
+    for (QWidget* diagramPart : {static_cast<QWidget*>(lcdPicture), static_cast<QWidget*>(paramPanelFrame)})
+        connect(new QShortcut(QKeySequence(Qt::Key_C), diagramPart, nullptr, nullptr,
+                              Qt::WidgetWithChildrenShortcut),
+                &QShortcut::activated, this, &VF1main::Compare);
+}
+
+void VF1main::SetUpMenuKey() {
+    // Shift+F10 opens the context menu of what has the focus, as the Menu key does: keyboards
+    // without that key reach a block's lock and the rest of the menu too.
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this), &QShortcut::activated, this, [this] {
+        QWidget* focus = focusWidget() ? focusWidget() : this;
+        const QPoint at = focus->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+        QApplication::sendEvent(focus, &event);
+    });
+}
+
+VF1FXButton* VF1main::BlockButtonAt(QContextMenuEvent* event) const {
+    QWidget* under = event->reason() == QContextMenuEvent::Keyboard ? focusWidget() : childAt(event->pos());
+    return qobject_cast<VF1FXButton*>(under);
+}
+
+void VF1main::contextMenuEvent(QContextMenuEvent* event) {
+    // The window's own menu: the platform's system menu is not the same on every desktop.
+    QMenu menu(this);
+    // A parameter's name is shown as it is: an ampersand in it is no mnemonic.
+    auto plain = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+    // Over a block button: its lock first.
+    if (VF1FXButton* button = BlockButtonAt(event)) {
+        const int block = button->GetId() - VF1FXButton::kFirstId;
+        const QString name = QString::fromStdString(button->GetBlock()->GetName());
+        QAction* lock = menu.addAction(plain(QStringLiteral("Lock ") + name), this,
+                                       [this, block](bool checked) { SetBlockLocked(block, checked); });
+        lock->setCheckable(true);
+        lock->setChecked(IsBlockLocked(block));
+        menu.addSeparator();
+    }
+    menu.addAction(plain(history->UndoText()), this, &VF1main::Undo)->setEnabled(history->CanUndo());
+    menu.addAction(plain(history->RedoText()), this, &VF1main::Redo)->setEnabled(history->CanRedo());
+    QAction* compare = menu.addAction(QStringLiteral("Compare"), this, &VF1main::Compare);
+    compare->setCheckable(true);
+    compare->setChecked(history->IsComparing());
+    compare->setEnabled(history->IsComparing() || history->IsEdited(patchList.GetCurrentIndex()));
+    menu.addSeparator();
+    AddDesignActions(menu);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Archive..."), this, &VF1main::archiveRequested)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    menu.addAction(QStringLiteral("MIDI Settings..."), this, &VF1main::OpenMidiSettings);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("&About Quellin..."), this, &VF1main::ShowAbout);
+    menu.exec(event->globalPos());
+}

@@ -19,19 +19,45 @@ void WriteFileOrFail(const std::string& path, std::span<const uint8_t> bytes) {
     if (!WriteFileReplacing(path, bytes)) throw OperationFailed();
 }
 
+void NameDamage(const std::string& path, int slot, const std::vector<int>& messages) {
+    const std::string what =
+        slot < 0 ? Format("\"%s\"", path.c_str()) : Format("Slot %s of \"%s\"", SlotName(slot), path.c_str());
+    ShowMessage(Format("%s is damaged: %s.", what.c_str(), WrongChecksumText(messages).c_str()),
+                MessageStyle::Error);
+}
+
+void StopOnDamage(Damaged damaged) {
+    if (damaged == Damaged::Accept) return;
+    ShowMessage("Damaged patches are refused; --accept-damaged takes them all the same.",
+                MessageStyle::Error);
+    throw OperationFailed();
+}
+
 std::unique_ptr<VF1Bank> LoadBankFile(const std::string& path) {
     const std::vector<uint8_t> bytes = ReadBankOrFail(path);
     try {
-        return std::make_unique<VF1Bank>(bytes.data(), bytes.size());
+        return std::make_unique<VF1Bank>(bytes.data(), bytes.size(),
+                                         BankReading{BankReading::Source::File, BankReading::Damaged::Keep});
     } catch (const BankParseError&) {
         throw OperationFailed();
     }
 }
 
-VF1Algorithm& LoadPatch(VF1AlgorithmList& list, const std::string& path, int slot) {
-    std::optional<PatchData> data;
+void CheckBankDamage(const VF1Bank& bank, const std::string& path, Damaged damaged, int except) {
+    bool any = false;
+    for (const SlotDamage& d : bank.Findings().damaged) {
+        if (d.slot == except) continue;
+        NameDamage(path, d.slot, d.messages);
+        any = true;
+    }
+    if (any) StopOnDamage(damaged);
+}
+
+VF1Algorithm& LoadPatch(VF1AlgorithmList& list, const std::string& path, int slot, Damaged damaged,
+                        std::vector<int>* wrongChecksums) {
+    PatchRead read = PatchFault::Unreadable;
     if (slot < 0) {
-        data = LoadPatchFile(path).value;
+        read = LoadPatchFile(path);
     } else {
         const auto bank = LoadBankFile(path);
         VF1Patch* patch = bank->GetAt(slot);
@@ -40,9 +66,15 @@ VF1Algorithm& LoadPatch(VF1AlgorithmList& list, const std::string& path, int slo
                         MessageStyle::Error);
             throw OperationFailed();
         }
-        data = PatchFromImage(patch->Image()).value;
+        read = PatchFromImage(patch->Image());
     }
-    if (!data || !list.LoadFromPatchData(*data)) throw OperationFailed();
+    if (!read) throw OperationFailed();
+    if (read.Damaged()) {
+        NameDamage(path, slot, read.wrongChecksums);
+        StopOnDamage(damaged);
+    }
+    if (wrongChecksums) *wrongChecksums = read.wrongChecksums;
+    if (!list.LoadFromPatchData(*read)) throw OperationFailed();
     return *list.GetCurrent();
 }
 
@@ -59,10 +91,14 @@ std::vector<int> EmptySlots(VF1Bank& bank) {
     return slots;
 }
 
-PatchImage LoadPatchImage(const std::string& path) {
+PatchImage LoadPatchImage(const std::string& path, Damaged damaged) {
     // Read once: the path may be a pipe or standard input.
     const PatchResult<PatchFileBytes> bytes = ReadCheckedPatchFile(path);
     if (!bytes) throw OperationFailed();
+    if (bytes.Damaged()) {
+        NameDamage(path, -1, bytes.wrongChecksums);
+        StopOnDamage(damaged);
+    }
     PatchImage image{};
     std::copy(bytes->begin(), bytes->begin() + kPatchImageSize, image.begin());
     return image;

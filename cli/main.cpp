@@ -54,9 +54,21 @@ struct GlobalOptions {
     std::string outName;
     std::string inName;
     std::string settings;
+    bool acceptDamaged = false;
 
     PortOptions Ports() const { return {outIndex, outName, inIndex, inName, deviceId}; }
 };
+
+// --accept-damaged, on every command that reads patches from files, and before the command.
+void AddAcceptDamaged(CLI::App* command, bool& flag) {
+    command->add_flag("--accept-damaged", flag,
+                      "Take patches whose checksums are wrong all the same (the damage is still named; what "
+                      "is written carries fresh checksums)");
+}
+
+Damaged DamagedFrom(const GlobalOptions& global, bool accept) {
+    return global.acceptDamaged || accept ? Damaged::Accept : Damaged::Refuse;
+}
 
 // What a command group gives main: the exit status of its command that was chosen, or nothing
 // when the command line chose none of its commands. The options it parsed into live as long as it.
@@ -76,6 +88,7 @@ std::shared_ptr<GlobalOptions> AddGlobalOptions(CLI::App& app) {
     app.add_option("--settings", global->settings,
                    "settings.cfg to take the ports from (default: ./settings.cfg if there is one, else "
                    "$XDG_CONFIG_HOME/quellin/settings.cfg)");
+    AddAcceptDamaged(&app, global->acceptDamaged);
     app.set_version_flag("--version", "quellin-cli " QUELLIN_VERSION);
     return global;
 }
@@ -89,6 +102,7 @@ Runner AddPatchCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glob
         SetOptions set;
         std::string setSlot;
         std::string diffA, diffB, diffSlotA, diffSlotB;
+        bool accept = false;
     };
     auto o = std::make_shared<Options>();
     const SlotValidator slotName;
@@ -110,6 +124,7 @@ Runner AddPatchCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glob
     show->add_option("file", o->showPath, "Single-patch or bank file")->required();
     show->add_option("--slot", o->showSlot, "Bank slot (A1..B101)")->check(slotName);
     show->add_flag("--json", o->showJson, "Print JSON");
+    AddAcceptDamaged(show, o->accept);
 
     auto* set = app.add_subcommand("set", "Change parameters and write a single-patch file");
     set->add_option("input", o->set.input, "Single-patch or bank file")->required();
@@ -119,12 +134,14 @@ Runner AddPatchCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glob
     set->add_option("assignments", o->set.assignments,
                     "B:P=V (V a stored value or a \"text\"), name=TEXT, category=C")
         ->required();
+    AddAcceptDamaged(set, o->accept);
 
     auto* diff = app.add_subcommand("diff", "Compare two patches (exit 3 when they differ)");
     diff->add_option("a", o->diffA, "First file")->required();
     diff->add_option("b", o->diffB, "Second file")->required();
     diff->add_option("--slot-a", o->diffSlotA, "Bank slot of the first file")->check(slotName);
     diff->add_option("--slot-b", o->diffSlotB, "Bank slot of the second file")->check(slotName);
+    AddAcceptDamaged(diff, o->accept);
 
     return [=]() -> std::optional<int> {
         if (*fresh) {
@@ -132,13 +149,15 @@ Runner AddPatchCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glob
             if (!*freshDevice) o->fresh.deviceId = global->deviceId;
             return RunNew(o->fresh);
         }
-        if (*show) return RunShow(o->showPath, Slot(o->showSlot), o->showJson);
+        const Damaged damaged = DamagedFrom(*global, o->accept);
+        if (*show) return RunShow(o->showPath, Slot(o->showSlot), o->showJson, damaged);
         if (*set) {
             if (!*setDevice) o->set.deviceId = global->deviceId;
             o->set.slot = Slot(o->setSlot);
+            o->set.damaged = damaged;
             return RunSet(o->set);
         }
-        if (*diff) return RunDiff(o->diffA, Slot(o->diffSlotA), o->diffB, Slot(o->diffSlotB));
+        if (*diff) return RunDiff(o->diffA, Slot(o->diffSlotA), o->diffB, Slot(o->diffSlotB), damaged);
         return std::nullopt;
     };
 }
@@ -148,6 +167,7 @@ Runner AddBankCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> globa
     struct Options {
         std::string path, slot, output, patch, fill;
         bool json = false;
+        bool accept = false;
     };
     auto o = std::make_shared<Options>();
     const SlotValidator slotName;
@@ -170,12 +190,14 @@ Runner AddBankCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> globa
     repair->add_option("bank", o->path, "Bank file")->required();
     repair->add_option("-o,--output", o->output, "Output bank file")->required();
     repair->add_option("--fill", o->fill, "Single-patch file for the empty slots");
+    for (CLI::App* command : {list, extract, put, repair}) AddAcceptDamaged(command, o->accept);
 
     return [=]() -> std::optional<int> {
-        if (*list) return RunBankList(o->path, o->json);
-        if (*extract) return RunBankExtract(o->path, Slot(o->slot), o->output, global->deviceId);
-        if (*put) return RunBankPut(o->path, Slot(o->slot), o->patch, o->output, global->deviceId);
-        if (*repair) return RunBankRepair(o->path, o->output, o->fill, global->deviceId);
+        const Damaged damaged = DamagedFrom(*global, o->accept);
+        if (*list) return RunBankList(o->path, o->json, damaged);
+        if (*extract) return RunBankExtract(o->path, Slot(o->slot), o->output, global->deviceId, damaged);
+        if (*put) return RunBankPut(o->path, Slot(o->slot), o->patch, o->output, global->deviceId, damaged);
+        if (*repair) return RunBankRepair(o->path, o->output, o->fill, global->deviceId, damaged);
         return std::nullopt;
     };
 }
@@ -188,6 +210,7 @@ Runner AddDesignCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
         MorphCommandOptions morph;
         std::string morphSlotA, morphSlotB;
         BreedCommandOptions breed;
+        bool accept = false;
     };
     auto o = std::make_shared<Options>();
     o->breed.amount = kDefaultBreedAmount;
@@ -237,8 +260,11 @@ Runner AddDesignCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
     auto* breedDevice =
         AddWholeNumber(breed, "--device-id", o->breed.deviceId, 0, 31, "Device ID written (0..31)");
     breed->add_option("-o,--output", o->breed.output, "Output file")->required();
+    for (CLI::App* command : {mutate, morph, breed}) AddAcceptDamaged(command, o->accept);
 
     return [=]() -> std::optional<int> {
+        const bool accept = DamagedFrom(*global, o->accept) == Damaged::Accept;
+        o->mutate.acceptDamaged = o->morph.acceptDamaged = o->breed.acceptDamaged = accept;
         // --device-id may stand before the command or after it.
         if (*mutate) {
             if (!*mutateDevice) o->mutate.deviceId = global->deviceId;

@@ -33,7 +33,9 @@ PatchRead PatchFromImage(std::span<const uint8_t, kPatchImageSize> image) {
         ShowParseError(image);
         return PatchFault::BadFrame;
     }
-    return data;
+    PatchRead read(data);
+    read.wrongChecksums = MessagesWithWrongChecksum(image);
+    return read;
 }
 
 PatchFault CheckPatchFile(const PatchFileBytes& bytes) {
@@ -50,7 +52,10 @@ PatchResult<PatchFileBytes> ReadCheckedPatchFile(const std::string& path) {
     PatchFileBytes bytes{};
     if (!ReadPatchFile(path, bytes)) return PatchFault::Unreadable;
     if (const PatchFault fault = CheckPatchFile(bytes); fault != PatchFault::None) return fault;
-    return bytes;
+    PatchResult<PatchFileBytes> file(bytes);
+    file.wrongChecksums =
+        MessagesWithWrongChecksum(std::span<const uint8_t, kPatchFileSize>(bytes).first<kPatchImageSize>());
+    return file;
 }
 
 PatchRead LoadPatchFile(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "model/PatchImage.h"
 #include "model/PatchLayout.h"
@@ -19,10 +20,15 @@ enum class PatchFault {
     BadClosing, // the file's closing message is not the unit's
 };
 
-// What a reader gave: the value, or the fault that stopped it.
+// What a reader gave: the value, or the fault that stopped it. A value whose messages carry wrong
+// checksums is given all the same, with those messages named: its taker decides (the window
+// asks, the tool refuses unless told to accept it), and says so, since the reader hasn't.
 template <class T> struct PatchResult {
     std::optional<T> value;
     PatchFault fault = PatchFault::None;
+    std::vector<int> wrongChecksums; // the image's messages 0..2
+
+    bool Damaged() const { return !wrongChecksums.empty(); }
 
     PatchResult(T v) : value(std::move(v)) {}
     PatchResult(PatchFault f) : fault(f) {}
@@ -33,14 +39,16 @@ template <class T> struct PatchResult {
 using PatchRead = PatchResult<PatchData>;
 
 // The patch data of an image, its frames checked ("SysEx formatting error - unable to load.",
-// naming the stray bytes where those are the fault). The image is not changed.
+// naming the stray bytes where those are the fault) and its checksums compared. The image is not
+// changed.
 PatchRead PatchFromImage(std::span<const uint8_t, kPatchImageSize> image);
 
 // A single-patch file's checks on its bytes: the frames of its three messages, then its closing
-// message; with the same messages as PatchFromImage.
+// message (whose checksum, like its address, is not examined: it carries no patch data); with
+// the same messages as PatchFromImage.
 PatchFault CheckPatchFile(const PatchFileBytes& bytes);
 // Reads a single-patch file and checks it: its size, then as CheckPatchFile. The bytes as they
-// are.
+// are, with the image's messages whose checksums are wrong.
 PatchResult<PatchFileBytes> ReadCheckedPatchFile(const std::string& path);
 // The patch data of a single-patch file, read and checked as ReadCheckedPatchFile does.
 PatchRead LoadPatchFile(const std::string& path);

@@ -17,6 +17,28 @@ uint8_t ChecksumOf(std::span<const uint8_t, kPatchImageSize> image, const ImageM
 
 } // namespace
 
+std::vector<int> MessagesWithWrongChecksum(std::span<const uint8_t, kPatchImageSize> image) {
+    std::vector<int> wrong;
+    for (size_t i = 0; i < kImageMessages.size(); ++i)
+        if (image[static_cast<size_t>(kImageMessages[i].Checksum())] != ChecksumOf(image, kImageMessages[i]))
+            wrong.push_back(static_cast<int>(i));
+    return wrong;
+}
+
+std::string MessageList(const std::vector<int>& messages) {
+    std::string text = messages.size() == 1 ? "message " : "messages ";
+    for (size_t i = 0; i < messages.size(); ++i) {
+        if (i > 0) text += i + 1 == messages.size() ? " and " : ", ";
+        text += std::to_string(messages[i] + 1);
+    }
+    return text;
+}
+
+std::string WrongChecksumText(const std::vector<int>& messages) {
+    return Format(messages.size() == 1 ? "the checksum of %s is wrong" : "the checksums of %s are wrong",
+                  MessageList(messages).c_str());
+}
+
 bool ImageFramesOk(std::span<const uint8_t, kPatchImageSize> image) {
     for (const ImageMessage& m : kImageMessages)
         if (!IsUnitFrame(image.data() + m.start, image[static_cast<size_t>(m.End())])) return false;

@@ -17,6 +17,16 @@ using PatchFileBytes = std::array<uint8_t, kPatchFileSize>;
 // examined before). False, with image and data untouched, when a check fails.
 bool ParseImageData(std::span<uint8_t, kPatchImageSize> image, bool fixChecksum, PatchData& data);
 
+// Which of the image's three messages (0, 1, 2) carry a checksum that is not the one their
+// address and data give; empty when all three are right. The bytes are only read.
+std::vector<int> MessagesWithWrongChecksum(std::span<const uint8_t, kPatchImageSize> image);
+
+// Names those messages, counted from 1 as a user counts them: "the checksum of message 2 is
+// wrong", "the checksums of messages 1 and 3 are wrong".
+std::string WrongChecksumText(const std::vector<int>& messages);
+// The messages alone: "message 2", "messages 1 and 3".
+std::string MessageList(const std::vector<int>& messages);
+
 // Whether the frame bytes of the image's three messages are right (what ParseImageData checks
 // first).
 bool ImageFramesOk(std::span<const uint8_t, kPatchImageSize> image);

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PatchFileBytes file{};
     std::copy_n(data, std::min(size, file.size()), file.begin());
 
-    // The image as the librarian keeps it: a valid one has its frames and only data bytes inside.
+    // The image as the librarian keeps it: a valid one has its frames and only data bytes inside,
+    // and is clean only when every checksum agrees with its message (message 1's once repaired).
     for (const bool fixChecksum : {false, true}) {
         PatchImage image{};
         std::copy_n(file.begin(), image.size(), image.begin());
@@ -43,14 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(ImageFramesOk(patch.Image()));
             FUZZ_CHECK(StrayStatusBytes(patch.Image()).empty());
             FUZZ_CHECK(patch.GetName().size() == static_cast<size_t>(kPatchNameLength));
+            FUZZ_CHECK(patch.IsDamaged() != ChecksumsAgree(patch.Image()));
         }
     }
 
-    // The file as the editor's Load takes it.
+    // The file as the editor's Load takes it: a patch read as clean has checksums that agree.
     if (CheckPatchFile(file) == PatchFault::None) {
-        const PatchRead read =
-            PatchFromImage(std::span<const uint8_t, kPatchFileSize>(file).first<kPatchImageSize>());
+        const auto image = std::span<const uint8_t, kPatchFileSize>(file).first<kPatchImageSize>();
+        const PatchRead read = PatchFromImage(image);
         FUZZ_CHECK(read);
+        FUZZ_CHECK(read.Damaged() != ChecksumsAgree(image));
         Load(read->data(), read->data() + kHeaderHalfSize);
     }
 

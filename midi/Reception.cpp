@@ -33,19 +33,32 @@ void ReplyGatherer::Begin(Awaited what, const PatchAddressBytes& start_, int dev
 }
 
 void ReplyGatherer::Take(std::span<const uint8_t> bytes) {
+    const auto store = [this](uint8_t b) {
+        if (length < kLongestUnitMessage) message[static_cast<size_t>(length++)] = b;
+        else tooLong = true;
+    };
+    // The bytes are split as the input splits them; a message that never sees its F7 is not kept.
     for (const uint8_t b : bytes) {
-        if (b == kSysExStart) {
-            // A message that never saw its F7 is not kept.
+        switch (ClassifySysExByte(b, gathering)) {
+        case SysExByte::Start:
             gathering = true;
             tooLong = false;
             length = 0;
-        }
-        if (!gathering) continue;
-        if (length < kLongestUnitMessage) message[static_cast<size_t>(length++)] = b;
-        else tooLong = true;
-        if (b == kSysExEnd) {
+            store(b);
+            break;
+        case SysExByte::Data:
+            store(b);
+            break;
+        case SysExByte::End:
+            store(b);
             gathering = false;
             if (!tooLong) Finish();
+            break;
+        case SysExByte::Interrupt:
+            gathering = false;
+            break;
+        case SysExByte::Skip:
+            break;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/VF1App.h"
 #include "midi/VF1Settings.h"
+#include "model/Report.h"
 
 namespace {
 
@@ -38,10 +39,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quellin: %s\nRun 'quellin --help' for the options.\n", line.error.c_str());
             return 2;
         }
-        VF1Settings::SetPath(VF1Settings::Locate(line.settings));
+        const VF1Settings::Location settings = VF1Settings::Locate(line.settings);
+        if (!settings.refusal.empty()) {
+            std::fprintf(stderr, "quellin: --settings: %s\n", settings.refusal.c_str());
+            return 2;
+        }
+        VF1Settings::SetPath(settings.path);
         QStringList files;
         for (const std::string& file : line.files) files.append(QString::fromLocal8Bit(file.c_str()));
-        return app.Run({}, files);
+        // A settings file passed over is said once, over the window.
+        return app.Run(
+            [&settings](VF1main&) {
+                if (!settings.notice.empty()) ShowMessage(settings.notice, MessageStyle::Info);
+            },
+            files);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quellin: %s\n", e.what());
     } catch (...) {

@@ -425,7 +425,13 @@ int Run(int argc, char** argv) {
         return kExitUsage;
     }
 
-    VF1Settings::SetPath(VF1Settings::Locate(global->settings));
+    const VF1Settings::Location settings = VF1Settings::Locate(global->settings);
+    if (!settings.refusal.empty()) {
+        std::fprintf(stderr, "quellin-cli: --settings: %s\n", settings.refusal.c_str());
+        return kExitUsage;
+    }
+    // A settings file passed over is said once, by the command that reads the settings.
+    VF1Settings::SetPath(settings.path, settings.notice);
     try {
         for (const Runner& run : groups)
             if (const std::optional<int> status = run()) return *status;

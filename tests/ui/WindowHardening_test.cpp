@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,6 +105,32 @@ class WindowHardeningTest : public QObject, VirtualUnitRig {
         window.close();
         QVERIFY(!window.isVisible());
         QCOMPARE(finished.count(), 1);
+        QVERIFY(messages.empty());
+    }
+
+    // Through a start and a close of the window, another program's settings.cfg and one of ours
+    // that an editor gave an ended line keep every byte; the window's own values go into it only
+    // once they differ.
+    void settingsFilesKeepTheirBytesThroughTheWindow() {
+        const std::string path = VF1Settings::Path();
+        const std::string foreign = "[General]\nvolume=11\ntheme=dark\n";
+        const std::string ours = "DevID=00;InIdx=00;OutIdx=00\n";
+        for (const std::string& text : {foreign, ours}) {
+            VF1Settings::Release();
+            {
+                std::ofstream out(path, std::ios::binary | std::ios::trunc);
+                out << text;
+            }
+            {
+                VF1main window(VF1MIDI::Instance());
+                window.show();
+                QVERIFY(QTest::qWaitForWindowActive(&window));
+                window.close();
+            }
+            VF1Settings::Release();
+            std::ifstream in(path, std::ios::binary);
+            QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), text);
+        }
         QVERIFY(messages.empty());
     }
 

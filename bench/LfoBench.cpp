@@ -1,5 +1,6 @@
-// The MIDI LFO over JACK: how close its Control Changes come to the ideal schedule as a monitor
-// client of the benchmark's own stamps them, over ten seconds and over a minute; and what
+// The MIDI LFO over JACK: how close its Control Changes come to the ideal schedule on JACK's frame
+// clock as a monitor client of the benchmark's own stamps them, over ten seconds and over a
+// minute, at 256 and 64 frames a period; and what
 // the LFO costs in CPU while it runs at 10 Hz. Each benchmark starts a JACK server of its own
 // (dummy backend). docs/performance.md holds the numbers.
 
@@ -44,17 +45,17 @@ void LfoTiming(benchmark::State& state, double seconds) {
             state.SkipWithError(run.error.c_str());
             return;
         }
-        r = lfo_timing::Compare(run.events, kLfoTriangle, 1.0f, 1, 1);
+        r = lfo_timing::Compare(run.events, kLfoTriangle, 1.0f, 1, 1, run.sampleRate);
     }
-    state.counters["jack_period_ms"] = server.PeriodMs();
+    state.counters["jack_period_frames"] = server.Period();
     state.counters["events"] = static_cast<double>(r.events);
     state.counters["wrong_events"] = static_cast<double>(r.wrong);
-    state.counters["median_ms"] = r.p50Ms;
-    state.counters["p99_ms"] = r.p99Ms;
-    state.counters["max_ms"] = r.maxMs;
-    state.counters["last_ms"] = r.lastMs;
-    state.counters["drift_ms"] = r.driftMs;
-    state.counters["goal_ms"] = server.PeriodMs() + 0.5;
+    state.counters["median_frames"] = r.p50;
+    state.counters["p99_frames"] = r.p99;
+    state.counters["max_frames"] = r.max;
+    state.counters["last_frames"] = r.last;
+    state.counters["drift_frames"] = r.drift;
+    state.counters["goal_frames"] = 2;
 }
 
 void BM_LfoTiming_OverJack(benchmark::State& state) {
@@ -65,7 +66,7 @@ BENCHMARK(BM_LfoTiming_OverJack)->Arg(256)->Arg(64)->Iterations(1)->Unit(benchma
 void BM_LfoDrift_OverJack(benchmark::State& state) {
     LfoTiming(state, 60);
 }
-BENCHMARK(BM_LfoDrift_OverJack)->Arg(256)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LfoDrift_OverJack)->Arg(256)->Arg(64)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // CPU time of each of this process's threads by name, in nanoseconds (from the scheduler's
 // statistics, which count to the nanosecond).

@@ -48,6 +48,8 @@ ordered_json ParamJson(int index, VF1Param& p) {
     return j;
 }
 
+} // namespace
+
 ordered_json PatchJson(VF1Algorithm& algorithm) {
     ordered_json j;
     j["algorithm"] = algorithm.GetNumber();
@@ -74,12 +76,16 @@ ordered_json PatchJson(VF1Algorithm& algorithm) {
     return j;
 }
 
+namespace {
+
 std::string ValueText(VF1Param& p) {
     std::string text = p.GetTextForValue(p.GetValue());
     for (char& c : text)
         if (c == '\n') c = ' ';
     return text;
 }
+
+} // namespace
 
 void PrintPatchText(VF1Algorithm& algorithm) {
     const char* display = algorithm.GetDisplayName();
@@ -104,6 +110,8 @@ void PrintPatchText(VF1Algorithm& algorithm) {
         }
     }
 }
+
+namespace {
 
 // The entry index of a parameter's list that a value names: a decimal stored value, or a display
 // text in double quotes ("\n" in it stands for a line break). -1 when the list has no such entry.

@@ -4,7 +4,15 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/CliSupport.h"
+
+class VF1Algorithm;
+
+// A patch as show prints it, in text and as JSON.
+void PrintPatchText(VF1Algorithm& algorithm);
+nlohmann::ordered_json PatchJson(VF1Algorithm& algorithm);
 
 struct NewOptions {
     int algorithm = -1;

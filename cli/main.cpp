@@ -11,11 +11,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/ArchiveCommands.h"
 #include "cli/CliSupport.h"
 #include "cli/DesignCommands.h"
-#include "cli/DeviceCommands.h"
+#include "cli/EmulatorCommand.h"
 #include "cli/FileCommands.h"
+#include "cli/GlobalCommands.h"
+#include "cli/LfoCommand.h"
 #include "cli/NumberOptions.h"
+#include "cli/PortCommands.h"
+#include "cli/TransferCommands.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
 #include "model/GlobalRecord.h"
@@ -55,6 +60,7 @@ struct GlobalOptions {
     std::string inName;
     std::string settings;
     bool acceptDamaged = false;
+    std::string archive;
 
     PortOptions Ports() const { return {outIndex, outName, inIndex, inName, deviceId}; }
 };
@@ -89,6 +95,9 @@ std::shared_ptr<GlobalOptions> AddGlobalOptions(CLI::App& app) {
                    "settings.cfg to take the ports from (default: ./settings.cfg if there is one, else "
                    "$XDG_CONFIG_HOME/quellin/settings.cfg)");
     AddAcceptDamaged(&app, global->acceptDamaged);
+    app.add_option("--archive", global->archive,
+                   "The patch archive (default: $XDG_DATA_HOME/quellin/archive.db, else "
+                   "~/.local/share/quellin/archive.db)");
     app.set_version_flag("--version", "quellin-cli " QUELLIN_VERSION);
     return global;
 }
@@ -403,6 +412,12 @@ Runner AddLfoCommand(CLI::App& app, std::shared_ptr<const GlobalOptions> global)
     };
 }
 
+// archive: the patch archive (its commands are in ArchiveCommands).
+Runner AddArchiveGroup(CLI::App& app, std::shared_ptr<const GlobalOptions> global) {
+    auto run = AddArchiveCommands(app);
+    return [=]() { return run({global->archive, global->deviceId}); };
+}
+
 // The tool, once the message handler is in place.
 int Run(int argc, char** argv) {
     CLI::App app{"Quellin: patch editor and librarian for the BOSS VF-1.", "quellin-cli"};
@@ -410,7 +425,8 @@ int Run(int argc, char** argv) {
     const auto global = AddGlobalOptions(app);
     const std::vector<Runner> groups = {AddPatchCommands(app, global),  AddBankCommands(app, global),
                                         AddDesignCommands(app, global), AddDeviceCommands(app, global),
-                                        AddEmulateCommand(app),         AddLfoCommand(app, global)};
+                                        AddEmulateCommand(app),         AddLfoCommand(app, global),
+                                        AddArchiveGroup(app, global)};
 
     try {
         app.parse(argc, argv);

@@ -208,10 +208,16 @@ bool MIDILFOStream::Queue(MidiStreamBuffer& header, const LfoBuffer& buffer) {
 void MIDILFOStream::Run() {
     NameThisThread("quellin-lfo");
     bufferState = 0;
+    lostEvents = 0;
     float ticksPerCycle = TicksPerCycle(rate);
     bool first = true;
     bool failed = false;
     while (running && !failed) {
+        // A port or server that went away fails the stream as a refused buffer does.
+        if ((result = stream->Failure()) != kMidiOk) {
+            failed = true;
+            break;
+        }
         bool rebuild = false;
         const bool channelNew = channelChanged.exchange(false);
         if (controllerChanged.exchange(false) || channelNew) {
@@ -250,6 +256,9 @@ void MIDILFOStream::Run() {
     stream->Pause();
     stream->Unprepare(headerA);
     stream->Unprepare(headerB);
+    // Counted once the stream is over; later trouble can still add to it for a moment.
+    lostEvents = stream->LostEvents();
+    failureText = failed ? driver->OutputState().reason : std::string{};
     driver->CloseStream();
     stream = nullptr;
     if (failed) running = false;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <semaphore>
 #include <thread>
 
@@ -72,8 +73,14 @@ class MIDILFOStream {
     float Rate() const { return rate.load(); }
 
     // Runs on the worker's thread when the worker ends by itself because the device refused a
-    // buffer (the stream is closed by then and the engine idle). Set while the engine is idle.
+    // buffer or its port went away (the stream is closed by then and the engine idle). Set while
+    // the engine is idle.
     void SetFailureHandler(std::function<void()> handler) { onFailure = std::move(handler); }
+    // Once stopped: the events of the last run that went out in periods the transport may have
+    // dropped (xruns), and why the stream failed, in the driver's words (empty if it did not, or
+    // the driver cannot say).
+    uint64_t LostEvents() const { return lostEvents.load(); }
+    const std::string& FailureText() const { return failureText; }
 
     static const LfoTable& SineTable();
     static const LfoTable& TriangleTable();
@@ -108,6 +115,8 @@ class MIDILFOStream {
     std::atomic<float> rate{0.1f};
     std::atomic<int> bufferState{0}; // 0 queue A, 1 A playing, 2 queue B, 3 B playing, 4 cycle over
     std::atomic<bool> busy{false};
+    std::atomic<uint64_t> lostEvents{0};
+    std::string failureText; // the worker's until it ends
     // Wakes the worker when a buffer is done or the engine stops, so the next buffer follows at once.
     std::counting_semaphore<1024> wake{0};
 

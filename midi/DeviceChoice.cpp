@@ -74,3 +74,21 @@ std::string NameToRemember(const DeviceChoice& choice, const std::vector<std::st
     if (choice.outcome == Outcome::Gone || choice.outcome == Outcome::Replaced || !listed) return remembered;
     return names[choice.index];
 }
+
+bool FollowedDevices::AnyReplaced() const {
+    return out.outcome == DeviceChoice::Outcome::Replaced || in.outcome == DeviceChoice::Outcome::Replaced;
+}
+
+bool FollowedDevices::AnyMoved() const {
+    return out.outcome == DeviceChoice::Outcome::Moved || in.outcome == DeviceChoice::Outcome::Moved;
+}
+
+FollowedDevices FollowChosenDevices(const std::vector<std::string>& outNames,
+                                    const std::vector<std::string>& inNames, const ChosenDevices& chosen) {
+    FollowedDevices followed;
+    followed.out = ResolveDevice(outNames, chosen.outIndex, chosen.outName);
+    followed.in = ResolveDevice(inNames, chosen.inIndex, chosen.inName);
+    followed.outName = NameToRemember(followed.out, outNames, chosen.outName);
+    followed.inName = NameToRemember(followed.in, inNames, chosen.inName);
+    return followed;
+}

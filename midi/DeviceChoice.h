@@ -36,3 +36,30 @@ DeviceChoice ResolveDevice(const std::vector<std::string>& names, int storedInde
 // remembered one while the device is away (so that it is found again when it comes back).
 std::string NameToRemember(const DeviceChoice& choice, const std::vector<std::string>& names,
                            const std::string& remembered);
+
+// The devices the MIDI settings chose, one a direction: the stored index and the remembered name
+// (empty when none is).
+struct ChosenDevices {
+    int outIndex = 0;
+    std::string outName;
+    int inIndex = 0;
+    std::string inName;
+};
+
+// The chosen devices followed into the lists as they are now: what became of each (its outcome
+// and the index to use, as ResolveDevice has them) and the names to remember from now on.
+struct FollowedDevices {
+    DeviceChoice out, in;
+    std::string outName, inName;
+
+    // A device is gone and another stands at its index: the user chooses rather than the program
+    // sending to a stranger.
+    bool AnyReplaced() const;
+    // A device stands at another index now, which the settings should keep.
+    bool AnyMoved() const;
+};
+
+// How the window, at start and when the MIDI settings open, and the tool, before a command that
+// talks to the unit, follow the chosen devices.
+FollowedDevices FollowChosenDevices(const std::vector<std::string>& outNames,
+                                    const std::vector<std::string>& inNames, const ChosenDevices& chosen);

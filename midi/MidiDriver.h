@@ -35,15 +35,45 @@ inline constexpr int kMidiErrInvalidParam = 11;
 inline constexpr int kMidiErrUnprepared = 64;
 inline constexpr int kMidiErrStillPlaying = 65;
 inline constexpr int kMidiErrNotReady = 67;
+inline constexpr int kMidiErrNoDevice = 68; // the port the device was reached through went away
 
 inline constexpr const char* kInvalidDeviceName = "Invalid Device";
 
-// One long message handed to an output. The driver sets done once it no longer needs the bytes.
+// One long message handed to an output. The driver sets done once it no longer needs the bytes
+// (a driver on a MIDI server: once the last byte is in the server's hands).
 struct MidiLongMessage {
     const uint8_t* data = nullptr;
     size_t size = 0;
     bool prepared = false;
     std::atomic<bool> done{false};
+    // Set instead of done when the message cannot go out whole: why, as a result code
+    // (kMidiErrNoDriver: the MIDI server went away; kMidiErrNoDevice: the device's port did;
+    // kMidiErrError: the system refused a write).
+    std::atomic<int> failure{0};
+    // Bytes [lostFrom, lostTo) went out in periods the transport may have dropped (an xrun);
+    // none when equal. settled: the driver's word on it is final (at done, for drivers that have
+    // no such periods). SendLong clears all of these.
+    std::atomic<size_t> lostFrom{0}, lostTo{0};
+    std::atomic<bool> settled{false};
+};
+
+// A driver's start of a send: nothing known of the message yet.
+inline void ClearSendState(MidiLongMessage& m) {
+    m.done = false;
+    m.failure = 0;
+    m.lostFrom = 0;
+    m.lostTo = 0;
+    m.settled = false;
+}
+
+// What a driver knows of the port under an open output or input.
+struct MidiPortState {
+    int failure = 0;    // 0, or why it stopped working (as MidiLongMessage::failure)
+    std::string reason; // that, in words that name the transport: "the JACK server has gone away"
+    // A period of input may have been dropped since the input opened (an xrun, or the program
+    // too slow to take what came).
+    bool mayHaveLost = false;
+    unsigned long xruns = 0; // the transport's xrun notices since the port opened
 };
 
 // One input buffer. The caller queues it; the driver fills it and hands it back through the
@@ -78,6 +108,8 @@ class MidiOutputDriver {
     virtual int CloseStream() = 0;
     // The open stream, or null.
     virtual MidiStream* OpenedStream() = 0;
+    // The open output's or stream's port, as far as the driver can tell.
+    virtual MidiPortState OutputState() { return {}; }
 };
 
 class MidiInputDriver {
@@ -96,6 +128,7 @@ class MidiInputDriver {
     virtual int UnprepareInput(MidiInBuffer& buffer) = 0;
     // No callback runs once this has returned.
     virtual int CloseInput() = 0;
+    virtual MidiPortState InputState() { return {}; }
 };
 
 class MidiDriver : public MidiOutputDriver, public MidiInputDriver {};

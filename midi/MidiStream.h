@@ -24,7 +24,8 @@ inline constexpr uint32_t kStreamEventLong = 0x80000000;     // not a short mess
 inline constexpr uint32_t kStreamShortMessage = 0x00;        // event type of a short message
 
 // One buffer handed to a stream. The stream copies the events when the buffer is queued and sets
-// done once it has played the last of them.
+// done once it has played the last of them (a stream on a MIDI server: once the last is in the
+// server's hands, to be played at its time, a little ahead of it).
 struct MidiStreamBuffer {
     const MidiStreamEvent* events = nullptr;
     size_t count = 0;
@@ -47,4 +48,9 @@ class MidiStream {
     virtual int Pause() = 0;
     // Refused while the buffer is still queued; closing the stream takes queued buffers back.
     virtual int Unprepare(MidiStreamBuffer& buffer) = 0;
+
+    // 0 while the port plays; once its port or server went away, why (MidiLongMessage::failure).
+    virtual int Failure() const { return 0; }
+    // Events that went out in periods the transport may have dropped (xruns).
+    virtual uint64_t LostEvents() const { return 0; }
 };

@@ -23,6 +23,9 @@ struct MidiTimings {
     // The done flag of one chunk of a bank: 20 patches take 3.7 s at MIDI speed, so the wait may
     // run out while the driver still sends.
     MidiWait bankChunk{50, 50, 1000};
+    // The driver's word on whether an xrun may have dropped part of a patch or a bank it sent
+    // (JACK settles it a moment after the last byte went out).
+    MidiWait settle{10, 0, 1000};
     // How often a stopping LFO is asked whether its stream is free.
     int lfoStopPollMs = 10;
 };

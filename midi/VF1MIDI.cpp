@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "model/PatchImage.h"
 #include "model/Report.h"
@@ -117,7 +118,20 @@ void VF1MIDI::CloseOutput() {
     WaitFor(timings.notice, [&] { return flags.closed.load(); });
 }
 
-bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait) {
+namespace {
+// Why a message did not go out, with the call that started it: "midiOutLongMsg(), rc = 6 (the
+// JACK server has gone away)".
+std::string FailedCall(const char* call, int rc, const MidiPortState& state) {
+    return state.reason.empty() ? Format("%s, rc = %d", call, rc)
+                                : Format("%s, rc = %d (%s)", call, rc, state.reason.c_str());
+}
+
+constexpr const char* kMayBeIncomplete =
+    "A period of the MIDI transport was dropped while the %s went out (an xrun of the JACK server): "
+    "the transfer may be incomplete.  Send it again.";
+} // namespace
+
+bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, bool whole) {
     if (!outputOpen && !OpenOutput()) return false;
 
     const size_t size = std::min(bytes.size(), outBuffer.size());
@@ -141,7 +155,22 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait) 
                     MessageStyle::Error);
         return false;
     }
-    WaitFor(wait, [&] { return flags.done.load(); });
+    WaitFor(wait, [&] { return flags.done.load() || outMessage.failure.load() != 0; });
+    // The port or its server went away under the message: it did not arrive.
+    if (const int failure = outMessage.failure.load()) {
+        driver->UnprepareLong(outMessage);
+        ShowMessage(Format(kSendFailed, FailedCall("midiOutLongMsg()", failure, driver->OutputState()).c_str()),
+                    MessageStyle::Error);
+        return false;
+    }
+    if (whole && outMessage.done.load()) {
+        WaitFor(timings.settle, [&] { return outMessage.settled.load(); });
+        if (outMessage.lostTo.load() > outMessage.lostFrom.load()) {
+            driver->UnprepareLong(outMessage);
+            ShowMessage(Format(kMayBeIncomplete, "patch"), MessageStyle::Error);
+            return false;
+        }
+    }
     if (!outMessage.done.load())
         ShowMessage(
             "Incomprehensible error!  midiOutLongMsg() returned OK and MOM_DONE was received, but the "
@@ -178,7 +207,7 @@ std::string CallError(const char* call, int rc) {
 } // namespace
 
 bool VF1MIDI::SendPatch(const PatchData& data, PatchTarget target) {
-    return SendMessage(PatchSendMessages(data, target, deviceId), timings.longSend);
+    return SendMessage(PatchSendMessages(data, target, deviceId), timings.longSend, true);
 }
 
 bool VF1MIDI::RequestPatch(PatchTarget target) {
@@ -272,8 +301,17 @@ bool VF1MIDI::OpenReception(int buffers, ReplyGatherer::Awaited awaited, const P
     return true;
 }
 
-bool VF1MIDI::EndReception(Teardown order, int buffers, const std::string& callError, const char* what) {
+bool VF1MIDI::EndReception(Teardown order, int buffers, const std::string& callError_, const char* what) {
     std::string teardownError;
+    std::string callError = callError_;
+    // A port that stopped working under the reception fails it, saying how far it got.
+    if (inputOpen && callError.empty()) {
+        const MidiPortState state = driver->InputState();
+        if (state.failure != 0)
+            callError = Format("midiInStart(), rc = %d (%s after %d bytes)", state.failure, state.reason.c_str(),
+                               ReceivedCount());
+        inputMayHaveLost = state.mayHaveLost;
+    }
     if (inputOpen) {
         auto step = [&](int rc, const char* name) {
             if (rc != kMidiOk && teardownError.empty()) teardownError = name;
@@ -346,7 +384,10 @@ PatchReception VF1MIDI::ReceivePatch(PatchTarget target) {
     if (!load) return {ReceiveResult::Cancelled};
     PatchReception reception{ReceiveResult::Received, {}, ReceivedCount()};
     if (reception.bytes != kPatchReplySize && reception.bytes != kPatchFileSize) {
-        ShowMessage("Didn't receive the right number of bytes for a Patch.  Cancelling reception.",
+        ShowMessage(inputMayHaveLost
+                        ? "Didn't receive the right number of bytes for a Patch.  Cancelling reception.\n\n" +
+                              Format(kMayBeIncomplete, "reply")
+                        : std::string("Didn't receive the right number of bytes for a Patch.  Cancelling reception."),
                     MessageStyle::Error);
         return {};
     }
@@ -405,6 +446,7 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
     // Each chunk has a header of its own: the driver may still hold the last one when a chunk's
     // wait runs out at MIDI speed.
     std::vector<std::unique_ptr<MidiLongMessage>> chunks;
+    std::vector<int> starts;
     std::string callError;
     auto& flags = SharedMidiFlags();
     while (sent < total && !cancel) {
@@ -420,14 +462,49 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
         rc = driver->SendLong(*chunk);
         if (rc != kMidiOk) {
             driver->UnprepareLong(*chunk);
-            callError = CallError("midiOutLongMsg()", rc);
+            callError = FailedCall("midiOutLongMsg()", rc, driver->OutputState());
             break;
         }
-        WaitFor(timings.bankChunk, [&] { return chunk->done.load(); });
-        sent += static_cast<int>(chunk->size);
-        patchesSent += static_cast<int>(chunk->size) / kPatchImageSize;
+        WaitFor(timings.bankChunk, [&] { return chunk->done.load() || chunk->failure.load() != 0; });
+        const int failure = chunk->failure.load();
         chunks.push_back(std::move(chunk));
+        starts.push_back(sent);
+        // The port or its server went away: the chunks before this one are what the unit has.
+        if (failure != 0) {
+            callError = FailedCall("midiOutLongMsg()", failure, driver->OutputState());
+            break;
+        }
+        sent += static_cast<int>(chunks.back()->size);
+        patchesSent += static_cast<int>(chunks.back()->size) / kPatchImageSize;
         if (dialogs) dialogs->UpdateSendBank();
+    }
+    // A chunk whose wait ran out may still fail: the bank is whole only once each has gone out.
+    if (callError.empty() && !cancel) {
+        int before = 0;
+        for (auto& c : chunks) {
+            WaitFor(timings.settle, [&] { return c->done.load() || c->failure.load() != 0; });
+            if (const int failure = c->failure.load()) {
+                callError = FailedCall("midiOutLongMsg()", failure, driver->OutputState());
+                patchesSent = before;
+                break;
+            }
+            before += static_cast<int>(c->size) / kPatchImageSize;
+        }
+    }
+    // A port that went away under the bank: how far it got.
+    if (!callError.empty() && driver->OutputState().failure != 0)
+        callError += Format(" after %d of %d patches", patchesSent, kPatchCount);
+    // The patches whose messages went out in periods an xrun may have dropped.
+    std::vector<int> lost;
+    if (callError.empty() && !cancel) {
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            const MidiLongMessage& c = *chunks[i];
+            WaitFor(timings.settle, [&] { return c.settled.load(); });
+            if (c.lostTo.load() <= c.lostFrom.load()) continue;
+            const int first = (starts[i] + static_cast<int>(c.lostFrom.load())) / kPatchImageSize;
+            const int last = (starts[i] + static_cast<int>(c.lostTo.load()) - 1) / kPatchImageSize;
+            for (int p = first; p <= last; ++p) lost.push_back(p);
+        }
     }
     if (dialogs) dialogs->EndSendBank();
     bool unprepared = true;
@@ -440,5 +517,70 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
         ShowMessage(Format(kSendFinishFailed, "midiOutUnprepareHeader()"), MessageStyle::Error);
         return false;
     }
+    return lost.empty() || ResendLostPatches(bank, std::move(lost));
+}
+
+// Each patch is complete DT1 writes to its own slot, so a patch sent twice is stored once. The
+// end of the bulk goes again behind the patches sent again. A machine that drops periods on every
+// round gets three before the send is given up as incomplete.
+bool VF1MIDI::ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> lost) {
+    constexpr int kRounds = 3;
+    std::sort(lost.begin(), lost.end());
+    lost.erase(std::unique(lost.begin(), lost.end()), lost.end());
+    std::set<int> resent;
+    for (int round = 0; round < kRounds && !lost.empty(); ++round) {
+        std::vector<uint8_t> bytes;
+        std::vector<int> offsets; // where each patch starts in bytes
+        for (int p : lost) {
+            offsets.push_back(static_cast<int>(bytes.size()));
+            if (p < kPatchCount) {
+                const auto image = bank.subspan(static_cast<size_t>(p) * kPatchImageSize, kPatchImageSize);
+                bytes.insert(bytes.end(), image.begin(), image.end());
+                resent.insert(p);
+            }
+        }
+        const auto end = bank.subspan(std::min(bank.size(), static_cast<size_t>(kBankImagesSize)));
+        bytes.insert(bytes.end(), end.begin(), end.end());
+        MidiLongMessage message;
+        message.data = bytes.data();
+        message.size = bytes.size();
+        int rc = driver->PrepareLong(message);
+        if (rc == kMidiOk && (rc = driver->SendLong(message)) != kMidiOk) driver->UnprepareLong(message);
+        if (rc != kMidiOk) {
+            ShowMessage(Format(kCallError, FailedCall("midiOutLongMsg()", rc, driver->OutputState()).c_str(),
+                               "send bank", "Out"),
+                        MessageStyle::Error);
+            return false;
+        }
+        WaitFor(timings.bankChunk, [&] { return message.done.load() || message.failure.load() != 0; });
+        if (message.done.load()) WaitFor(timings.settle, [&] { return message.settled.load(); });
+        const int failure = message.failure.load();
+        const size_t from = message.lostFrom.load(), to = message.lostTo.load();
+        driver->UnprepareLong(message);
+        if (failure != 0) {
+            ShowMessage(Format(kCallError, FailedCall("midiOutLongMsg()", failure, driver->OutputState()).c_str(),
+                               "send bank", "Out"),
+                        MessageStyle::Error);
+            return false;
+        }
+        std::vector<int> again;
+        for (size_t i = 0; i < lost.size(); ++i) {
+            const size_t start = static_cast<size_t>(offsets[i]);
+            const size_t stop = i + 1 < lost.size() ? static_cast<size_t>(offsets[i + 1]) : bytes.size();
+            if (to > from && from < stop && to > start) again.push_back(lost[i]);
+        }
+        // The end of the bulk goes behind every round; it alone makes a round when only it was
+        // dropped.
+        if (again.empty() && to > from && to > bytes.size() - end.size()) again.push_back(kPatchCount);
+        lost = std::move(again);
+    }
+    if (!lost.empty()) {
+        ShowMessage(Format(kMayBeIncomplete, "bank"), MessageStyle::Error);
+        return false;
+    }
+    if (!resent.empty())
+        ShowMessage(Format("%d patches were sent again: an xrun of the JACK server may have dropped them.",
+                           static_cast<int>(resent.size())),
+                    MessageStyle::Info);
     return true;
 }

@@ -99,6 +99,9 @@ class VF1MIDI : public RealTimeSink {
     // The reception counter the transfer dialogs show: the bytes of the messages kept, those that
     // are what the transaction waits for.
     int ReceivedCount() const { return rxCount.load(std::memory_order_acquire); }
+    // Whether the port under a running reception has stopped working (its server or the device's
+    // port went away): the transfer dialogs stop waiting then.
+    bool InputFailed() const { return inputOpen && driver && driver->InputState().failure != 0; }
     void ResetReceivedCount() { rxCount.store(0, std::memory_order_release); }
     // Whether a bank reception has kept the unit's end-of-bulk message: the dump is over, however
     // many of its bytes came.
@@ -108,7 +111,12 @@ class VF1MIDI : public RealTimeSink {
     VF1MIDI();
     // Sends one outgoing message (or several back to back) as one long message, and waits for its
     // done notice.
-    bool SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait);
+    // whole: the message must arrive whole or the send fails (a patch): a driver that can tell
+    // is asked whether a period of it was dropped (an xrun).
+    bool SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, bool whole = false);
+    // Sends the bank's patches that went out in periods an xrun may have dropped, and says how
+    // many; false (after its message) when some still may not have arrived.
+    bool ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> lost);
 
     // The reception frame: opens the input, queues n buffers and starts it, keeping what awaited
     // says in destination; callError receives the failing call's text.
@@ -128,6 +136,7 @@ class VF1MIDI : public RealTimeSink {
     // An outgoing message: kept here while the driver may still read it.
     std::array<uint8_t, kPatchFileSize> outBuffer{};
     bool inputOpen = false;
+    bool inputMayHaveLost = false; // the last reception's port may have dropped a period
     bool outputOpen = false;
     unsigned outDevice = 0;
     unsigned inDevice = 0;

@@ -10,13 +10,27 @@ MessageHandler& Handler() {
     static MessageHandler handler;
     return handler;
 }
+
+thread_local MessageCapture* capture = nullptr;
 } // namespace
+
+MessageCapture::MessageCapture() : outer(capture) {
+    capture = this;
+}
+
+MessageCapture::~MessageCapture() {
+    capture = outer;
+}
 
 MessageHandler SetMessageHandler(MessageHandler handler) {
     return std::exchange(Handler(), std::move(handler));
 }
 
 int ShowMessage(const std::string& text, MessageStyle style) {
+    if (capture) {
+        capture->messages.push_back(text);
+        return 1;
+    }
     if (Handler()) return Handler()(text, style);
     std::fprintf(stderr, "%s\n", text.c_str());
     return 1;

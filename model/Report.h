@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 enum class MessageStyle { Info, Warning, Error, Question };
 
@@ -15,6 +16,25 @@ using MessageHandler = std::function<int(const std::string& text, MessageStyle s
 MessageHandler SetMessageHandler(MessageHandler handler);
 
 int ShowMessage(const std::string& text, MessageStyle style = MessageStyle::Info);
+
+// While one lives on a thread, the messages of that thread are kept in it instead of going to the
+// handler, each answered with 1: for work that reads patches off the user-interface thread (the
+// archive's) and reports what went wrong its own way. Captures nest; the innermost keeps them.
+class MessageCapture {
+  public:
+    MessageCapture();
+    ~MessageCapture();
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    const std::vector<std::string>& Messages() const { return messages; }
+    void Clear() { messages.clear(); }
+
+  private:
+    friend int ShowMessage(const std::string& text, MessageStyle style);
+    MessageCapture* outer;
+    std::vector<std::string> messages;
+};
 
 // printf-style formatting into a std::string; the program's fixed texts use it.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "model/Report.h"
@@ -69,6 +70,13 @@ ValueTypeCache& Cache() {
     return cache;
 }
 
+// The archive builds patches on threads of its own beside the window's: the cache is looked up
+// and filled under this lock. A type once built stays until released (at exit, and in tests).
+std::mutex& CacheLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 std::unique_ptr<VF1ValueType> Build(int code, int p1, int p2, int p3) {
     auto type = std::make_unique<VF1ValueType>(code);
     if (code == TypeCode::kGeneric) type->AddRange(p1, p2, p3, "%d");
@@ -84,6 +92,7 @@ bool HasSlot(int code) {
 } // namespace
 
 const VF1ValueType* ValueTypeFor(int typeCode, int p1, int p2, int p3) {
+    const std::lock_guard<std::mutex> hold(CacheLock());
     ValueTypeCache& cache = Cache();
     if (typeCode == TypeCode::kGeneric) {
         for (const GenericRecord& r : cache.generic)
@@ -103,6 +112,7 @@ const VF1ValueType* ValueTypeFor(int typeCode, int p1, int p2, int p3) {
 }
 
 void ReleaseValueType(int typeCode) {
+    const std::lock_guard<std::mutex> hold(CacheLock());
     ValueTypeCache& cache = Cache();
     if (typeCode == TypeCode::kGeneric) cache.generic.clear();
     else if (HasSlot(typeCode)) cache.slots[static_cast<size_t>(typeCode)].reset();
@@ -110,6 +120,7 @@ void ReleaseValueType(int typeCode) {
 }
 
 void ReleaseAllValueTypes() {
+    const std::lock_guard<std::mutex> hold(CacheLock());
     ValueTypeCache& cache = Cache();
     for (auto& slot : cache.slots) slot.reset();
     cache.generic.clear();
@@ -117,5 +128,6 @@ void ReleaseAllValueTypes() {
 }
 
 int CachedGenericTypeCount() {
+    const std::lock_guard<std::mutex> hold(CacheLock());
     return static_cast<int>(Cache().generic.size());
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 QUELLIN_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libcli11-dev nlohmann-json3-dev
+    libcli11-dev nlohmann-json3-dev libsqlite3-dev
     librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation
     xvfb xauth xdotool

@@ -132,3 +132,26 @@ TEST(DeviceChoice, NameToRememberKeepsAnAbsentDevicesName) {
     EXPECT_EQ(NameToRemember({5, Outcome::Gone}, names, "JACK: b:in"), "JACK: b:in");
     EXPECT_EQ(NameToRemember({5, Outcome::Unnamed}, names, ""), "");
 }
+
+// Both directions at once, as the window and the tool follow them: each on its own, and the
+// flags they act on.
+TEST(DeviceChoice, FollowChosenDevicesTakesBothDirections) {
+    const Names outs{"ALSA: VF-1:VF-1 MIDI 1 24:0", "ALSA: Other:Other 1 28:0"};
+    const Names ins{"ALSA: Other:Other 1 28:0"};
+    const FollowedDevices followed =
+        FollowChosenDevices(outs, ins, {1, "ALSA: VF-1:VF-1 MIDI 1 20:0", 0, "ALSA: VF-1:VF-1 MIDI 1 20:0"});
+    EXPECT_EQ(followed.out.index, 0);
+    EXPECT_STREQ(OutcomeName(followed.out.outcome), OutcomeName(Outcome::Moved));
+    EXPECT_EQ(followed.outName, "ALSA: VF-1:VF-1 MIDI 1 24:0");
+    EXPECT_EQ(followed.in.index, 0);
+    EXPECT_STREQ(OutcomeName(followed.in.outcome), OutcomeName(Outcome::Replaced));
+    EXPECT_EQ(followed.inName, "ALSA: VF-1:VF-1 MIDI 1 20:0");
+    EXPECT_TRUE(followed.AnyMoved());
+    EXPECT_TRUE(followed.AnyReplaced());
+
+    const FollowedDevices unnamed = FollowChosenDevices(outs, ins, {1, "", 0, ""});
+    EXPECT_EQ(unnamed.out.index, 1);
+    EXPECT_EQ(unnamed.outName, outs[1]);
+    EXPECT_FALSE(unnamed.AnyMoved());
+    EXPECT_FALSE(unnamed.AnyReplaced());
+}

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <rtmidi/RtMidi.h>
 
 #include <chrono>
 #include <csignal>
@@ -15,7 +14,7 @@
 #include <vector>
 
 #include "midi/SysExMessages.h"
-#include "midi/drivers/RtMidiBackend.h"
+#include "midi/drivers/JackDriver.h"
 #include "midi/drivers/VirtualUnit.h"
 #include "model/SysEx.h"
 #include "tests/support/ChildProcess.h"
@@ -95,7 +94,7 @@ TEST_F(EmulatorOverJack, AMessageCutShortChangesNothing) {
     ASSERT_EQ(Device({"get-global", "--json"}, &global), 0);
 
     {
-        RtMidiBackend jack(RtMidi::UNIX_JACK, "JACK");
+        JackDriver jack;
         ASSERT_TRUE(jack.Available());
         const auto names = jack.OutDeviceNames();
         unsigned index = 0;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <jack/jack.h>
-#include <rtmidi/RtMidi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/drivers/RtMidiBackend.h"
+#include "midi/drivers/JackDriver.h"
 #include "model/SysEx.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/JackServer.h"
@@ -212,12 +211,12 @@ TEST_F(JackEndToEnd, BankSentAndReceivedBackIdentical) {
     EXPECT_TRUE(SameBytes(ReadBytes(dir / "saved.syx"), bank));
 }
 
-// The driver paces what it hands to RtMidi, whose JACK output drops whatever overflows its ring
-// buffer and one cycle: all 607 messages of a bank in one long message must arrive.
+// All 607 messages of a bank in one long message, more than a period's port buffer holds: what
+// does not fit waits for the next period, and every message arrives.
 TEST_F(JackEndToEnd, BankHandedToTheDriverBackToBackArrivesWhole) {
     const Bytes& bank = MakeBankFile();
     {
-        RtMidiBackend jack(RtMidi::UNIX_JACK, "JACK");
+        JackDriver jack;
         ASSERT_TRUE(jack.Available());
         const auto names = jack.OutDeviceNames();
         unsigned index = 0;

@@ -1,9 +1,9 @@
 // The MIDI LFO over a JACK server of the tests' own: its Control Changes timed by a monitor client
-// of the test's own against the schedule, and logged by the emulator like any other message.
+// of the test's own against the schedule on JACK's frame clock, and logged by the emulator like any
+// other message.
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <regex>
 #include <string>
@@ -17,29 +17,41 @@ namespace {
 
 using LfoOverJack = JackTest;
 
+class LfoOverJack64 : public JackTest {
+  protected:
+    LfoOverJack64() : JackTest(64) {}
+};
+
+// A 1 Hz triangle for the seconds given: every one of its 252 events a second arrives with the
+// schedule's bytes, each on its own frame: p99 within 2 frames of the ideal one, and the last as
+// close after all the seconds. A rate off by 0.01 % would be 5 frames off after 10 s; an event
+// written at the start of its period rather than at its frame, half a period on the median.
+void TriangleKeepsItsSchedule(double seconds) {
+    const lfo_timing::Run run =
+        lfo_timing::PlayToMonitor(QUELLIN_CLI_PATH, {"--wave", "triangle", "--rate", "1"}, seconds);
+    ASSERT_TRUE(run.error.empty()) << run.error;
+    const lfo_timing::Report r = lfo_timing::Compare(run.events, kLfoTriangle, 1.0f, 1, 1, run.sampleRate);
+    // The tool runs its seconds on the system's clock, the stream on the frames of a server
+    // without a sound card, which fall behind the system's time on a busy machine (by 6 % at
+    // 64 frames a period with the whole suite running): fewer events than the seconds hold, but
+    // none missing, as the bytes of each, held against its place in the schedule, show.
+    EXPECT_GT(static_cast<double>(r.events), 252 * seconds * 0.5);
+    EXPECT_LE(static_cast<double>(r.events), 252 * seconds + 5);
+    EXPECT_EQ(r.wrong, 0u);
+    EXPECT_LE(r.p99, 2) << "median " << r.p50 << ", max " << r.max << " frames";
+    EXPECT_LE(r.last, 2) << "the schedule drifted";
+    // The tool counts what xruns may have taken; on the test's synchronous server, nothing.
+    EXPECT_NE(run.out.find("stopped; no events lost to xruns"), std::string::npos) << run.out;
+}
+
 } // namespace
 
-// A 1 Hz triangle for ten seconds: every one of its 2520 events arrives with the schedule's bytes,
-// on time to within the server's period and a little, and the last as much as the first.
-TEST_F(LfoOverJack, TriangleForTenSecondsKeepsItsSchedule) {
-    const lfo_timing::Run run =
-        lfo_timing::PlayToMonitor(QUELLIN_CLI_PATH, {"--wave", "triangle", "--rate", "1"}, 10);
-    ASSERT_TRUE(run.error.empty()) << run.error;
-    const lfo_timing::Report r = lfo_timing::Compare(run.events, kLfoTriangle, 1.0f, 1, 1);
-    // Ten cycles of 252 steps; the run's start and end fall within a step or two of the ten seconds.
-    EXPECT_NEAR(static_cast<double>(r.events), 2520, 5);
-    EXPECT_EQ(r.wrong, 0u);
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the bytes are checked; the timing is not, under ThreadSanitizer's slowdown";
-#endif
-    EXPECT_NEAR(r.seconds, 10.0, 0.05);
-    // What the test holds against a shared, busy machine (the goal, p99 within a period and
-    // 0.5 ms, is the benchmark's): the median within a period and a little, no drift between the
-    // first and the last second, and no event held back for long. A rate off by 0.1 % would
-    // drift 10 ms; a stream that lost its start would be a period or more off.
-    EXPECT_LT(r.p50Ms, server->PeriodMs() + 2) << "p99 " << r.p99Ms << " ms, max " << r.maxMs << " ms";
-    EXPECT_LT(std::abs(r.driftMs), 3.0) << "the schedule drifted";
-    EXPECT_LT(r.p99Ms, 60.0);
+TEST_F(LfoOverJack, TriangleForTenSecondsOnItsFrames) {
+    TriangleKeepsItsSchedule(10);
+}
+
+TEST_F(LfoOverJack64, TriangleForAMinuteOnItsFramesAt64FramesAPeriod) {
+    TriangleKeepsItsSchedule(60);
 }
 
 // The emulator logs each Control Change and counts them; channel 10, controller 7 is B9 07.

@@ -31,7 +31,7 @@ class StreamHarness {
   public:
     explicit StreamHarness(int slowEvery = 0, int slowMs = 0) {
         stream.Open(
-            [this, slowEvery, slowMs](const uint8_t* bytes, size_t n) {
+            [this, slowEvery, slowMs](const uint8_t* bytes, size_t n, int64_t) {
                 std::lock_guard lock(mutex);
                 sent.push_back({Clock::now(), std::vector<uint8_t>(bytes, bytes + n)});
                 // Some sends take longer than the time between events.

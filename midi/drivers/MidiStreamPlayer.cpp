@@ -9,9 +9,12 @@
 
 namespace {
 // A stream that fell behind catches up, so it stays in time with its start (and with the tempo a
-// rate may come from); only further behind than this, after a stall no player should see, does it
-// give up the lost time rather than send it all in one burst.
-constexpr auto kMaxLag = std::chrono::seconds(1);
+// rate may come from); only further behind than a second, after a stall no player should see,
+// does it give up the lost time rather than send it all in one burst.
+
+// A wait on the steady clock for a transport's clock, which may not run at its nominal rate (a
+// server without a sound card falls behind the system's time): looked at again at least this often.
+constexpr auto kLongestNap = std::chrono::milliseconds(20);
 
 // The player keeps a musician's time: it asks for real-time scheduling, at a priority below an
 // audio server's own threads, so that a busy desktop does not make its events late (on a loaded
@@ -26,14 +29,20 @@ void AskForRealTime() {
 }
 } // namespace
 
+int64_t SteadyStreamClock::Now() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 MidiStreamPlayer::~MidiStreamPlayer() {
     Close();
 }
 
-int MidiStreamPlayer::Open(Send send_, Callback callback_) {
+int MidiStreamPlayer::Open(Send send_, Callback callback_, const StreamClock* clock_) {
     if (open) return kMidiErrAllocated;
     send = std::move(send_);
     callback = std::move(callback_);
+    clock = clock_ ? clock_ : &steady;
     {
         std::lock_guard lock(mutex);
         queue.clear();
@@ -66,6 +75,7 @@ int MidiStreamPlayer::Close() {
     Notify(kMidiOutClose);
     send = nullptr;
     callback = nullptr;
+    clock = &steady;
     return kMidiOk;
 }
 
@@ -88,19 +98,36 @@ int MidiStreamPlayer::SetClock(uint32_t& property, uint32_t value) {
 
 void MidiStreamPlayer::Rebase() {
     if (!started) return;
-    const Clock::time_point now = paused ? pausedAt : Clock::now();
+    const int64_t now = paused ? pausedAt : clock->Now();
     // The tick the clock stands at now, counted from the last event played.
-    const auto sinceLast = std::chrono::duration_cast<std::chrono::nanoseconds>(now - TimeOf(tick));
-    const int64_t extra = sinceLast.count() > 0 ? sinceLast.count() * division / (int64_t{tempo} * 1000) : 0;
+    const int64_t since = now - TimeOf(tick);
+    const int64_t extra =
+        since > 0 ? static_cast<int64_t>(static_cast<__int128>(since) * division * 1'000'000 /
+                                         (static_cast<__int128>(tempo) * clock->PerSecond()))
+                  : 0;
     const uint64_t present = tick + static_cast<uint64_t>(extra);
     origin = TimeOf(present);
     originTick = present;
 }
 
-MidiStreamPlayer::Clock::time_point MidiStreamPlayer::TimeOf(uint64_t t) const {
-    // Computed from the origin each time, so rounding never adds up.
-    const int64_t ticks = static_cast<int64_t>(t) - static_cast<int64_t>(originTick);
-    return origin + std::chrono::nanoseconds(ticks * int64_t{tempo} * 1000 / division);
+int64_t MidiStreamPlayer::TimeOf(uint64_t t) const {
+    // Computed from the origin each time, so rounding never adds up (wide enough for years of
+    // ticks in nanoseconds).
+    const __int128 ticks = static_cast<__int128>(t) - static_cast<__int128>(originTick);
+    return origin + static_cast<int64_t>(ticks * tempo * clock->PerSecond() /
+                                         (static_cast<__int128>(division) * 1'000'000));
+}
+
+template <class Pred>
+bool MidiStreamPlayer::WaitUntil(std::unique_lock<std::mutex>& lock, int64_t until, Pred pred) {
+    for (;;) {
+        if (pred()) return true;
+        const int64_t left = until - clock->Now();
+        if (left <= 0) return false;
+        const auto ns = std::chrono::nanoseconds(
+            static_cast<int64_t>(static_cast<__int128>(left) * 1'000'000'000 / clock->PerSecond()));
+        wake.wait_for(lock, clock == &steady ? ns : std::min<std::chrono::nanoseconds>(ns, kLongestNap));
+    }
 }
 
 int MidiStreamPlayer::Prepare(MidiStreamBuffer& buffer) {
@@ -127,12 +154,13 @@ int MidiStreamPlayer::Restart() {
     {
         std::lock_guard lock(mutex);
         if (!paused) return kMidiOk;
-        const Clock::time_point now = Clock::now();
+        const int64_t now = clock->Now();
         if (started) {
             origin += now - pausedAt;
         } else {
-            // Tick 0 of a new stream is the moment it starts.
-            origin = now;
+            // Tick 0 of a new stream is the moment it starts, or a lead later where events are
+            // handed on ahead of their time: then the first is not late either.
+            origin = now + clock->Lead();
             originTick = 0;
             started = true;
         }
@@ -148,7 +176,7 @@ int MidiStreamPlayer::Pause() {
         std::lock_guard lock(mutex);
         if (paused) return kMidiOk;
         paused = true;
-        pausedAt = Clock::now();
+        pausedAt = clock->Now();
     }
     wake.notify_all();
     return kMidiOk;
@@ -171,13 +199,13 @@ size_t MidiStreamPlayer::ShortMessageLength(uint8_t status) {
     return 1;
 }
 
-void MidiStreamPlayer::Play(uint32_t event) {
+void MidiStreamPlayer::Play(uint32_t event, int64_t deadline) {
     if ((event & kStreamEventLong) || ((event >> 24) & 0x3F) != kStreamShortMessage) return;
     const uint8_t bytes[3] = {static_cast<uint8_t>(event), static_cast<uint8_t>(event >> 8),
                               static_cast<uint8_t>(event >> 16)};
     const size_t n = ShortMessageLength(bytes[0]);
     // A message the port refuses is lost; the stream keeps its time.
-    if (n > 0 && send) send(bytes, n);
+    if (n > 0 && send) send(bytes, n, deadline);
 }
 
 void MidiStreamPlayer::Notify(int notice) {
@@ -203,17 +231,18 @@ void MidiStreamPlayer::Run() {
         }
         const MidiStreamEvent event = job.events[job.next];
         const uint64_t due = tick + event.delta;
-        const Clock::time_point deadline = TimeOf(due);
+        int64_t deadline = TimeOf(due);
         // Paused or closed while waiting: look again from the top (a restart moves the deadline).
-        if (wake.wait_until(lock, deadline, [this] { return closing || paused; })) continue;
-        const Clock::time_point now = Clock::now();
-        if (now - deadline > kMaxLag) {
-            origin += now - deadline;
+        if (WaitUntil(lock, deadline - clock->Lead(), [this] { return closing || paused; })) continue;
+        const int64_t late = clock->Now() + clock->Lead() - deadline;
+        if (late > clock->PerSecond()) {
+            origin += late;
+            deadline += late;
         }
         tick = due;
         ++job.next;
         lock.unlock();
-        Play(event.event);
+        Play(event.event, deadline);
         if (event.event & kStreamEventCallback) Notify(kMidiOutPositionCb);
         lock.lock();
     }

@@ -2,6 +2,7 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include "midi/drivers/JackDriver.h"
 #include "midi/drivers/RtMidiBackend.h"
 #include "midi/drivers/VirtualUnitDriver.h"
 
@@ -18,9 +19,15 @@ MidiSystem::MidiSystem(bool withHardware) {
         });
         for (RtMidi::Api api : apis) {
             if (api == RtMidi::RTMIDI_DUMMY) continue;
-            const std::string name = api == RtMidi::LINUX_ALSA  ? "ALSA"
-                                     : api == RtMidi::UNIX_JACK ? "JACK"
-                                                                : RtMidi::getApiDisplayName(api);
+            // JACK through a driver of our own: it writes each event at its frame, never drops
+            // one for lack of room, and notices a server or a port that goes away. It stays in
+            // the list without a server, so that one started later is found.
+            if (api == RtMidi::UNIX_JACK) {
+                backends.push_back(std::make_unique<JackDriver>());
+                continue;
+            }
+            const std::string name =
+                api == RtMidi::LINUX_ALSA ? "ALSA" : RtMidi::getApiDisplayName(api);
             auto backend = std::make_unique<RtMidiBackend>(static_cast<int>(api), name);
             if (backend->Available()) backends.push_back(std::move(backend));
         }
@@ -115,6 +122,15 @@ int MidiSystem::CloseStream() {
     const int rc = openStream->CloseStream();
     if (rc == kMidiOk) openStream = nullptr;
     return rc;
+}
+
+MidiPortState MidiSystem::OutputState() {
+    if (openOut) return openOut->OutputState();
+    return openStream ? openStream->OutputState() : MidiPortState{};
+}
+
+MidiPortState MidiSystem::InputState() {
+    return openIn ? openIn->InputState() : MidiPortState{};
 }
 
 int MidiSystem::PrepareLong(MidiLongMessage& m) {

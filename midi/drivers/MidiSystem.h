@@ -1,7 +1,8 @@
 #pragma once
-// Every MIDI device the program can use, in one list per direction: the ports of each RtMidi API
-// this build has (ALSA, then JACK), then the built-in virtual unit. The order is stable for a
-// given set of ports, because the settings file stores indexes.
+// Every MIDI device the program can use, in one list per direction: the ports of ALSA (through
+// RtMidi), then JACK's (JackDriver), then any other API RtMidi has here, then the built-in
+// virtual unit. The order is stable for a given set of ports, because the settings file stores
+// indexes.
 
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ class MidiSystem : public MidiDriver {
     int OpenStream(unsigned device, MidiOutputDriver::Callback callback) override;
     int CloseStream() override;
     MidiStream* OpenedStream() override { return openStream ? openStream->OpenedStream() : nullptr; }
+    MidiPortState OutputState() override;
 
     std::vector<std::string> InDeviceNames() override;
     int OpenInput(unsigned device, MidiInputDriver::Callback callback) override;
@@ -43,6 +45,7 @@ class MidiSystem : public MidiDriver {
     int ResetInput() override;
     int UnprepareInput(MidiInBuffer& buffer) override;
     int CloseInput() override;
+    MidiPortState InputState() override;
 
   private:
     void ListOutputs();
@@ -53,7 +56,7 @@ class MidiSystem : public MidiDriver {
         unsigned index; // within the driver
     };
 
-    std::vector<std::unique_ptr<MidiDriver>> backends; // RtMidi APIs, then the virtual unit
+    std::vector<std::unique_ptr<MidiDriver>> backends; // the ports' drivers, then the virtual unit
     VirtualUnitDriver* virtualUnit = nullptr;
     std::vector<std::string> outNames, inNames;
     std::vector<Entry> outEntries, inEntries;

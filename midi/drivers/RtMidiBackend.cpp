@@ -4,6 +4,7 @@
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 
@@ -175,6 +176,8 @@ int RtMidiBackend::OpenOutput(unsigned device, MidiOutputDriver::Callback callba
     }
     if (outError || !out->isPortOpen()) return kMidiErrAllocated;
     outputOpen = true;
+    openedOut = listedOut[device];
+    sendFailure = kMidiOk;
     outputCallback = std::move(callback);
     paced = std::make_unique<PacedSender>(*out, outError);
     stopSender = false;
@@ -228,7 +231,7 @@ int RtMidiBackend::OpenStream(unsigned device, MidiOutputDriver::Callback callba
     }
     // Only the stream's player thread sends while the stream is open.
     return stream.Open(
-        [this](const uint8_t* bytes, size_t n) {
+        [this](const uint8_t* bytes, size_t n, int64_t) {
             streamError = false;
             try {
                 streamOut->sendMessage(bytes, n);
@@ -255,10 +258,27 @@ int RtMidiBackend::PrepareLong(MidiLongMessage& message) {
     return kMidiOk;
 }
 
+// The destination is looked for before each send: a sequencer port that went away takes its
+// subscription with it, and RtMidi would go on writing to no one without a word.
+MidiPortState RtMidiBackend::OutputState() {
+    MidiPortState state;
+    if (!outputOpen) return state;
+    const auto now = RawOutPorts();
+    if (std::find(now.begin(), now.end(), openedOut) == now.end()) {
+        state.failure = kMidiErrNoDevice;
+        state.reason = "the " + prefix + " port \"" + openedOut + "\" has gone away";
+    } else if (sendFailure != kMidiOk) {
+        state.failure = sendFailure;
+        state.reason = "the " + prefix + " sequencer refused a write";
+    }
+    return state;
+}
+
 int RtMidiBackend::SendLong(MidiLongMessage& message) {
     if (!outputOpen) return kMidiErrInvalidHandle;
     if (!message.prepared) return kMidiErrUnprepared;
-    message.done = false;
+    if (const int failure = OutputState().failure) return failure;
+    ClearSendState(message);
     {
         std::lock_guard lock(sendMutex);
         // The bytes are copied: the caller may reuse its buffer once it stops waiting.
@@ -296,8 +316,14 @@ void RtMidiBackend::SenderLoop() {
             std::lock_guard lock(sendMutex);
             message = inFlight;
             inFlight = nullptr;
-            // The done notice only once every byte has been handed on; a refused send never ends.
-            if (ok && message) message->done = true;
+            // The done notice only once every byte has been handed on; a refused send fails.
+            if (ok && message) {
+                message->settled = true;
+                message->done = true;
+            } else if (message) {
+                message->failure = kMidiErrError;
+            }
+            if (!ok) sendFailure = kMidiErrError;
         }
         if (ok && message && outputCallback) outputCallback(kMidiOutDone);
     }

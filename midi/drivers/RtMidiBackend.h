@@ -1,7 +1,8 @@
 #pragma once
-// MIDI ports of one RtMidi API (ALSA or JACK on Linux) as a driver. Device names carry the API
-// ("ALSA: ...", "JACK: ..."). An API that cannot start on this machine (no sequencer device, no
-// JACK server) lists no devices and says nothing.
+// MIDI ports of one RtMidi API (ALSA on Linux; JACK has a driver of its own) as a driver. Device
+// names carry the API ("ALSA: ..."). An API that cannot start on this machine (no sequencer
+// device) lists no devices and says nothing. A destination that goes away, or a write the
+// system refuses, fails the send (MidiLongMessage::failure) and shows in OutputState.
 
 #include <atomic>
 #include <chrono>
@@ -58,6 +59,7 @@ class RtMidiBackend : public MidiDriver {
     int OpenStream(unsigned device, MidiOutputDriver::Callback callback) override;
     int CloseStream() override;
     MidiStream* OpenedStream() override { return stream.IsOpen() ? &stream : nullptr; }
+    MidiPortState OutputState() override;
 
     std::vector<std::string> InDeviceNames() override;
     int OpenInput(unsigned device, MidiInputDriver::Callback callback) override;
@@ -89,6 +91,8 @@ class RtMidiBackend : public MidiDriver {
 
     MidiOutputDriver::Callback outputCallback;
     bool outputOpen = false;
+    std::string openedOut; // the port the output was opened on
+    std::atomic<int> sendFailure{0};
     std::unique_ptr<PacedSender> paced;
     std::mutex sendMutex;
     std::condition_variable sendCv;

@@ -1,45 +1,45 @@
 #include "midi/drivers/VirtualPort.h"
 
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "midi/drivers/JackClient.h"
 #include "midi/drivers/RtMidiBackend.h"
 
-struct VirtualPort::ServerWatch {
-    jack_client_t* client = nullptr;
-
-    ServerWatch(const std::string& clientName, std::atomic<bool>& gone) {
-        jack_status_t status{};
-        client = jack_client_open((clientName.substr(0, 40) + " watch").c_str(), JackNoStartServer, &status);
-        if (client == nullptr) return;
-        // The server tells an active client when it shuts down, or the client finds the server gone.
-        jack_on_shutdown(
-            client, [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &gone);
-        if (jack_activate(client) != 0) {
-            jack_client_close(client);
-            client = nullptr;
-        }
-    }
-    ~ServerWatch() {
-        if (client) jack_client_close(client);
-    }
-};
+namespace {
+// The most messages queued on the JACK port before Send waits for the port to take some.
+constexpr int kMostQueued = 64;
+} // namespace
 
 VirtualPort::VirtualPort() = default;
 
 VirtualPort::~VirtualPort() {
     CloseInput();
+    Drain();
 }
 
 bool VirtualPort::Open(std::span<const Api> apis, const std::string& clientName) {
     QuietMidiLibraries();
     for (const Api api : apis) {
-        const RtMidi::Api rtApi = api == Api::Jack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
+        if (api == Api::Jack) {
+            JackClient::Options options;
+            options.clientName = clientName;
+            options.outPort = "MIDI OUT";
+            options.inPort = "MIDI IN";
+            auto client = std::make_unique<JackClient>(options);
+            if (!client->Ok()) continue;
+            jack = std::move(client);
+            apiName = "JACK";
+            return true;
+        }
         {
             CerrSilencer quiet;
             try {
-                in = std::make_unique<RtMidiIn>(rtApi, clientName, 100);
-                out = std::make_unique<RtMidiOut>(rtApi, clientName);
+                in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, clientName, 100);
+                out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, clientName);
                 RouteErrors(*in, inError);
                 RouteErrors(*out, outError);
                 // SysEx comes through; timing and active sensing do not.
@@ -51,9 +51,8 @@ bool VirtualPort::Open(std::span<const Api> apis, const std::string& clientName)
             }
         }
         if (in && out && !inError && !outError) {
-            apiName = api == Api::Jack ? "JACK" : "ALSA";
+            apiName = "ALSA";
             sender = std::make_unique<PacedSender>(*out, outError);
-            if (api == Api::Jack) watch = std::make_unique<ServerWatch>(clientName, serverGone);
             return true;
         }
         in.reset();
@@ -63,10 +62,19 @@ bool VirtualPort::Open(std::span<const Api> apis, const std::string& clientName)
     return false;
 }
 
+bool VirtualPort::ServerGone() const {
+    return jack && jack->ServerGone();
+}
+
 void VirtualPort::Listen(Listener l) {
-    if (!in || listening.load()) return;
+    if (listening.load()) return;
     listener = std::move(l);
     listening.store(true, std::memory_order_release);
+    if (jack) {
+        jack->Listen([this](const uint8_t* bytes, size_t n) { listener(bytes, n); });
+        return;
+    }
+    if (!in) return;
     in->setCallback(
         [](double, std::vector<unsigned char>* message, void* user) {
             auto* port = static_cast<VirtualPort*>(user);
@@ -77,12 +85,41 @@ void VirtualPort::Listen(Listener l) {
 }
 
 bool VirtualPort::Send(const uint8_t* bytes, size_t n) {
+    if (jack) {
+        // Queued in order behind what waits already; a sender far ahead of the port waits.
+        while (jack->Ok() && queued.load() >= kMostQueued) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++queued;
+        // Told once when the message has left (or failed), and once more when settled.
+        auto told = std::make_shared<bool>(false);
+        const bool ok = jack->Write(std::vector<uint8_t>(bytes, bytes + n),
+                                    [this, told](const JackClient::Job& job, const JackClient::Outcome&,
+                                                 bool settled) {
+                                        if (!*told) --queued;
+                                        *told = true;
+                                        if (settled) jack->Release(const_cast<JackClient::Job*>(&job));
+                                    }) != nullptr;
+        if (!ok) --queued;
+        return ok;
+    }
     return sender && sender->Send(bytes, n);
 }
 
 void VirtualPort::CloseInput() {
+    if (jack) {
+        jack->Listen(nullptr);
+        return;
+    }
     if (!in) return;
     if (listening.load()) in->cancelCallback();
     in->closePort();
     in.reset();
+}
+
+void VirtualPort::Drain() {
+    if (!jack) return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (jack->Ok() && !jack->WritesIdle() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The last period written is read by the ports connected to ours in the same cycle.
+    jack->WaitCycles(2);
 }

@@ -47,7 +47,7 @@ int VirtualUnitDriver::OpenStream(unsigned device, MidiOutputDriver::Callback ca
     if (outputOpen || stream.IsOpen()) return kMidiErrAllocated;
     VirtualUnit& unit = Unit();
     return stream.Open(
-        [&unit](const uint8_t* bytes, size_t n) {
+        [&unit](const uint8_t* bytes, size_t n, int64_t) {
             unit.Receive(bytes, n);
             return true;
         },
@@ -64,7 +64,9 @@ int VirtualUnitDriver::PrepareLong(MidiLongMessage& message) {
 int VirtualUnitDriver::SendLong(MidiLongMessage& message) {
     if (!outputOpen) return kMidiErrInvalidHandle;
     if (!message.prepared) return kMidiErrUnprepared;
+    ClearSendState(message);
     Unit().Receive(message.data, message.size);
+    message.settled = true;
     message.done = true;
     if (outputCallback) outputCallback(kMidiOutDone);
     return kMidiOk;

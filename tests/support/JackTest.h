@@ -15,11 +15,15 @@
 
 class JackTest : public ::testing::Test {
   protected:
+    // A test that needs another period or an asynchronous server says so in its fixture.
+    explicit JackTest(int periodFrames = 256, bool synchronous = true)
+        : period(periodFrames), sync(synchronous) {}
+
     void SetUp() override {
         if (JackServer::FindJackd().empty())
             GTEST_SKIP() << "jackd is not installed, so there is no MIDI server to test over "
                             "(scripts/test installs the jackd2 package)";
-        server = std::make_unique<JackServer>();
+        server = std::make_unique<JackServer>(period, sync);
         ASSERT_TRUE(server->Running()) << server->Error();
         const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::filesystem::temp_directory_path() / ("quellin-" + std::string(test.test_suite_name()) +
@@ -34,6 +38,8 @@ class JackTest : public ::testing::Test {
     // Whether SetUp got as far as a running server and a folder.
     bool Ready() const { return !IsSkipped() && !HasFatalFailure(); }
 
+    int period;
+    bool sync;
     std::unique_ptr<JackServer> server;
     std::filesystem::path dir;
 };

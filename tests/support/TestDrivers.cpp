@@ -86,7 +86,7 @@ int RecordingDriver::OpenStream(unsigned device, MidiOutputDriver::Callback call
     if (device >= outNames.size() || outNames[device] == kInvalidDeviceName) return kMidiErrBadDevice;
     if (outputOpen) return kMidiErrAllocated;
     return stream.Open(
-        [this](const uint8_t* bytes, size_t n) {
+        [this](const uint8_t* bytes, size_t n, int64_t) {
             if (unplugged) return false;
             std::lock_guard lock(mutex);
             played.push_back({std::chrono::steady_clock::now(), std::vector<uint8_t>(bytes, bytes + n)});
@@ -132,16 +132,57 @@ int RecordingDriver::PrepareLong(MidiLongMessage& message) {
     return kMidiOk;
 }
 
+void RecordingDriver::PortGoneAt(int send, int rc, std::string reason) {
+    std::lock_guard lock(mutex);
+    goneAt = sends + send;
+    goneRc = rc;
+    goneReason = std::move(reason);
+}
+
+void RecordingDriver::LoseAt(int send, size_t from, size_t to) {
+    std::lock_guard lock(mutex);
+    losses.push_back({sends + send, from, to});
+}
+
+MidiPortState RecordingDriver::OutputState() {
+    std::lock_guard lock(mutex);
+    MidiPortState state;
+    if (goneAt > 0 && sends >= goneAt) {
+        state.failure = goneRc;
+        state.reason = goneReason;
+    }
+    return state;
+}
+
 int RecordingDriver::SendLong(MidiLongMessage& message) {
     if (const int rc = Enter(Call::Send)) return rc;
     if (!message.prepared) return kMidiErrUnprepared;
+    {
+        std::lock_guard lock(mutex);
+        if (goneAt > 0 && sends >= goneAt) return goneRc;
+        ++sends;
+    }
     std::vector<uint8_t> bytes(message.data, message.data + message.size);
     {
         std::lock_guard lock(mutex);
         sent.push_back(bytes);
     }
+    ClearSendState(message);
+    {
+        std::lock_guard lock(mutex);
+        if (goneAt > 0 && sends == goneAt) {
+            message.failure = goneRc;
+            return kMidiOk;
+        }
+        for (const Loss& l : losses)
+            if (l.send == sends) {
+                message.lostFrom = l.from;
+                message.lostTo = l.to;
+            }
+    }
     switch (done) {
     case Done::Immediate:
+        message.settled = true;
         message.done = true;
         if (outputCallback) outputCallback(kMidiOutDone);
         break;
@@ -151,6 +192,7 @@ int RecordingDriver::SendLong(MidiLongMessage& message) {
     case Done::Delayed:
         doneThreads.emplace_back([&message, callback = outputCallback, delay = doneDelayMs] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            message.settled = true;
             message.done = true;
             if (callback) callback(kMidiOutDone);
         });

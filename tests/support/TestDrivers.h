@@ -59,6 +59,12 @@ class RecordingDriver : public MidiDriver {
     // The device goes away: every later call fails with kMidiErrNoDriver, nothing arrives.
     void Unplug();
     void SetDone(Done mode, int delayMs = 0);
+    // The port goes away under the send-th long message from now (1 = the next): it fails with
+    // rc instead of its done notice, OutputState names reason, and later sends fail at once.
+    void PortGoneAt(int send, int rc, std::string reason);
+    // The send-th long message from now goes out with bytes [from, to) in periods an xrun may
+    // have dropped.
+    void LoseAt(int send, size_t from, size_t to);
     // Runs on every long message sent, on the caller's thread; may answer with Reply.
     void OnSend(std::function<void(const std::vector<uint8_t>&)> hook);
     // Delivers bytes from the driver's input thread after delayMs, in pieces of the given sizes
@@ -85,6 +91,7 @@ class RecordingDriver : public MidiDriver {
     int OpenStream(unsigned device, MidiOutputDriver::Callback callback) override;
     int CloseStream() override;
     MidiStream* OpenedStream() override { return stream.IsOpen() ? &stream : nullptr; }
+    MidiPortState OutputState() override;
 
     std::vector<std::string> InDeviceNames() override { return inNames; }
     int OpenInput(unsigned device, MidiInputDriver::Callback callback) override;
@@ -114,6 +121,15 @@ class RecordingDriver : public MidiDriver {
     Done done = Done::Immediate;
     int doneDelayMs = 0;
     std::function<void(const std::vector<uint8_t>&)> onSend;
+    int sends = 0;
+    int goneAt = 0;
+    int goneRc = 0;
+    std::string goneReason;
+    struct Loss {
+        int send;
+        size_t from, to;
+    };
+    std::vector<Loss> losses;
 
     // The stream's calls go through the script too.
     class Stream : public MidiStreamPlayer {

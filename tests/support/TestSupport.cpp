@@ -1,10 +1,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <cstdio>
+#include <random>
 
 #include "midi/SysExMessages.h"
 #include "model/Random.h"
 #include "model/VF1Algorithm.h"
+#include "model/VF1ValueType.h"
 #include "model/tables/AlgorithmInfo.h"
 
 MessageRecorder::MessageRecorder(int answer) {
@@ -76,6 +78,28 @@ std::vector<uint8_t> MakeBankFile(const std::function<FreshPatch(int slot)>& pat
     const ClosingMessageBytes end = EndOfBulkMessage(0);
     bytes.insert(bytes.end(), end.begin(), end.end());
     return bytes;
+}
+
+PatchData GeneratedPatchData(uint32_t seed) {
+    std::mt19937 draw(seed);
+    VF1Algorithm algorithm(AlgorithmAtRow(static_cast<int>(draw() % kAlgorithmCount)));
+    static const char* const kWords[] = {"Slap",  "Echo",   "Hall",   "Room", "Crunch", "Clean",
+                                         "Lead",  "Chorus", "Flange", "Warm", "Dark",   "Bright",
+                                         "Space", "Tape",   "Verb",   "Pad"};
+    std::string name = std::string(kWords[draw() % 16]) + " " + kWords[draw() % 16];
+    name = Format("%.8s %u", name.c_str(), static_cast<unsigned>(seed % 10000));
+    algorithm.SetName(name.substr(0, kPatchNameLength));
+    algorithm.SetCategory(static_cast<int>(draw() % kCategoryCount));
+    for (int b = 0; b < algorithm.GetBlockCount(); ++b)
+        for (VF1Param* p : algorithm.GetBlock(b)->LiveParams()) {
+            if (p->IsDummy() || p->IsTarget() || p->IsPositionParam() || p->IsSetSelector()) continue;
+            const VF1ValueType* type = p->GetValueType();
+            if (type && type->Count() > 0)
+                p->SetValue(type->ValueAt(static_cast<int>(draw() % type->Count())));
+        }
+    PatchData data{};
+    algorithm.WritePatchData(data.data());
+    return data;
 }
 
 std::vector<uint8_t> Hex(const char* text) {

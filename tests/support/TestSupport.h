@@ -89,5 +89,10 @@ std::vector<uint8_t> MakeBankFile(const std::function<FreshPatch(int slot)>& pat
 // The bank of MakePatchImage's patches.
 const std::vector<uint8_t>& MakeBankFile();
 
+// Patch data of a patch made from a seed: an algorithm, a name and parameter values drawn from it
+// (every parameter set to an entry of its own list), the same for the same seed. For archives of
+// many different patches.
+PatchData GeneratedPatchData(uint32_t seed);
+
 // The bytes written as hex pairs, blanks between them allowed: Hex("F0 41 10").
 std::vector<uint8_t> Hex(const char* text);

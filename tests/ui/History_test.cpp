@@ -57,6 +57,10 @@ int FirstBlockWhere(VF1Algorithm& patch, const std::function<bool(VF1Effect&)>& 
     return -1;
 }
 
+PatchData PatchDataOf(VF1Algorithm& patch) {
+    return patch.GetPatchData();
+}
+
 std::string HexOf(const PatchData& data) {
     return QByteArray(reinterpret_cast<const char*>(data.data()), int(data.size())).toHex().toStdString();
 }

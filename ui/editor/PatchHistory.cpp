@@ -7,17 +7,12 @@
 #include <chrono>
 #include <utility>
 
-#include "model/PatchStream.h"
 #include "model/VF1Algorithm.h"
 #include "model/VF1MasterEffect.h"
-#include "ui/editor/VF1control.h"
+#include "ui/editor/ParamName.h"
+#include "ui/editor/PatchSteps.h"
 
 namespace {
-
-// Steps of one control that follow each other within this time are one step.
-constexpr int64_t kMergeWindowMs = 1000;
-
-enum StepId { kParamStepId = 1, kBlockStepId = 2 };
 
 int64_t SteadyMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -25,240 +20,7 @@ int64_t SteadyMilliseconds() {
         .count();
 }
 
-std::vector<uint8_t> BlockBytes(VF1Effect& block) {
-    std::array<uint8_t, kStreamHalfSize> scratch{};
-    PatchStream stream(scratch.data(), scratch.size());
-    const int n = block.WriteStream(stream);
-    return {scratch.begin(), scratch.begin() + n};
-}
-
-VF1Param* ParamAt(VF1Algorithm& patch, int block, int index) {
-    VF1Effect* effect = patch.GetBlock(block);
-    if (effect == nullptr) return nullptr;
-    const std::vector<VF1Param*> live = effect->LiveParams();
-    return index >= 0 && index < static_cast<int>(live.size()) ? live[static_cast<size_t>(index)] : nullptr;
-}
-
-QString StepName(const VF1Param& param) {
-    return VF1control::AccessibleName(param);
-}
-
-// The first call of redo comes from the push: the change is made already.
-class Step : public QUndoCommand {
-  public:
-    Step(PatchHistory& history, const QString& text) : history(history) { setText(text); }
-
-    void undo() override { Run(true); }
-    void redo() override {
-        if (std::exchange(pushed, false)) return;
-        Run(false);
-    }
-
-  protected:
-    virtual void Apply(bool back) = 0;
-
-    PatchHistory& history;
-
-  private:
-    void Run(bool back) {
-        history.RunUnrecorded([this, back] { Apply(back); });
-        history.TakeSnapshot();
-    }
-    bool pushed = true;
-};
-
-// One or more values of the current patch, put back through the parameters' setters.
-class ParamStep : public Step {
-  public:
-    struct Change {
-        int block;
-        int index;
-        bool nested;
-        bool target;
-        int oldValue, newValue;
-        int oldMin, newMin, oldMax, newMax;
-        bool Unchanged() const { return oldValue == newValue && oldMin == newMin && oldMax == newMax; }
-    };
-
-    ParamStep(PatchHistory& history, const QString& text, std::vector<Change> changes, int64_t at)
-        : Step(history, text), changes(std::move(changes)), at(at) {}
-
-    int id() const override { return kParamStepId; }
-
-    bool mergeWith(const QUndoCommand* other) override {
-        const auto* next = static_cast<const ParamStep*>(other);
-        if (next->at - at > kMergeWindowMs || !SameControls(*next)) return false;
-        for (const Change& c : next->changes) {
-            const auto mine = std::find_if(changes.begin(), changes.end(), [&c](const Change& m) {
-                return m.block == c.block && m.index == c.index;
-            });
-            if (mine == changes.end()) {
-                changes.push_back(c);
-                continue;
-            }
-            mine->newValue = c.newValue;
-            mine->newMin = c.newMin;
-            mine->newMax = c.newMax;
-        }
-        at = next->at;
-        setObsolete(
-            std::all_of(changes.begin(), changes.end(), [](const Change& c) { return c.Unchanged(); }));
-        return true;
-    }
-
-  protected:
-    void Apply(bool back) override {
-        VF1Algorithm* patch = history.Editor().EditedPatch();
-        if (patch == nullptr) return;
-        // The values the user set, in the order they were set (backwards for undo); the values
-        // that followed from them follow again.
-        auto setOne = [&](const Change& c) {
-            VF1Param* p = ParamAt(*patch, c.block, c.index);
-            if (p == nullptr || c.nested) return;
-            if (c.target) SetTarget(static_cast<VF1TargetParam&>(*p), c, back);
-            else p->SetValue(back ? c.oldValue : c.newValue);
-        };
-        if (back) std::for_each(changes.rbegin(), changes.rend(), setOne);
-        else std::for_each(changes.begin(), changes.end(), setOne);
-        // A value that did not follow (which the unit's own rules should never allow) is put
-        // right quietly, and the unit gets the whole patch.
-        bool mended = false;
-        for (const Change& c : changes) {
-            VF1Param* p = ParamAt(*patch, c.block, c.index);
-            const int want = back ? c.oldValue : c.newValue;
-            if (p && !c.target && p->GetValue() != want) {
-                p->SetStoredValue(want);
-                mended = true;
-            }
-        }
-        history.Editor().ShowRestoredPatch(changes.front().block);
-        if (mended && RealTimeEdits()) history.Editor().SendEditedPatch();
-    }
-
-  private:
-    static void SetTarget(VF1TargetParam& target, const Change& c, bool back) {
-        const int value = back ? c.oldValue : c.newValue;
-        const int min = back ? c.oldMin : c.newMin;
-        const int max = back ? c.oldMax : c.newMax;
-        // As the control does it: another target comes with its range.
-        const bool newTarget = target.GetValue() != value;
-        if (newTarget) {
-            const int entry = target.FindEntry(value);
-            if (entry >= 0) target.SetValueIndex(entry);
-            else target.SetStoredValue(value);
-        }
-        if (newTarget || target.GetTargetMin() != min) target.SetTargetMin(min);
-        if (newTarget || target.GetTargetMax() != max) target.SetTargetMax(max);
-    }
-
-    bool SameControls(const ParamStep& next) const {
-        auto topLevel = [](const std::vector<Change>& list) {
-            std::vector<std::pair<int, int>> keys;
-            for (const Change& c : list)
-                if (!c.nested) keys.emplace_back(c.block, c.index);
-            std::sort(keys.begin(), keys.end());
-            keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-            return keys;
-        };
-        return topLevel(changes) == topLevel(next.changes);
-    }
-
-    std::vector<Change> changes;
-    int64_t at;
-};
-
-// A block's worth: its stream bytes read back, and the block sent whole as its edit sent it.
-class BlockStep : public Step {
-  public:
-    BlockStep(PatchHistory& history, const QString& text, int block, int control, std::vector<uint8_t> before,
-              std::vector<uint8_t> after, int64_t at)
-        : Step(history, text), block(block), control(control), before(std::move(before)),
-          after(std::move(after)), at(at) {}
-
-    // Only the steps of one control (a selector's thumb moving through its values) merge.
-    int id() const override { return control >= 0 ? kBlockStepId : -1; }
-
-    bool mergeWith(const QUndoCommand* other) override {
-        const auto* next = static_cast<const BlockStep*>(other);
-        if (next->block != block || next->control != control || next->at - at > kMergeWindowMs) return false;
-        after = next->after;
-        at = next->at;
-        setObsolete(before == after);
-        return true;
-    }
-
-  protected:
-    void Apply(bool back) override {
-        VF1Algorithm* patch = history.Editor().EditedPatch();
-        VF1Effect* effect = patch ? patch->GetBlock(block) : nullptr;
-        if (effect == nullptr) return;
-        std::vector<uint8_t> bytes = back ? before : after;
-        PatchStream stream(bytes.data(), bytes.size());
-        effect->ReadStream(stream);
-        patch->RebuildTargets();
-        if (RealTimeEdits())
-            if (RealTimeSink* sink = GetRealTimeSink()) sink->SendBlock(*effect);
-        history.Editor().ShowRestoredPatch(block);
-    }
-
-  private:
-    int block;
-    int control;
-    std::vector<uint8_t> before;
-    std::vector<uint8_t> after;
-    int64_t at;
-};
-
-// A whole patch: rebuilt from its data and sent as Auto-send sends a changed patch.
-class PatchStep : public Step {
-  public:
-    PatchStep(PatchHistory& history, const QString& text, const PatchData& before, const PatchData& after,
-              bool sendAlways)
-        : Step(history, text), before(before), after(after), sendAlways(sendAlways) {}
-
-  protected:
-    void Apply(bool back) override {
-        if (!history.Editor().PutPatchData(back ? before : after)) return;
-        if (sendAlways || RealTimeEdits()) history.Editor().SendEditedPatch();
-    }
-
-  private:
-    PatchData before;
-    PatchData after;
-    bool sendAlways;
-};
-
-// The name or the category, set as their boxes set them; the patch goes to the unit as it did
-// when the box was left.
-class HeaderStep : public Step {
-  public:
-    HeaderStep(PatchHistory& history, const QString& text, std::string oldName, std::string newName,
-               int oldCategory, int newCategory)
-        : Step(history, text), oldName(std::move(oldName)), newName(std::move(newName)),
-          oldCategory(oldCategory), newCategory(newCategory) {}
-
-  protected:
-    void Apply(bool back) override {
-        VF1Algorithm* patch = history.Editor().EditedPatch();
-        if (patch == nullptr) return;
-        patch->SetName(back ? oldName : newName);
-        patch->SetCategory(back ? oldCategory : newCategory);
-        history.Editor().ShowRestoredPatch(-1);
-        history.Editor().SendEditedPatch();
-    }
-
-  private:
-    std::string oldName, newName;
-    int oldCategory, newCategory;
-};
-
 } // namespace
-
-PatchData PatchDataOf(VF1Algorithm& patch) {
-    PatchData data{};
-    patch.WritePatchData(data.data());
-    return data;
-}
 
 struct PatchHistory::Entry {
     QUndoStack stack;
@@ -305,7 +67,7 @@ QUndoStack* PatchHistory::Stack(int index) const {
 void PatchHistory::PatchAdded(VF1Algorithm& patch) {
     Flush();
     auto entry = std::make_unique<Entry>();
-    entry->reference = PatchDataOf(patch);
+    entry->reference = patch.GetPatchData();
     group.addStack(&entry->stack);
     entries.push_back(std::move(entry));
     emit changed();
@@ -337,7 +99,7 @@ void PatchHistory::SetCurrent(int index) {
 void PatchHistory::TakeSnapshot() {
     VF1Algorithm* patch = editor.EditedPatch();
     if (patch == nullptr) return;
-    snapshot->data = PatchDataOf(*patch);
+    snapshot->data = patch->GetPatchData();
     snapshot->blocks.clear();
     for (int i = 0; i < patch->GetBlockCount(); ++i)
         snapshot->blocks.push_back(BlockBytes(*patch->GetBlock(i)));
@@ -386,7 +148,7 @@ void PatchHistory::OnParamEdited(VF1Param& param, int oldValue, bool nested) {
         pending->selectorBlock = block;
         pending->selectorIndex = index;
     }
-    if (pending->name.isEmpty() && !nested) pending->name = StepName(param);
+    if (pending->name.isEmpty() && !nested) pending->name = ParamName(param);
     ScheduleFlush();
 }
 
@@ -395,7 +157,7 @@ void PatchHistory::OnTargetEdited(VF1TargetParam& target, int oldValue, int oldM
     int index = 0;
     if (!recording || CurrentEntry() == nullptr || !Locate(target, block, index)) return;
     NoteChange(pending->changes, {block, index, false, true, oldValue, 0, oldMin, 0, oldMax, 0});
-    if (pending->name.isEmpty()) pending->name = StepName(target);
+    if (pending->name.isEmpty()) pending->name = ParamName(target);
     ScheduleFlush();
 }
 
@@ -427,7 +189,9 @@ void PatchHistory::Flush() {
             Push(std::make_unique<BlockStep>(*this, taken.name, b, taken.selectorIndex,
                                              snapshot->blocks[static_cast<size_t>(b)],
                                              BlockBytes(*patch->GetBlock(b)), now()));
-        else Push(std::make_unique<PatchStep>(*this, taken.name, snapshot->data, PatchDataOf(*patch), false));
+        else
+            Push(std::make_unique<PatchStep>(*this, taken.name, snapshot->data, patch->GetPatchData(),
+                                             PatchStepSend::WithRealTimeEdits));
         return;
     }
 
@@ -473,16 +237,18 @@ void PatchHistory::RecordBlockAction(const QString& label, int block, const std:
         if (i != block && i < static_cast<int>(snapshot->blocks.size()) &&
             BlockBytes(*patch->GetBlock(i)) != snapshot->blocks[static_cast<size_t>(i)])
             othersSame = false;
-    const PatchData after = PatchDataOf(*patch);
+    const PatchData after = patch->GetPatchData();
     if (after == snapshot->data) return;
     if (othersSame && block >= 0 && block < static_cast<int>(snapshot->blocks.size()))
         Push(std::make_unique<BlockStep>(*this, label, block, -1,
                                          snapshot->blocks[static_cast<size_t>(block)],
                                          BlockBytes(*patch->GetBlock(block)), now()));
-    else Push(std::make_unique<PatchStep>(*this, label, snapshot->data, after, false));
+    else
+        Push(std::make_unique<PatchStep>(*this, label, snapshot->data, after,
+                                         PatchStepSend::WithRealTimeEdits));
 }
 
-void PatchHistory::RecordPatchAction(const QString& label, bool sendAlways,
+void PatchHistory::RecordPatchAction(const QString& label, PatchStepSend send,
                                      const std::function<void()>& action) {
     Flush();
     if (editor.EditedPatch() == nullptr || CurrentEntry() == nullptr) {
@@ -491,9 +257,8 @@ void PatchHistory::RecordPatchAction(const QString& label, bool sendAlways,
     }
     EndComparison();
     RunUnrecorded(action);
-    const PatchData after = PatchDataOf(*editor.EditedPatch());
-    if (after != snapshot->data)
-        Push(std::make_unique<PatchStep>(*this, label, snapshot->data, after, sendAlways));
+    const PatchData after = editor.EditedPatch()->GetPatchData();
+    if (after != snapshot->data) Push(std::make_unique<PatchStep>(*this, label, snapshot->data, after, send));
 }
 
 void PatchHistory::RecordHeaderChange(const QString& label) {
@@ -555,7 +320,7 @@ void PatchHistory::MarkStored() {
     if (entry == nullptr || patch == nullptr) return;
     // What was saved or sent is what shows, compared or not.
     entry->comparing = false;
-    entry->reference = PatchDataOf(*patch);
+    entry->reference = patch->GetPatchData();
     emit changed();
 }
 
@@ -579,7 +344,7 @@ PatchData PatchHistory::EditedState(int index) const {
     const Entry& entry = *entries.at(static_cast<size_t>(index));
     if (entry.comparing) return entry.edited;
     VF1Algorithm* patch = editor.PatchAt(index);
-    return patch ? PatchDataOf(*patch) : entry.reference;
+    return patch ? patch->GetPatchData() : entry.reference;
 }
 
 bool PatchHistory::IsComparing() {
@@ -598,7 +363,7 @@ void PatchHistory::Compare() {
         entry->comparing = false;
         RunUnrecorded([this, entry] { editor.PutPatchData(entry->edited); });
     } else {
-        const PatchData edited = PatchDataOf(*patch);
+        const PatchData edited = patch->GetPatchData();
         // Nothing to compare with: the patch is as it was stored.
         if (edited == entry->reference) return;
         entry->edited = edited;
@@ -617,6 +382,6 @@ void PatchHistory::EndComparison() {
     // stays one undo away.
     entry->comparing = false;
     if (entry->reference != entry->edited)
-        entry->stack.push(
-            new PatchStep(*this, QStringLiteral("Compare"), entry->edited, entry->reference, false));
+        entry->stack.push(new PatchStep(*this, QStringLiteral("Compare"), entry->edited, entry->reference,
+                                        PatchStepSend::WithRealTimeEdits));
 }

@@ -22,6 +22,7 @@
 #include "model/RealTime.h"
 
 class VF1Algorithm;
+enum class PatchStepSend;
 
 // What the history asks of the window that shows the current patch.
 class PatchEditor {
@@ -38,9 +39,6 @@ class PatchEditor {
     // The patch send that Auto-send makes after a change of the whole patch.
     virtual void SendEditedPatch() = 0;
 };
-
-// The patch data an algorithm writes (header half, stream half and the zeros behind the blocks).
-PatchData PatchDataOf(VF1Algorithm& patch);
 
 class PatchHistory : public QObject, public ParamEditListener {
     Q_OBJECT
@@ -75,11 +73,11 @@ class PatchHistory : public QObject, public ParamEditListener {
     PatchData EditedState(int index) const;
 
     // Runs action, which changes the current patch, and records all it changed as one step named
-    // label: a block's step when only that block changed, else a whole patch's. sendAlways: undo
-    // and redo of a whole patch send it as Auto-send does even without real-time editing (as a
-    // change of algorithm does).
+    // label: a block's step when only that block changed, else a whole patch's. With
+    // PatchStepSend::Always, undo and redo of a whole patch send it as Auto-send does even without
+    // real-time editing (as a change of algorithm does).
     void RecordBlockAction(const QString& label, int block, const std::function<void()>& action);
-    void RecordPatchAction(const QString& label, bool sendAlways, const std::function<void()>& action);
+    void RecordPatchAction(const QString& label, PatchStepSend send, const std::function<void()>& action);
     // The name or category of the current patch changed (already stored in the patch).
     void RecordHeaderChange(const QString& label);
 

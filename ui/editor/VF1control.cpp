@@ -9,6 +9,7 @@
 #include "model/VF1Param.h"
 #include "model/VF1ValueType.h"
 #include "ui/editor/EditorAccessible.h"
+#include "ui/editor/ParamName.h"
 #include "ui/editor/VF1ValueBox.h"
 #include "ui/editor/VF1controlCheck.h"
 #include "ui/editor/VF1controlRangeSlider.h"
@@ -72,9 +73,7 @@ VF1control::VF1control(VF1Param* param_, int widthHint_, QWidget* parent)
 VF1control::~VF1control() = default;
 
 QString VF1control::AccessibleName(const VF1Param& p) {
-    QString name = DisplayText(p.GetName());
-    name.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return name;
+    return ParamName(p);
 }
 
 int VF1control::GetWidth() const {

@@ -2,11 +2,6 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QFrame>
-#include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,15 +14,10 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <ctime>
-#include <functional>
 
-#include "midi/DeviceChoice.h"
 #include "midi/PatchFile.h"
 #include "midi/VF1MIDI.h"
-#include "midi/VF1Settings.h"
-#include "model/FileIO.h"
 #include "model/PatchName.h"
 #include "model/Random.h"
 #include "model/RealTime.h"
@@ -37,7 +27,11 @@
 #include "ui/dialogs/VF1AboutDlg.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
 #include "ui/editor/BankManagerLink.h"
-#include "ui/editor/PatchSession.h"
+#include "ui/editor/MainWindowFace.h"
+#include "ui/editor/MidiSettingsKeeper.h"
+#include "ui/editor/PatchSteps.h"
+#include "ui/editor/Randomizer.h"
+#include "ui/editor/SessionKeeper.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXButtonWnd.h"
 #include "ui/editor/VF1FXControlWnd.h"
@@ -45,104 +39,32 @@
 #include "ui/editor/VF1PatchListCtrl.h"
 #include "ui/lfo/MIDILFOControlsDlg.h"
 #include "ui/widgets/Colours.h"
-#include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/MokButton.h"
 #include "ui/widgets/MokCheckBox.h"
-#include "ui/widgets/Palettes.h"
 #include "ui/widgets/PixelArt.h"
 
 namespace {
 
 using Id = VF1main::ControlId;
 
-constexpr int kTemplateWidth = 577;
-constexpr int kTemplateHeight = 302;
-
-// The main part of the window; the Global section has a table of its own.
-constexpr std::array kControls = {
-    ControlSpec{Id::kPatchesLabel, DialogItemKind::Label, "Patches", 323, 7, 26, 8},
-    ControlSpec{Id::kAddPatch, DialogItemKind::MokButton, "+", 355, 7, 13, 11},
-    ControlSpec{Id::kRemovePatch, DialogItemKind::MokButton, "-", 372, 7, 13, 11},
-    ControlSpec{Id::kLoad, DialogItemKind::MokButton, "Load", 401, 7, 23, 11},
-    ControlSpec{Id::kSave, DialogItemKind::MokButton, "Save", 428, 7, 23, 11},
-    ControlSpec{Id::kExpand, DialogItemKind::MokButton, ">", 468, 7, 11, 11},
-    ControlSpec{Id::kPatchList, DialogItemKind::Custom, nullptr, 322, 22, 157, 93},
-    ControlSpec{Id::kBanks, DialogItemKind::MokButton, "Banks", 322, 119, 36, 13},
-    ControlSpec{Id::kPatchToBank, DialogItemKind::MokButton, "Patch -> Bank", 362, 119, 50, 13},
-    ControlSpec{Id::kBankPatchLabel, DialogItemKind::Label, "Bank Patch:", 423, 117, 24, 15},
-    ControlSpec{Id::kPreviousBankPatch, DialogItemKind::MokButton, "-", 449, 119, 13, 13},
-    ControlSpec{Id::kNextBankPatch, DialogItemKind::MokButton, "+", 466, 119, 13, 13},
-    ControlSpec{Id::kAlgorithmLabel, DialogItemKind::Label, "Algorithm", 384, 137, 32, 10},
-    ControlSpec{Id::kAlgorithmList, DialogItemKind::DropDownList, nullptr, 384, 146, 95, 83},
-    ControlSpec{Id::kNameLabel, DialogItemKind::Label, "Name", 384, 164, 19, 8},
-    ControlSpec{Id::kNameBox, DialogItemKind::Edit, nullptr, 408, 162, 71, 12},
-    ControlSpec{Id::kCategoryLabel, DialogItemKind::Label, "Ctgry", 384, 180, 19, 11},
-    ControlSpec{Id::kCategoryList, DialogItemKind::DropDownList, nullptr, 408, 178, 46, 82},
-    ControlSpec{Id::kRandomizeLabel, DialogItemKind::Label, "Randomize", 384, 202, 36, 8},
-    ControlSpec{Id::kRandomizeEffect, DialogItemKind::MokButton, "Effect", 421, 201, 27, 11},
-    ControlSpec{Id::kRandomizePatch, DialogItemKind::MokButton, "Patch", 452, 201, 27, 11},
-    ControlSpec{Id::kTransferGroup, DialogItemKind::GroupBox, nullptr, 382, 219, 98, 78, kHidden},
-    ControlSpec{Id::kSend, DialogItemKind::MokButton, "Send", 390, 224, 37, 14},
-    ControlSpec{Id::kRequest, DialogItemKind::MokButton, "Request", 434, 224, 37, 14},
-    ControlSpec{Id::kTargetEdit, DialogItemKind::MokRadio, "Edit", 390, 242, 27, 10},
-    ControlSpec{Id::kTargetA, DialogItemKind::MokRadio, "A:", 419, 242, 20, 10},
-    ControlSpec{Id::kTargetB, DialogItemKind::MokRadio, "B:", 419, 253, 19, 10},
-    ControlSpec{Id::kPatchNumberList, DialogItemKind::DropDownList, nullptr, 441, 242, 29, 86},
-    ControlSpec{Id::kAutoSend, DialogItemKind::MokCheckBox, "Auto-send Patch on change / selection", 391, 266,
-                81, 16, kMultiLine},
-    ControlSpec{Id::kRealTimeEdits, DialogItemKind::MokCheckBox, "Real-time Edits", 391, 284, 75, 11,
-                kHidden},
-    ControlSpec{Id::kAboutLabel, DialogItemKind::ClickLabel, "About", 521, 289, 20, 8},
-};
-
-constexpr Id kLabelFontControls[] = {
-    Id::kNameLabel,      Id::kCategoryLabel, Id::kAlgorithmLabel,  Id::kBankPatchLabel, Id::kAboutLabel,
-    Id::kRandomizeLabel, Id::kPatchToBank,   Id::kRandomizeEffect, Id::kRandomizePatch, Id::kPatchNumberList};
-constexpr Id kSmallFontControls[] = {Id::kNameBox, Id::kAlgorithmList, Id::kCategoryList, Id::kPatchList};
-constexpr Id kCheckBoxes[] = {Id::kRealTimeEdits, Id::kAutoSend, Id::kTargetEdit, Id::kTargetA, Id::kTargetB};
 constexpr Id kTargets[] = {Id::kTargetEdit, Id::kTargetA, Id::kTargetB};
-
-constexpr int kPatchNumbers = kGroupSize;
-
-// Pictures and frames placed in client pixels.
-constexpr QPoint kBannerAt(6, 5);
-constexpr QPoint kLcdAt(10, 50);
-// The parameter panel frame runs from x 10 to 561. Its top lies 300 px above the bottom of the
-// whole window, caption and borders included, which the platform's window measured as 29 px more
-// than the client area; it is 261 px high.
-constexpr int kPanelFrameLeft = 10;
-constexpr int kPanelFrameRight = 561;
-constexpr int kNonClientHeight = 29;
-constexpr int kPanelFrameTopFromBottom = 300;
-constexpr int kPanelFrameHeight = 261;
 
 constexpr const char* kUnsavedBanksQuestion =
     "You have unsaved changes in your banks.  Are you sure you want to quit without saving them?";
-
-QFrame* BorderedFrame(QWidget* parent, const QRect& geometry) {
-    auto* frame = new QFrame(parent);
-    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-    frame->setLineWidth(1);
-    QPalette colours = frame->palette();
-    colours.setColor(QPalette::WindowText, Colours::DarkGreen);
-    frame->setPalette(colours);
-    frame->setGeometry(geometry);
-    return frame;
-}
 
 } // namespace
 
 VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      midi(midi_), midiSettingsDialog(std::make_unique<VF1MIDIDlg>(this)),
+      midi(midi_), midiSettings(std::make_unique<MidiSettingsKeeper>(midi_, this)),
       history(std::make_unique<PatchHistory>(*this)) {
     setWindowTitle(QStringLiteral("Quellin"));
     QIcon icon;
     icon.addPixmap(Picture(Pictures::IconLarge));
     icon.addPixmap(Picture(Pictures::IconSmall));
     setWindowIcon(icon);
-    setFixedSize(DialogSizeToPixels(kTemplateWidth, kTemplateHeight));
+    setFixedSize(MainWindowTemplateSize());
     // Not centred: the window opens at the top-left corner of the screen.
     move(0, 0);
 
@@ -153,9 +75,13 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
 
     CreatePictures();
     SetUpControls();
+    randomizer = std::make_unique<Randomizer>(*history, midi, [this] { ApplyAutoSend(); });
+    session = std::make_unique<SessionKeeper>(
+        patchList, *history, *patchListView,
+        [this](const SessionPatch& kept) { return ReopenKeptPatch(kept); }, nullptr);
     CreateGlobalSection();
-    SetColoursAndFonts();
-    CreateTransferFrame();
+    ApplyMainWindowLook(controls);
+    transferFrame = CreateTransferFrame(this, controls);
     CreateLfoPanel();
     CollapseGlobalSection();
     ApplyStoredMidiSettings();
@@ -178,41 +104,23 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
 VF1main::~VF1main() {
     // What is open and edited now is what the next start offers.
     WriteSessionNow();
+    session.reset();
     // No step is recorded while the window goes.
     history.reset();
     // The MIDI settings of this run are what the next run starts with.
-    VF1Settings& settings = VF1Settings::Instance();
-    settings.SetDevID(midiSettingsDialog->DeviceIdIndex());
-    settings.SetInIdx(midiSettingsDialog->InIndex());
-    settings.SetOutIdx(midiSettingsDialog->OutIndex());
-    settings.Save();
-    VF1Settings::Release();
+    midiSettings->Store();
     DestroyDiagram();
 }
 
 void VF1main::CreatePictures() {
-    bannerPicture = new QLabel(this);
-    bannerPicture->setPixmap(Picture(Pictures::Banner));
-    bannerPicture->setGeometry(QRect(kBannerAt, bannerPicture->pixmap().size()));
-
-    lcdPicture = new QLabel(this);
-    lcdPicture->setPixmap(Picture(Pictures::Lcd));
-    lcdPicture->setGeometry(QRect(kLcdAt, lcdPicture->pixmap().size()));
-
-    const int top = height() + kNonClientHeight - kPanelFrameTopFromBottom;
-    paramPanelFrame = BorderedFrame(
-        this, QRect(QPoint(kPanelFrameLeft, top), QPoint(kPanelFrameRight - 1, top + kPanelFrameHeight - 1)));
-    paramPanelFrame->setObjectName(QString::number(kParamPanelFrame));
-    QPalette lime = paramPanelFrame->palette();
-    lime.setColor(QPalette::Window, Colours::Lime);
-    paramPanelFrame->setPalette(lime);
-    paramPanelFrame->setAutoFillBackground(true);
+    const MainWindowPictures pictures = CreateMainWindowPictures(this);
+    bannerPicture = pictures.banner;
+    lcdPicture = pictures.lcd;
+    paramPanelFrame = pictures.paramPanelFrame;
 }
 
 void VF1main::SetUpControls() {
-    controls = BuildControls(this, kControls, [](const ControlSpec&, QWidget* parent) -> QWidget* {
-        return new VF1PatchListCtrl(parent);
-    });
+    controls = CreateMainWindowControls(this);
     patchListView = Control<VF1PatchListCtrl>(controls, kPatchList);
     algorithmList = Control<QComboBox>(controls, kAlgorithmList);
     categoryList = Control<QComboBox>(controls, kCategoryList);
@@ -220,54 +128,6 @@ void VF1main::SetUpControls() {
     nameBox = Control<QLineEdit>(controls, kNameBox);
     autoSend = Control<MokCheckBox>(controls, kAutoSend);
     realTimeEdits = Control<MokCheckBox>(controls, kRealTimeEdits);
-
-    // The window has no default button: Enter presses nothing.
-    for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-
-    nameBox->setMaxLength(kPatchNameLength);
-    nameBox->installEventFilter(this);
-    Control<MokCheckBox>(controls, kTargetEdit)->SetCheck(1);
-    autoSend->SetCheck(1);
-
-    for (int n = 1; n <= kPatchNumbers; ++n) patchNumberList->addItem(QString::number(n));
-    patchNumberList->setCurrentIndex(0);
-    patchNumberList->setEnabled(false);
-    for (const AlgorithmInfo& row : AlgorithmTable())
-        algorithmList->addItem(QString::fromLatin1(row.longName));
-    for (int c = 0; c < kCategoryCount; ++c) categoryList->addItem(QString::fromLatin1(CategoryName(c)));
-
-    controls.at(kAboutLabel)->installEventFilter(this);
-}
-
-void VF1main::SetColoursAndFonts() {
-    const QFont labelFont = NamedFont("Arial", 7.5);
-    const QFont smallFont = NamedFont("Arial", 7);
-    for (const Id id : kLabelFontControls) controls.at(id)->setFont(labelFont);
-    for (const Id id : kSmallFontControls) controls.at(id)->setFont(smallFont);
-
-    for (QWidget* box : {static_cast<QWidget*>(nameBox), static_cast<QWidget*>(algorithmList),
-                         static_cast<QWidget*>(categoryList), static_cast<QWidget*>(patchNumberList)})
-        ApplyLcdColours(box);
-
-    QLabel* about = Control<QLabel>(controls, kAboutLabel);
-    QPalette lime = about->palette();
-    lime.setColor(QPalette::WindowText, Colours::Lime);
-    about->setPalette(lime);
-
-    // A checked box shows a dark green square, an unchecked one an empty frame; black text on red.
-    for (const Id id : kCheckBoxes)
-        Control<MokCheckBox>(controls, id)
-            ->SetColours(Colours::Red, Colours::Red, Colours::DarkGreen, Qt::black);
-}
-
-void VF1main::CreateTransferFrame() {
-    transferFrame = BorderedFrame(this, controls.at(kTransferGroup)->geometry());
-    transferFrame->setAccessibleName(QStringLiteral("Transfer Controls"));
-    // Behind the transfer controls, so that it never takes their clicks.
-    transferFrame->lower();
 }
 
 void VF1main::CreateGlobalSection() {
@@ -305,43 +165,10 @@ QRect VF1main::MidiSettingsHotSpot() {
 }
 
 void VF1main::ApplyStoredMidiSettings() {
-    const VF1Settings& settings = VF1Settings::Instance();
-    // A hand-edited file can hold "-1": a device ID byte must stay a data byte, so such values
-    // count as 0 like the values of a file of the wrong size.
-    const int deviceId = std::max(settings.GetDevID(), 0);
-    const int in = std::max(settings.GetInIdx(), 0);
-    const int out = std::max(settings.GetOutIdx(), 0);
-    midiSettingsDialog->SetDeviceIdIndex(deviceId);
-    midiSettingsDialog->SetInIndex(in);
-    midiSettingsDialog->SetOutIndex(out);
     // When a remembered device is gone and another stands at its index, the user chooses, once
     // the window shows, rather than the program sending to a stranger.
-    if (FollowChosenDevices(midi.GetOutDevNames(), midi.GetInDevNames()))
+    if (midiSettings->ApplyStored())
         connect(this, &VF1main::firstPainted, this, &VF1main::OpenMidiSettings, Qt::SingleShotConnection);
-    midi.SetDeviceID(deviceId);
-    midi.SetInDevice(static_cast<unsigned>(midiSettingsDialog->InIndex()));
-    midi.SetOutDevice(static_cast<unsigned>(midiSettingsDialog->OutIndex()));
-}
-
-bool VF1main::FollowChosenDevices(const std::vector<std::string>& outNames,
-                                  const std::vector<std::string>& inNames) {
-    VF1Settings& settings = VF1Settings::Instance();
-    const DeviceChoice out = ResolveDevice(outNames, midiSettingsDialog->OutIndex(), settings.GetOutName());
-    const DeviceChoice in = ResolveDevice(inNames, midiSettingsDialog->InIndex(), settings.GetInName());
-    midiSettingsDialog->SetOutIndex(out.index);
-    midiSettingsDialog->SetInIndex(in.index);
-    settings.SetOutName(NameToRemember(out, outNames, settings.GetOutName()));
-    settings.SetInName(NameToRemember(in, inNames, settings.GetInName()));
-    return out.outcome == DeviceChoice::Outcome::Replaced || in.outcome == DeviceChoice::Outcome::Replaced;
-}
-
-void VF1main::RememberChosenDevices(const std::vector<std::string>& outNames,
-                                    const std::vector<std::string>& inNames) {
-    VF1Settings& settings = VF1Settings::Instance();
-    const DeviceChoice out{midiSettingsDialog->OutIndex(), DeviceChoice::Outcome::Kept};
-    const DeviceChoice in{midiSettingsDialog->InIndex(), DeviceChoice::Outcome::Kept};
-    settings.SetOutName(NameToRemember(out, outNames, settings.GetOutName()));
-    settings.SetInName(NameToRemember(in, inNames, settings.GetInName()));
 }
 
 void VF1main::SetUpPatchList() {
@@ -441,7 +268,7 @@ void VF1main::OnAlgorithmChosen(int listIndex) {
     if (AlgorithmAtRow(listIndex) == patchList.GetCurrent()->GetNumber()) return;
     // The new algorithm's defaults replace every value: the step keeps the whole patch, and its
     // undo sends the patch as the change did.
-    history->RecordPatchAction(QStringLiteral("Algorithm"), true,
+    history->RecordPatchAction(QStringLiteral("Algorithm"), PatchStepSend::Always,
                                [this, listIndex] { ChangeAlgorithm(listIndex); });
 }
 
@@ -481,7 +308,7 @@ void VF1main::OnNameChanged(const QString& text) {
     nameText = name.toStdString();
     patchListView->SetText(patchList.GetCurrentIndex(), VF1PatchListCtrl::kNameColumn, name);
     patchList.GetCurrent()->SetName(nameText);
-    if (sessionTimer) sessionTimer->start();
+    session->NoteChange();
 }
 
 void VF1main::OnNameFocusLost() {
@@ -607,18 +434,12 @@ void VF1main::ToggleGlobalSection() {
     Control<QPushButton>(controls, kExpand)->setText(expanded ? QStringLiteral("<") : QStringLiteral(">"));
 }
 
+VF1MIDIDlg& VF1main::MidiSettingsDialog() {
+    return midiSettings->Dialog();
+}
+
 void VF1main::OpenMidiSettings() {
-    // The devices as they are now: one plugged in since shows, and the chosen ones stay chosen
-    // where the lists have moved.
-    const std::vector<std::string> outNames = midi.GetOutDevNames();
-    const std::vector<std::string> inNames = midi.GetInDevNames();
-    FollowChosenDevices(outNames, inNames);
-    midiSettingsDialog->Run(outNames, inNames);
-    // Whichever way the dialog closed, its selections apply.
-    midi.SetOutDevice(static_cast<unsigned>(midiSettingsDialog->OutIndex()));
-    midi.SetInDevice(static_cast<unsigned>(midiSettingsDialog->InIndex()));
-    midi.SetDeviceID(midiSettingsDialog->DeviceIdIndex());
-    RememberChosenDevices(outNames, inNames);
+    midiSettings->Open();
 }
 
 void VF1main::ShowAbout() {
@@ -646,10 +467,7 @@ void VF1main::StepBankPatch(int next) {
 void VF1main::OnEffectPositionsChanged(bool moved) {
     RepositionDiagramBlocks();
     // While randomising, the unit hears of the moved effect once the randomiser has finished.
-    if (randomising) {
-        movedWhileRandomising = movedWhileRandomising || moved;
-        return;
-    }
+    if (randomizer->NoteMove(moved)) return;
     if (moved) {
         ApplyAutoSend();
         ApplyAutoSend();
@@ -662,42 +480,13 @@ void VF1main::OnBlockLayoutChanged() {
 
 // ---- Randomize
 
-bool VF1main::RandomiseQuietly(const std::function<void()>& randomise) {
-    // Every value changes: the unit gets the block or the patch once, not one message per value.
-    const bool wasRealTime = RealTimeEdits();
-    SetRealTimeEdits(false);
-    randomising = true;
-    movedWhileRandomising = false;
-    randomise();
-    randomising = false;
-    SetRealTimeEdits(wasRealTime);
-    return movedWhileRandomising;
-}
-
 void VF1main::RandomizeEffect() {
-    VF1Effect* block = SelectedEffect();
-    if (block == nullptr || block->IsMaster()) return;
-    history->RecordBlockAction(QStringLiteral("Randomize Effect"), patchList.GetCurrent()->GetSelectedIndex(),
-                               [this, block] {
-                                   const bool moved = RandomiseQuietly([block] { block->RandomiseAll(); });
-                                   if (RealTimeEdits()) midi.SendBlock(*block);
-                                   // A variable-position effect that moved the other one changed
-                                   // more than its block: that change reaches the unit as the edit
-                                   // path sends it, with the whole patch.
-                                   if (moved) ApplyAutoSend();
-                               });
+    randomizer->RandomizeEffect(*patchList.GetCurrent());
     RefreshSelectedPanel();
 }
 
 void VF1main::RandomizePatch() {
-    VF1Algorithm* patch = patchList.GetCurrent();
-    history->RecordPatchAction(QStringLiteral("Randomize Patch"), false, [this, patch] {
-        const bool moved = RandomiseQuietly([patch] {
-            for (int i = 0; i < patch->GetBlockCount(); ++i)
-                if (VF1Effect* block = patch->GetBlock(i); block && !block->IsMaster()) block->RandomiseAll();
-        });
-        if (RealTimeEdits() || moved) ApplyAutoSend();
-    });
+    randomizer->RandomizePatch(*patchList.GetCurrent());
     RefreshSelectedPanel();
     RebuildChangeablePanels();
 }
@@ -758,83 +547,23 @@ void VF1main::ShowRestoredPatch(int block) {
 
 // ---- The open patches kept between runs
 
-namespace {
-
-constexpr int kSessionDelayMs = 500;
-
-constexpr const char* kSessionQuestion =
-    "Patches you edited in the last session were neither saved nor sent.  Do you want to open them again?";
-constexpr const char* kDamagedSession =
-    "The patches kept from the last session could not be read.  The damaged copy was set aside as \"%s\".";
-
-// The file's bytes, or false when it is larger than any session this program writes.
-bool ReadSessionFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    return ReadFileQuietly(path, kMaxSessionBytes + 1, bytes) == 0 && bytes.size() <= kMaxSessionBytes;
-}
-
-} // namespace
-
 void VF1main::ResumeSession(const std::string& path) {
-    if (path.empty() || !QFileInfo::exists(QString::fromStdString(path))) return;
-    std::vector<uint8_t> bytes;
-    Session session;
-    if (!ReadSessionFile(path, bytes) || !ParseSession(bytes, session)) {
-        const std::string aside = path + ".damaged";
-        QFile::remove(QString::fromStdString(aside));
-        QFile::rename(QString::fromStdString(path), QString::fromStdString(aside));
-        ShowMessage(Format(kDamagedSession, aside.c_str()), MessageStyle::Warning);
-        return;
-    }
-    const bool anyEdited = std::any_of(session.patches.begin(), session.patches.end(),
-                                       [](const SessionPatch& p) { return p.edited; });
-    if (!anyEdited) return;
-    if (ShowMessage(kSessionQuestion, MessageStyle::Question) != 1) {
-        QFile::remove(QString::fromStdString(path));
-        return;
-    }
-    for (const SessionPatch& kept : session.patches) {
-        if (!kept.edited) continue;
-        history->Leave();
-        if (!patchList.LoadFromPatchData(kept.data.data(), kept.data.data() + kHeaderHalfSize)) continue;
-        InsertPatchRow(QString::fromStdString(kept.from));
-        // Still edited: what it was opened, saved or sent as is what Compare shows.
-        history->SetReference(patchList.GetCurrentIndex(), kept.stored);
-    }
+    session->Resume(path);
 }
 
 void VF1main::KeepSession(const std::string& path) {
-    sessionPath = path;
-    if (sessionTimer == nullptr) {
-        sessionTimer = new QTimer(this);
-        sessionTimer->setSingleShot(true);
-        sessionTimer->setInterval(kSessionDelayMs);
-        connect(sessionTimer, &QTimer::timeout, this, &VF1main::WriteSessionNow);
-        connect(history.get(), &PatchHistory::changed, sessionTimer, qOverload<>(&QTimer::start));
-    }
-    sessionTimer->start();
+    session->Keep(path);
 }
 
 void VF1main::WriteSessionNow() {
-    if (sessionPath.empty() || history == nullptr) return;
-    if (sessionTimer) sessionTimer->stop();
-    history->Flush();
-    Session session;
-    session.current = std::max(patchList.GetCurrentIndex(), 0);
-    for (int i = 0; i < patchList.GetCount() && i < history->PatchCount(); ++i) {
-        SessionPatch kept;
-        kept.data = history->EditedState(i);
-        kept.stored = history->Reference(i);
-        kept.edited = history->IsEdited(i);
-        kept.from = patchListView->Text(i, VF1PatchListCtrl::kFromColumn).toStdString();
-        session.patches.push_back(std::move(kept));
-    }
-    const QFileInfo file(QString::fromStdString(sessionPath));
-    // The state folder is the user's alone.
-    QDir().mkpath(file.absolutePath());
-    QFile::setPermissions(file.absolutePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    // A session that cannot be written says so once, then is no longer kept.
-    if (!WriteFileReplacing(sessionPath, SessionBytes(session))) sessionPath.clear();
+    if (session) session->WriteNow();
+}
+
+bool VF1main::ReopenKeptPatch(const SessionPatch& kept) {
+    history->Leave();
+    if (!patchList.LoadFromPatchData(kept.data)) return false;
+    InsertPatchRow(QString::fromStdString(kept.from));
+    return true;
 }
 
 // ---- The diagram's place
@@ -855,11 +584,6 @@ void VF1main::RepositionDiagramBlocks() {
 
 void VF1main::RebuildSelectedPanel() {
     if (diagram) diagram->GetSelectedPanel()->Rebuild(true);
-}
-
-VF1Effect* VF1main::SelectedEffect() const {
-    // The diagram keeps the patch's selected block in step with its own selection.
-    return patchList.GetCurrent()->GetSelectedBlock();
 }
 
 void VF1main::RefreshSelectedPanel() {

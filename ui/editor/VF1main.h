@@ -20,7 +20,11 @@
 
 class BankManagerLink;
 class MIDILFOControlsDlg;
+class MidiSettingsKeeper;
 class MokCheckBox;
+class Randomizer;
+class SessionKeeper;
+struct SessionPatch;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -95,10 +99,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void Redo() { history->Redo(); }
     void Compare() { history->Compare(); }
 
-    // The open patches kept between runs. ResumeSession, at start: when the last run left edited
-    // patches that were never saved or sent in the file at path, asks whether to open them again
-    // (Yes opens them after the patches already open, No discards the kept copy); a damaged file
-    // is set aside. KeepSession: from now on the file is rewritten a moment after each change.
+    // The open patches kept between runs (SessionKeeper): ResumeSession at start, KeepSession from
+    // then on.
     void ResumeSession(const std::string& path);
     void KeepSession(const std::string& path);
     void WriteSessionNow();
@@ -124,9 +126,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void SendCurrentPatch();
     void RequestPatch();
     void ToggleGlobalSection();
-    // Randomize "Effect" and "Patch": random values for the selected block (never the Master) or
-    // for every block but the Master. With real-time editing on, the unit gets the block or, by
-    // the auto-send step, the patch in one go.
+    // Randomize "Effect" and "Patch" (Randomizer).
     void RandomizeEffect();
     void RandomizePatch();
     void OpenMidiSettings();
@@ -137,7 +137,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
 
     VF1AlgorithmList& Patches() { return patchList; }
     VF1PatchListCtrl* PatchListView() const { return patchListView; }
-    VF1MIDIDlg& MidiSettingsDialog() { return *midiSettingsDialog; }
+    VF1MIDIDlg& MidiSettingsDialog();
     VF1GlobalSection& GlobalSection() { return *globalSection; }
     QWidget* ControlById(int id) const;
     bool IsExpanded() const { return expanded; }
@@ -170,19 +170,10 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
   private:
     void CreatePictures();
     void SetUpControls();
-    void SetColoursAndFonts();
-    void CreateTransferFrame();
     void CreateGlobalSection();
     void CreateLfoPanel();
     void CollapseGlobalSection();
     void ApplyStoredMidiSettings();
-    // Finds the devices the MIDI settings chose in the lists as they are now, by their remembered
-    // names; true when one is gone and another device stands at its index.
-    bool FollowChosenDevices(const std::vector<std::string>& outNames,
-                             const std::vector<std::string>& inNames);
-    // The devices selected in the MIDI settings are the ones remembered.
-    void RememberChosenDevices(const std::vector<std::string>& outNames,
-                               const std::vector<std::string>& inNames);
     void SetUpPatchList();
     void Connect();
     void SetUpHistoryKeys();
@@ -210,19 +201,17 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void DestroyDiagram();
     void RepositionDiagramBlocks();
     void RebuildSelectedPanel();
-    VF1Effect* SelectedEffect() const;
     void RefreshSelectedPanel();
     void RebuildChangeablePanels();
 
-    // Runs randomise with real-time editing off; true if a variable-position effect moved the
-    // other one meanwhile.
-    bool RandomiseQuietly(const std::function<void()>& randomise);
+    // A patch kept from the last run, opened as a new row.
+    bool ReopenKeptPatch(const SessionPatch& kept);
 
     VF1MIDI& midi;
-    std::unique_ptr<VF1MIDIDlg> midiSettingsDialog;
+    std::unique_ptr<MidiSettingsKeeper> midiSettings;
     std::unique_ptr<PatchHistory> history;
-    std::string sessionPath;
-    QTimer* sessionTimer = nullptr;
+    std::unique_ptr<SessionKeeper> session;
+    std::unique_ptr<Randomizer> randomizer;
     BankManagerLink* bankManager = nullptr;
     VF1AlgorithmList patchList;
     std::string nameText;
@@ -232,8 +221,6 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     int lastSelected = 0;
     bool bankWindowShown = false;
     bool painted = false;
-    bool randomising = false;
-    bool movedWhileRandomising = false;
 
     ControlMap controls;
     VF1PatchListCtrl* patchListView = nullptr;

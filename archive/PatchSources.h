@@ -1,0 +1,38 @@
+#pragma once
+// What a file holds for the archive, recognised by its content, not its name: a single-patch
+// file, a bank file (salvaged as the bank manager salvages it), any run of the unit's DT1
+// messages, or a Standard MIDI File with such messages in its exclusive events. Bytes in, patches
+// out; messages the readers would show are kept back.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/PatchLayout.h"
+
+// A file larger than this is passed over without being read whole.
+inline constexpr size_t kArchiveFileLimit = 16 * 1024 * 1024;
+
+enum class SourceKind { PatchFile, BankFile, MessageRun, MidiFile, Nothing };
+
+struct FoundPatch {
+    PatchData data{};
+    std::optional<int> slot; // a bank's or a message's slot (kEditBufferSlot: the edit buffer)
+    bool checksumsRight = true;
+};
+
+struct SourceContents {
+    SourceKind kind = SourceKind::Nothing;
+    std::vector<FoundPatch> patches;
+    int unfinished = 0; // patches begun and not carried whole (the message and MIDI readers)
+    int emptySlots = 0; // a bank's slots that held no patch the salvage could keep
+    std::string reason; // for Nothing: why ("empty file", "not a MIDI or exclusive-message file", ...)
+};
+
+SourceContents ReadPatchSource(std::span<const uint8_t> bytes);
+
+// "patch file", "bank file", ...
+const char* SourceKindName(SourceKind kind);

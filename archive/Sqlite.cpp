@@ -1,0 +1,175 @@
+#include "archive/Sqlite.h"
+
+#include <sqlite3.h>
+
+static_assert(SQLITE_CORRUPT == 11 && SQLITE_NOTADB == 26, "ArchiveError::IsDamage");
+
+namespace {
+
+// How long a writer waits for another program's transaction to end.
+constexpr int kBusyTimeoutMs = 30000;
+
+[[noreturn]] void Fail(sqlite3* db, int result) {
+    const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
+    throw ArchiveError(text ? text : sqlite3_errstr(result), result & 0xFF);
+}
+
+} // namespace
+
+void CheckResult(sqlite3* db, int result) {
+    if (result != SQLITE_OK && result != SQLITE_ROW && result != SQLITE_DONE) Fail(db, result);
+}
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db(db) {
+    CheckResult(db, sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                                       SQLITE_PREPARE_PERSISTENT, &statement, nullptr));
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(statement);
+}
+
+Statement& Statement::Bind(int64_t value) {
+    CheckResult(db, sqlite3_bind_int64(statement, next++, value));
+    return *this;
+}
+
+Statement& Statement::Bind(double value) {
+    CheckResult(db, sqlite3_bind_double(statement, next++, value));
+    return *this;
+}
+
+Statement& Statement::Bind(std::string_view text) {
+    CheckResult(db, sqlite3_bind_text(statement, next++, text.data(), static_cast<int>(text.size()),
+                                      SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::Bind(std::span<const uint8_t> blob) {
+    CheckResult(db, sqlite3_bind_blob(statement, next++, blob.data(), static_cast<int>(blob.size()),
+                                      SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::BindNull() {
+    CheckResult(db, sqlite3_bind_null(statement, next++));
+    return *this;
+}
+
+bool Statement::Step() {
+    const int result = sqlite3_step(statement);
+    if (result == SQLITE_ROW) return true;
+    if (result == SQLITE_DONE) return false;
+    // The statement must be usable again after a failure (a busy database, a full disk).
+    sqlite3_reset(statement);
+    next = 1;
+    Fail(db, result);
+}
+
+void Statement::Run() {
+    try {
+        while (Step()) {}
+    } catch (...) {
+        Reset();
+        throw;
+    }
+    Reset();
+}
+
+int64_t Statement::Int(int column) const {
+    return sqlite3_column_int64(statement, column);
+}
+
+double Statement::Real(int column) const {
+    return sqlite3_column_double(statement, column);
+}
+
+std::string Statement::Text(int column) const {
+    const auto* text = sqlite3_column_text(statement, column);
+    return text ? std::string(reinterpret_cast<const char*>(text),
+                              static_cast<size_t>(sqlite3_column_bytes(statement, column)))
+                : std::string();
+}
+
+std::span<const uint8_t> Statement::BlobView(int column) const {
+    const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    return data ? std::span<const uint8_t>(data, static_cast<size_t>(size)) : std::span<const uint8_t>();
+}
+
+std::vector<uint8_t> Statement::Blob(int column) const {
+    const auto view = BlobView(column);
+    return {view.begin(), view.end()};
+}
+
+bool Statement::IsNull(int column) const {
+    return sqlite3_column_type(statement, column) == SQLITE_NULL;
+}
+
+void Statement::Reset() {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    next = 1;
+}
+
+Connection::Connection(const std::string& path, bool create) {
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    const int result = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (result != SQLITE_OK) {
+        const std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
+        sqlite3_close_v2(db);
+        db = nullptr;
+        throw ArchiveError(text, result & 0xFF);
+    }
+    sqlite3_extended_result_codes(db, 0);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+}
+
+Connection::~Connection() {
+    statements.clear();
+    sqlite3_close_v2(db);
+}
+
+void Connection::Execute(const char* sql) {
+    char* error = nullptr;
+    const int result = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    if (result != SQLITE_OK) {
+        const std::string text = error ? error : sqlite3_errstr(result);
+        sqlite3_free(error);
+        throw ArchiveError(text, result & 0xFF);
+    }
+}
+
+Statement& Connection::Prepare(const std::string& sql) {
+    auto& statement = statements[sql];
+    if (!statement) {
+        try {
+            statement = std::make_unique<Statement>(db, sql);
+        } catch (...) {
+            statements.erase(sql);
+            throw;
+        }
+    }
+    return *statement;
+}
+
+int64_t Connection::LastInsertId() const {
+    return sqlite3_last_insert_rowid(db);
+}
+
+int Connection::Changes() const {
+    return sqlite3_changes(db);
+}
+
+Transaction::Transaction(Connection& connection) : connection(connection) {
+    connection.Prepare("BEGIN IMMEDIATE").Run();
+}
+
+Transaction::~Transaction() {
+    if (!done) sqlite3_exec(connection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::Commit() {
+    connection.Prepare("COMMIT").Run();
+    done = true;
+}

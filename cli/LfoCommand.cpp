@@ -1,0 +1,106 @@
+#include "cli/LfoCommand.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "cli/CliSupport.h"
+#include "cli/StopRequest.h"
+#include "lfo/LfoFields.h"
+#include "lfo/MIDILFOStream.h"
+#include "midi/VF1MIDI.h"
+#include "model/Report.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the run looks for its end.
+constexpr auto kStopPoll = std::chrono::milliseconds(10);
+
+constexpr const char* kWaveNames[kLfoWaveCount] = {"sine", "triangle", "square", "saw-up", "saw-down"};
+
+// A field's check failed: its message, and the exit status of a usage error.
+class InvalidField : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+float CheckedField(const std::string& text, float min, float max) {
+    float value = 0;
+    const std::string message = CheckLfoField(text, min, max, value);
+    if (!message.empty()) throw InvalidField(message);
+    return value;
+}
+
+// The rate the options ask for, checked as the LFO panel checks its fields: from --rate, or from
+// the tempo, time signature and cycles per bar as the panel's rate box would show it.
+float LfoRate(const LfoOptions& options) {
+    if (options.rateGiven) return CheckedField(options.rate, kLfoRateMin, kLfoRateMax);
+    if (!options.tempoGiven && options.timeSig.empty() && options.cycles == 0) return 0.1f;
+    const float tempo = options.tempoGiven ? CheckedField(options.tempo, kLfoTempoMin, kLfoTempoMax) : 120.0f;
+    int signature = 2;
+    if (!options.timeSig.empty()) {
+        const std::string& t = options.timeSig;
+        if (t.size() != 3 || t[0] < '2' || t[0] > '5' || t.substr(1) != "/4")
+            throw UsageError("--time-sig takes 2/4, 3/4, 4/4 or 5/4: " + t);
+        signature = t[0] - '2';
+    }
+    const int cycles = options.cycles == 0 ? 0 : options.cycles - 1;
+    return CheckedField(LfoRateTextFromTempo(tempo, signature, cycles), kLfoRateMin, kLfoRateMax);
+}
+
+} // namespace
+
+int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
+    const auto wave = std::find(std::begin(kWaveNames), std::end(kWaveNames), options.wave);
+    if (wave == std::end(kWaveNames))
+        throw UsageError("--wave takes sine, triangle, square, saw-up or saw-down");
+    float rate = 0;
+    try {
+        rate = LfoRate(options);
+    } catch (const InvalidField& e) {
+        ShowMessage(e.what(), MessageStyle::Warning);
+        return kExitUsage;
+    }
+
+    DeviceSession session(midi, ports, 0, kOutOnly);
+    MIDILFOStream lfo(midi);
+    lfo.SetChannel(options.channel);
+    lfo.SetController(options.controller);
+    lfo.SetWave(static_cast<int>(wave - std::begin(kWaveNames)));
+    lfo.SetRate(rate);
+    std::atomic<bool> failed{false};
+    lfo.SetFailureHandler([&failed] { failed = true; });
+
+    if (!lfo.Start()) return kExitFailed;
+    ClearStopRequest();
+    const SignalHandlers previous = StopOnSignals();
+    const std::vector<std::string> names = midi.GetOutDevNames();
+    const unsigned device = midi.GetOutDevice();
+    std::printf("%s on channel %d, controller %d at %s Hz to \"%s\"\n", options.wave.c_str(), options.channel,
+                options.controller, Format("%f", static_cast<double>(rate)).c_str(),
+                device < names.size() ? names[device].c_str() : "");
+    std::fflush(stdout);
+    const auto end = Clock::now() + std::chrono::duration<double>(options.seconds);
+    while (!StopRequested() && !failed && (options.seconds <= 0 || Clock::now() < end))
+        std::this_thread::sleep_for(kStopPoll);
+    lfo.Stop();
+    RestoreSignals(previous);
+    const uint64_t lost = lfo.LostEvents();
+    if (failed) {
+        const std::string& why = lfo.FailureText();
+        ShowMessage(why.empty() ? std::string(kLfoDeviceError) : std::string(kLfoDeviceError) + "\n\n(" + why + ")",
+                    MessageStyle::Error);
+        return kExitFailed;
+    }
+    // What xruns of the transport may have taken, counted by the driver.
+    if (lost == 0) std::printf("stopped; no events lost to xruns\n");
+    else std::printf("stopped; %llu events may have been lost to xruns\n", static_cast<unsigned long long>(lost));
+    return kExitOk;
+}

@@ -1,0 +1,209 @@
+#include "cli/PortCommands.h"
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "cli/CliSupport.h"
+#include "midi/DeviceChoice.h"
+#include "midi/TransferDialogs.h"
+#include "midi/VF1MIDI.h"
+#include "midi/VF1Settings.h"
+#include "midi/drivers/VirtualUnitDriver.h"
+#include "model/Report.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A reception without a person: Load once the line has been quiet this long after the expected
+// bytes (a patch's answer, a bank's dump), looking this often.
+constexpr int kPatchQuietMs = 300;
+constexpr int kBankQuietMs = 500;
+constexpr auto kCountPoll = std::chrono::milliseconds(10);
+
+// The dialogs' part, without a person: Load once the expected bytes are in and the line has been
+// quiet for a moment; Cancel when the timeout has passed.
+class WaitingTransfers : public TransferDialogs {
+  public:
+    explicit WaitingTransfers(double timeoutSeconds) : timeout(timeoutSeconds) {}
+
+    bool RunReceivePatch(VF1MIDI& midi, PatchTarget target) override {
+        // The counter starts from zero before the request leaves, so a quick answer is not lost.
+        midi.ResetReceivedCount();
+        if (!midi.RequestPatch(target)) return false;
+        return WaitFor(midi, kPatchReplySize, kPatchQuietMs);
+    }
+
+    bool RunReceiveBank(VF1MIDI& midi, int expectedBytes) override {
+        return WaitFor(midi, expectedBytes, kBankQuietMs);
+    }
+
+    void BeginSendBank(const int& patchesSent, bool&) override { counter = &patchesSent; }
+    void UpdateSendBank() override {
+        if (counter) std::fprintf(stderr, "%d / 202\n", *counter);
+    }
+    void EndSendBank() override { counter = nullptr; }
+
+  private:
+    bool WaitFor(VF1MIDI& midi, int expected, int quietMs) const {
+        const auto start = Clock::now();
+        int last = -1;
+        auto lastChange = start;
+        for (;;) {
+            const int count = midi.ReceivedCount();
+            const auto now = Clock::now();
+            if (count != last) {
+                last = count;
+                lastChange = now;
+            }
+            if (count >= expected && now - lastChange >= std::chrono::milliseconds(quietMs)) return true;
+            // The port went away: nothing more comes; the reception says why.
+            if (midi.InputFailed()) return true;
+            if (now - start >= std::chrono::duration<double>(timeout)) return false;
+            std::this_thread::sleep_for(kCountPoll);
+        }
+    }
+
+    double timeout;
+    const int* counter = nullptr;
+};
+
+int FindByName(const std::vector<std::string>& names, const std::string& text) {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].find(text) != std::string::npos) return static_cast<int>(i);
+    return -1;
+}
+
+// The ports a command talks through; a device the MIDI settings chose that is gone stops only a
+
+// The devices the MIDI settings chose, looked up by name in the lists as they are now (all at
+// index 0 without a settings file).
+struct StoredDevices {
+    std::optional<VF1Settings::Values> values;
+    FollowedDevices followed;
+
+    StoredDevices(const std::vector<std::string>& outNames, const std::vector<std::string>& inNames)
+        : values(VF1Settings::ReadValues()) {
+        if (!values) return;
+        followed = FollowChosenDevices(outNames, inNames,
+                                       {values->outIdx, values->outName, values->inIdx, values->inName});
+    }
+
+    // A device that stands at another index now keeps its place in the settings: the new index
+    // goes into settings.cfg, as the window writes it at exit.
+    void FollowMoves() const {
+        using Outcome = DeviceChoice::Outcome;
+        if (!values || !followed.AnyMoved()) return;
+        VF1Settings& settings = VF1Settings::Instance();
+        if (followed.out.outcome == Outcome::Moved) {
+            settings.SetOutIdx(followed.out.index);
+            settings.SetOutName(followed.outName);
+        }
+        if (followed.in.outcome == Outcome::Moved) {
+            settings.SetInIdx(followed.in.index);
+            settings.SetInName(followed.inName);
+        }
+        settings.Save();
+        VF1Settings::Release();
+    }
+};
+
+// The device of one direction: the option's, else the stored one; refused when the stored one is
+// gone and another device now stands at its index, rather than sending to a stranger.
+int ChooseDevice(const char* direction, const std::vector<std::string>& names, int index,
+                 const std::string& part, const char* options, const DeviceChoice& stored,
+                 const std::string& remembered, bool used) {
+    if (index >= 0) return index;
+    if (!part.empty()) {
+        if ((index = FindByName(names, part)) >= 0) return index;
+        ShowMessage(Format("No MIDI %s device's name contains \"%s\".", direction, part.c_str()),
+                    MessageStyle::Error);
+        throw OperationFailed();
+    }
+    if (used && stored.outcome == DeviceChoice::Outcome::Replaced) {
+        ShowMessage(
+            Format("The MIDI %s device chosen in the MIDI settings, \"%s\", is not connected, and device "
+                   "%d is now \"%s\".  Say which device to use with %s.",
+                   direction, remembered.c_str(), stored.index, names[stored.index].c_str(), options),
+            MessageStyle::Error);
+        throw OperationFailed();
+    }
+    return stored.index;
+}
+
+// One direction's list; the device the MIDI settings chose is marked with '*', or named below the
+// list while it is not connected; the built-in virtual unit says what it is.
+void PrintDevices(const char* direction, const std::vector<std::string>& names, const DeviceChoice& stored,
+                  bool haveSettings, const std::string& remembered,
+                  const std::function<bool(unsigned)>& isVirtual) {
+    using Outcome = DeviceChoice::Outcome;
+    const bool present =
+        haveSettings && stored.outcome != Outcome::Gone && stored.outcome != Outcome::Replaced;
+    std::printf("MIDI %s devices:\n", direction);
+    for (size_t i = 0; i < names.size(); ++i)
+        std::printf("%c %2zu  %s%s\n", present && static_cast<int>(i) == stored.index ? '*' : ' ', i,
+                    names[i].c_str(), isVirtual(static_cast<unsigned>(i)) ? "  (built-in virtual unit)" : "");
+    if (haveSettings && !present)
+        std::printf("  (the MIDI %s device chosen in the MIDI settings, \"%s\", is not connected)\n",
+                    direction, remembered.c_str());
+}
+
+} // namespace
+
+DeviceSession::DeviceSession(VF1MIDI& midi_, const PortOptions& ports, double timeout, PortUse use)
+    : midi(midi_), transfers(std::make_unique<WaitingTransfers>(timeout)) {
+    const std::vector<std::string> outNames = system.OutDeviceNames();
+    const std::vector<std::string> inNames = system.InDeviceNames();
+    const StoredDevices stored(outNames, inNames);
+    const VF1Settings::Values none;
+    const VF1Settings::Values& values = stored.values ? *stored.values : none;
+    const int out = ChooseDevice("Out", outNames, ports.out, ports.outName, "--out or --out-name",
+                                 stored.followed.out, values.outName, use.out);
+    const int in = ChooseDevice("In", inNames, ports.in, ports.inName, "--in or --in-name",
+                                stored.followed.in, values.inName, use.in);
+    stored.FollowMoves();
+    // The MIDI object is given the session's driver only once the devices are chosen: a refusal
+    // leaves it as it was.
+    midi.SetDriver(&system);
+    midi.SetDialogs(transfers.get());
+    midi.SetDeviceID(ports.deviceId);
+    midi.SetOutDevice(static_cast<unsigned>(out));
+    midi.SetInDevice(static_cast<unsigned>(in));
+    SayWhenVirtual(static_cast<unsigned>(out), static_cast<unsigned>(in), use);
+}
+
+DeviceSession::~DeviceSession() {
+    midi.CloseOutput();
+    midi.SetDialogs(nullptr);
+    midi.SetDriver(nullptr);
+}
+
+void DeviceSession::SayWhenVirtual(unsigned out, unsigned in, PortUse use) {
+    const bool virtualOut = use.out && system.IsVirtualOut(out);
+    const bool virtualIn = use.in && system.IsVirtualIn(in);
+    if (!virtualOut && !virtualIn) return;
+    std::fprintf(stderr, "quellin-cli: %s the built-in virtual unit (\"%s\"), not a VF-1 on a MIDI port.\n",
+                 virtualOut && virtualIn ? "MIDI Out and In are"
+                 : virtualOut            ? "MIDI Out is"
+                                         : "MIDI In is",
+                 kVirtualDeviceName);
+}
+
+int RunPorts() {
+    MidiSystem system;
+    const auto outs = system.OutDeviceNames();
+    const auto ins = system.InDeviceNames();
+    const StoredDevices stored(outs, ins);
+    const bool haveSettings = stored.values.has_value();
+    PrintDevices("Out", outs, stored.followed.out, haveSettings, haveSettings ? stored.values->outName : "",
+                 [&](unsigned i) { return system.IsVirtualOut(i); });
+    PrintDevices("In", ins, stored.followed.in, haveSettings, haveSettings ? stored.values->inName : "",
+                 [&](unsigned i) { return system.IsVirtualIn(i); });
+    if (haveSettings)
+        std::printf("* the devices chosen in the MIDI settings (%s)\n", VF1Settings::Path().c_str());
+    return kExitOk;
+}

@@ -1,0 +1,85 @@
+#include "cli/TransferCommands.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cli/CliSupport.h"
+#include "library/BankFile.h"
+#include "midi/PatchFile.h"
+#include "midi/VF1MIDI.h"
+#include "model/Report.h"
+
+namespace {
+
+// "edit" or a slot name.
+std::optional<PatchTarget> ParseTarget(const std::string& text) {
+    if (text.empty() || text == "edit") return PatchTarget::EditBuffer();
+    const int slot = SlotFromName(text.c_str());
+    if (slot < 0) return std::nullopt;
+    return PatchTarget::Memory(slot);
+}
+
+// A bank as the bank manager takes it in: parsed with salvage, and refused whole when it cannot be
+// parsed at all or when it still has empty slots (complete says so, with its message; the tool
+// names them).
+std::unique_ptr<VF1Bank> TakeWholeBank(const uint8_t* data, size_t length, bool (*complete)(const VF1Bank&)) {
+    std::unique_ptr<VF1Bank> bank = TakeBank(data, length);
+    if (bank == nullptr) throw OperationFailed();
+    if (!complete(*bank)) {
+        ShowMessage(Format("Empty slots: %s.", SlotList(EmptySlots(*bank)).c_str()), MessageStyle::Error);
+        throw OperationFailed();
+    }
+    return bank;
+}
+
+} // namespace
+
+int RunSendPatch(VF1MIDI& midi, const PortOptions& ports, const std::string& path, const std::string& to) {
+    const std::optional<PatchTarget> target = ParseTarget(to);
+    if (!target) throw UsageError("--to takes edit or a slot A1..B101: " + to);
+    // The file first: a patch that can't be loaded opens no device.
+    VF1AlgorithmList list;
+    VF1Algorithm& algorithm = LoadPatch(list, path, -1);
+    DeviceSession session(midi, ports, 0, kOutOnly);
+    return midi.SendPatch(algorithm.GetPatchData(), *target) ? kExitOk : kExitFailed;
+}
+
+int RunRequestPatch(VF1MIDI& midi, const PortOptions& ports, const std::string& from,
+                    const std::string& output, double timeout) {
+    const std::optional<PatchTarget> target = ParseTarget(from);
+    if (!target) throw UsageError("--from takes edit or a slot A1..B101: " + from);
+    DeviceSession session(midi, ports, timeout, kOutAndIn);
+    const PatchReception reception = midi.ReceivePatch(*target);
+    if (reception.result == ReceiveResult::Cancelled) {
+        ShowMessage(Format("No patch arrived within %g seconds.", timeout), MessageStyle::Error);
+        return kExitFailed;
+    }
+    if (reception.result != ReceiveResult::Received) return kExitFailed;
+    VF1AlgorithmList list;
+    if (!list.LoadFromPatchData(reception.data)) return kExitFailed;
+    return SavePatchFile(list.GetCurrent()->GetPatchData(), ports.deviceId, output) ? kExitOk : kExitFailed;
+}
+
+int RunSendBank(VF1MIDI& midi, const PortOptions& ports, const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!ReadBankFile(path, bytes)) return kExitFailed;
+    const auto bank = TakeWholeBank(bytes.data(), bytes.size(), BankCanBeSent);
+    DeviceSession session(midi, ports, 0, kOutOnly);
+    return midi.SendBank(BankFileBytes(*bank, ports.deviceId, ImageDeviceIds::AsTheyAre)) ? kExitOk
+                                                                                          : kExitFailed;
+}
+
+int RunReceiveBank(VF1MIDI& midi, const PortOptions& ports, const std::string& output, double timeout) {
+    DeviceSession session(midi, ports, timeout, kInOnly);
+    const BankReception dump = midi.ReceiveBank();
+    // Also after a failure that has been reported: the tool has always named the timeout here.
+    if (dump.result != ReceiveResult::Received) {
+        ShowMessage(Format("No complete bank arrived within %g seconds.", timeout), MessageStyle::Error);
+        return kExitFailed;
+    }
+    const auto bank = TakeWholeBank(dump.bytes.data(), dump.bytes.size(), BankCanBeSaved);
+    // The dump's images keep the unit's device IDs.
+    if (!SaveBankFile(*bank, output, ports.deviceId, ImageDeviceIds::AsTheyAre)) throw OperationFailed();
+    return kExitOk;
+}

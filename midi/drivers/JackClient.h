@@ -1,0 +1,233 @@
+#pragma once
+// The program's one client of a JACK server: one MIDI output and one MIDI input port, and the
+// process callback that moves MIDI between them and the rest of the program. Nothing in the
+// callback can block: the program hands it work through lock-free ring buffers, and it hands back
+// what arrived and what it finished the same way, to a thread of the client's own ("jack-notices")
+// that delivers it. Everything JACK tells (the server shutting down, a port going away or being
+// disconnected, an xrun) becomes a state the user-facing side reads.
+//
+// Output: long messages go out in the next period, each complete F0..F7 message as one event at
+// offset 0, no faster than the pace (a token bucket, as a MIDI transport carries them) and never
+// more than the port buffer takes: what does not fit waits for the next period, nothing is
+// dropped. A message is finished once its last byte is in a port buffer. Timed events (the
+// stream's) are written at their frame's offset in the period where the frame falls.
+//
+// Losses: a server that does not wait for every client (JACK's default, asynchronous mode) drops
+// a period's MIDI when the sender or the receiver misses the period, and it tells its clients no
+// more than "xrun", often late, sometimes not at all. The client takes as possibly lost every
+// period written within kTroubleWindow of a sign of trouble: a cycle of its own that the server
+// repeated or skipped, or an xrun notice once the server has shown that it skips cycles. A server
+// that waits for every client (synchronous) never skips a cycle; its xrun notices (a late timer)
+// lose nothing and are only counted.
+
+#include <jack/jack.h>
+#include <jack/ringbuffer.h>
+#include <semaphore.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class JackClient {
+  public:
+    // How close to a sign of trouble a period counts as possibly lost (microseconds, either side).
+    static constexpr uint64_t kTroubleWindow = 150000;
+
+    struct Options {
+        std::string clientName = "Quellin";
+        std::string outPort = "out";
+        std::string inPort = "in";
+        // The pace of long messages and the most a period may carry at once.
+        int bytesPerSecond = 256 * 1024;
+        int burstBytes = 4096;
+    };
+
+    struct Job;
+    // What happened to a job: [lostFrom, lostTo) went out in periods that may have been lost;
+    // failure is a driver result code when it never went out whole (the partner or the server
+    // went away).
+    struct Outcome {
+        int failure = 0;
+        size_t lostFrom = 0, lostTo = 0;
+    };
+    // Called on the notice thread once the job's last byte is in a port buffer (or it failed),
+    // and again once its outcome is settled (settled true).
+    using FinishedFn = std::function<void(const Job&, const Outcome&, bool settled)>;
+
+    // One long message on its way: its bytes, cut into MIDI events, and what became of it.
+    struct Job {
+        std::vector<uint8_t> bytes;
+        struct Event {
+            uint32_t from, to;
+        };
+        std::vector<Event> events;
+        // Where the process callback stands: the event and the byte within it (a piece of an
+        // event larger than a port buffer goes out on its own).
+        size_t next = 0;
+        uint32_t pos = 0;
+        // What went out in which cycle: written by the process callback, published by marks.
+        struct Mark {
+            uint64_t usecs; // the cycle's time
+            uint32_t from, to;
+        };
+        std::vector<Mark> markLog;
+        std::atomic<size_t> marks{0};
+        bool dropped = false;
+        FinishedFn finished;
+    };
+
+    explicit JackClient(Options options);
+    ~JackClient();
+    JackClient(const JackClient&) = delete;
+    JackClient& operator=(const JackClient&) = delete;
+
+    bool Ok() const { return client != nullptr && !serverGone.load(); }
+    bool ServerGone() const { return serverGone.load(); }
+    std::string Name() const;
+    uint32_t SampleRate() const { return rate; }
+    uint32_t Period() const { return period.load(); }
+
+    // The MIDI ports of everyone else, as JACK lists them: inputs (to send to) or outputs.
+    std::vector<std::string> Ports(bool inputs) const;
+
+    // Connects the output to a port (or a port's output to our input); 0, or a driver result code.
+    // The connection is in the graph once this returns.
+    int ConnectOut(const std::string& port);
+    int ConnectIn(const std::string& port);
+    // Ends the connection this client made, once what was written has had a period to leave.
+    void DisconnectOut();
+    void DisconnectIn();
+    // The port connected to went away or was disconnected by someone else.
+    bool OutPartnerGone() const { return outGone.load(); }
+    bool InPartnerGone() const { return inGone.load(); }
+    const std::string& OutPartner() const { return outPartner; }
+    const std::string& InPartner() const { return inPartner; }
+
+    // Queues a long message; finished runs on the notice thread as FinishedFn says. Returns the
+    // job (the client's until released), or null when the queue is full or the server gone.
+    Job* Write(std::vector<uint8_t> bytes, FinishedFn finished);
+    // Drops every queued and half-written job; they finish as dropped.
+    void DropWrites();
+    // Whether every queued job has finished.
+    bool WritesIdle() const;
+    // The outcome of a finished job as far as it is known; settled says whether it is final.
+    Outcome OutcomeOf(const Job& job, bool& settled) const;
+    // Forgets a job: no more calls of its function; its memory goes once the process callback
+    // cannot hold it.
+    void Release(Job* job);
+
+    // A timed short message: written at the offset of frame in the period that holds it (at
+    // once when that period has passed). False when the queue is full or the server is gone.
+    bool WriteAt(uint64_t frame, const uint8_t* bytes, size_t n);
+    // Drops timed messages not yet written.
+    void DropTimed();
+    // Stream events written so far, and how many of them went out in periods that may have been
+    // lost (as far as is known; later trouble can add to it for kTroubleWindow).
+    uint64_t TimedWritten() const { return timedWritten.load(); }
+    uint64_t TimedLost() const;
+    // The frame at which the current cycle started (the process callback's clock), and the
+    // number of cycles run so far.
+    uint64_t CycleFrame() const { return cycleFrame.load(std::memory_order_acquire); }
+    uint64_t Cycles() const { return cycles.load(std::memory_order_acquire); }
+    // Waits until n more cycles have run (false when the server went away or a second passed).
+    bool WaitCycles(int n);
+
+    // Everything that arrives on the input port, one event at a time, on the notice thread.
+    void Listen(std::function<void(const uint8_t* bytes, size_t n)> listener);
+    // Input events lost because the program did not take them in time.
+    uint64_t InputOverruns() const { return inputOverruns.load(); }
+
+    // Xrun notices since the client opened, and signs of trouble it took as possibly lossy.
+    uint64_t Xruns() const { return xruns.load(); }
+    // Whether trouble came within kTroubleWindow of the span [fromUsecs, toUsecs].
+    bool TroubleNear(uint64_t fromUsecs, uint64_t toUsecs) const;
+    uint64_t Now() const;
+
+  private:
+    static int Process(jack_nframes_t frames, void* self);
+    static int OnXrun(void* self);
+    static void OnShutdown(jack_status_t, const char*, void* self);
+    static void OnPortRegistration(jack_port_id_t, int, void* self);
+    static void OnPortConnect(jack_port_id_t, jack_port_id_t, int, void* self);
+    static int OnBufferSize(jack_nframes_t frames, void* self);
+
+    void ProcessOutput(void* buffer, jack_nframes_t frames, uint64_t usecs);
+    void ProcessTimed(void* buffer, jack_nframes_t frames);
+    void ProcessInput(void* buffer);
+    void Wake();
+    void NoticeLoop();
+    void TakeTrouble();
+    void CheckConnections();
+    void FinishJobs();
+    Outcome OutcomeLocked(const Job& job, bool& settled) const;
+    int Connect(bool output, const std::string& port);
+    void Disconnect(bool output);
+
+    Options options;
+    jack_client_t* client = nullptr;
+    jack_port_t* outPort = nullptr;
+    jack_port_t* inPort = nullptr;
+    uint32_t rate = 48000;
+    std::atomic<uint32_t> period{256};
+
+    // Rings between the process callback and the rest (each one writer, one reader).
+    jack_ringbuffer_t* jobs = nullptr;     // Job*, program -> process
+    jack_ringbuffer_t* finished = nullptr; // Job*, process -> notices
+    jack_ringbuffer_t* timed = nullptr;    // TimedEvent, player -> process
+    jack_ringbuffer_t* input = nullptr;    // [uint32 size][bytes], process -> notices
+    jack_ringbuffer_t* localTrouble = nullptr;  // uint64 usecs, process -> notices
+    jack_ringbuffer_t* noticeTrouble = nullptr; // uint64 usecs, JACK's notice thread -> notices
+    jack_ringbuffer_t* timedMarks = nullptr;    // TimedMark, process -> notices
+
+    // The process callback's own.
+    Job* current = nullptr;
+    double tokens = 0;
+    bool haveCycle = false;
+    uint64_t lastFrame = 0;
+    uint32_t lastFrames = 0;
+    uint32_t dropSeen = 0, timedDropSeen = 0;
+
+    std::atomic<uint32_t> dropRequest{0}, timedDropRequest{0};
+    std::atomic<uint64_t> cycleFrame{0};
+    std::atomic<uint64_t> cycles{0};
+    std::atomic<uint64_t> timedWritten{0};
+    std::atomic<uint64_t> inputOverruns{0};
+    std::atomic<uint64_t> xruns{0};
+    std::atomic<bool> skipsSeen{false};
+    std::atomic<bool> serverGone{false};
+    std::atomic<bool> graphChanged{false};
+    std::atomic<bool> outGone{false}, inGone{false};
+    std::atomic<bool> outConnected{false}, inConnected{false};
+    std::string outPartner, inPartner;
+
+    sem_t wake;
+    std::atomic<bool> stopping{false};
+    std::thread notices;
+
+    // The notice thread's, under mutex.
+    mutable std::mutex mutex;
+    std::deque<uint64_t> trouble; // times of trouble, the last few seconds
+    struct Pending {
+        std::unique_ptr<Job> job;
+        bool done = false;
+        bool settledTold = false;
+        uint64_t lastWrite = 0;
+        bool released = false;
+    };
+    std::vector<Pending> pending;
+    struct TimedMark {
+        uint64_t usecs;
+        uint32_t count;
+    };
+    std::deque<TimedMark> timedLog;
+    uint64_t timedLost = 0;
+    std::function<void(const uint8_t*, size_t)> listener;
+    std::mutex listenerMutex;
+};

@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/VF1App.h"
 #include "midi/VF1Settings.h"
+#include "model/FileIO.h"
 #include "model/Report.h"
 
 namespace {
@@ -20,6 +21,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    OpenMissingStandardStreams();
     // A failure nothing else caught ends the program with a message and status 1, never an abort.
     try {
         // Answered before the toolkit starts, so that they need no display.

@@ -104,6 +104,43 @@ PatchImage LoadPatchImage(const std::string& path, Damaged damaged) {
     return image;
 }
 
+std::string Printable(const std::string& name) {
+    std::string shown;
+    const auto escape = [&shown](size_t from, size_t to, const std::string& text) {
+        for (size_t k = from; k < to; ++k) shown += Format("\\x%02X", static_cast<unsigned char>(text[k]));
+    };
+    for (size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        // The length of a UTF-8 sequence by its first byte, and the least code point it may carry.
+        const size_t length = lead < 0x80                   ? 1
+                              : lead >= 0xC2 && lead < 0xE0 ? 2
+                              : lead >= 0xE0 && lead < 0xF0 ? 3
+                              : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                            : 0;
+        bool whole = length > 0 && i + length <= name.size();
+        unsigned code = length == 1   ? lead
+                        : length == 2 ? lead & 0x1F
+                        : length == 3 ? lead & 0x0F
+                                      : lead & 0x07;
+        for (size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(name[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        static constexpr unsigned kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        whole = whole && code >= kLeast[length] && code <= 0x10FFFF && !(code >= 0xD800 && code < 0xE000);
+        if (!whole) {
+            escape(i, i + 1, name);
+            ++i;
+            continue;
+        }
+        if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) escape(i, i + length, name);
+        else shown.append(name, i, length);
+        i += length;
+    }
+    return shown;
+}
+
 std::string DisplayName(const std::string& label, const std::string& name) {
     std::string text = label;
     if (!text.empty() && text.back() != ' ') text += ' ';

@@ -65,6 +65,11 @@ PatchImage LoadPatchImage(const std::string& path, Damaged damaged);
 VF1Algorithm& LoadPatch(VF1AlgorithmList& list, const std::string& path, int slot,
                         Damaged damaged = Damaged::Refuse, std::vector<int>* wrongChecksums = nullptr);
 
+// A name from outside (a MIDI device or port) as the terminal may be given it: control characters
+// (00H to 1FH, 7FH, the C1 controls 80H to 9FH) and bytes that are no UTF-8 shown as \xNN, so that
+// a name cannot move the cursor, clear the screen or retitle the window.
+std::string Printable(const std::string& name);
+
 // The parameter's label and name as one line: line breaks shown as blanks.
 std::string DisplayName(const std::string& label, const std::string& name);
 

@@ -85,7 +85,7 @@ int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
     const unsigned device = midi.GetOutDevice();
     std::printf("%s on channel %d, controller %d at %s Hz to \"%s\"\n", options.wave.c_str(), options.channel,
                 options.controller, Format("%f", static_cast<double>(rate)).c_str(),
-                device < names.size() ? names[device].c_str() : "");
+                device < names.size() ? Printable(names[device]).c_str() : "");
     std::fflush(stdout);
     const auto end = Clock::now() + std::chrono::duration<double>(options.seconds);
     while (!StopRequested() && !failed && (options.seconds <= 0 || Clock::now() < end))
@@ -95,12 +95,15 @@ int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
     const uint64_t lost = lfo.LostEvents();
     if (failed) {
         const std::string& why = lfo.FailureText();
-        ShowMessage(why.empty() ? std::string(kLfoDeviceError) : std::string(kLfoDeviceError) + "\n\n(" + why + ")",
+        ShowMessage(why.empty() ? std::string(kLfoDeviceError)
+                                : std::string(kLfoDeviceError) + "\n\n(" + why + ")",
                     MessageStyle::Error);
         return kExitFailed;
     }
     // What xruns of the transport may have taken, counted by the driver.
     if (lost == 0) std::printf("stopped; no events lost to xruns\n");
-    else std::printf("stopped; %llu events may have been lost to xruns\n", static_cast<unsigned long long>(lost));
+    else
+        std::printf("stopped; %llu events may have been lost to xruns\n",
+                    static_cast<unsigned long long>(lost));
     return kExitOk;
 }

@@ -23,6 +23,7 @@
 #include "cli/TransferCommands.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
+#include "model/FileIO.h"
 #include "model/GlobalRecord.h"
 #include "model/Report.h"
 #include "model/SysEx.h"
@@ -303,6 +304,7 @@ Runner AddDeviceCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
         double bankTimeout = 120;
         bool globalJson = false;
         GlobalChanges changes;
+        bool accept = false;
     };
     auto o = std::make_shared<Options>();
 
@@ -318,6 +320,7 @@ Runner AddDeviceCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
                "Seconds to wait (default 10)");
     auto* sendBank = app.add_subcommand("send-bank", "Send a bank file to the unit");
     sendBank->add_option("bank", o->bankFile, "Bank file")->required();
+    for (CLI::App* command : {sendPatch, sendBank}) AddAcceptDamaged(command, o->accept);
     auto* receiveBank = app.add_subcommand("receive-bank", "Receive a bank dump started on the unit");
     receiveBank->add_option("-o,--output", o->receiveOut, "Output bank file")->required();
     AddSeconds(receiveBank, "--timeout", o->bankTimeout, kMinTimeout, kMaxTimeout,
@@ -355,11 +358,12 @@ Runner AddDeviceCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
     return [=]() -> std::optional<int> {
         const PortOptions options = global->Ports();
         if (*ports) return RunPorts();
-        if (*sendPatch) return RunSendPatch(VF1MIDI::Instance(), options, o->patchPath, o->patchTo);
+        const Damaged damaged = DamagedFrom(*global, o->accept);
+        if (*sendPatch) return RunSendPatch(VF1MIDI::Instance(), options, o->patchPath, o->patchTo, damaged);
         if (*requestPatch)
             return RunRequestPatch(VF1MIDI::Instance(), options, o->patchFrom, o->requestOut,
                                    o->requestTimeout);
-        if (*sendBank) return RunSendBank(VF1MIDI::Instance(), options, o->bankFile);
+        if (*sendBank) return RunSendBank(VF1MIDI::Instance(), options, o->bankFile, damaged);
         if (*receiveBank) return RunReceiveBank(VF1MIDI::Instance(), options, o->receiveOut, o->bankTimeout);
         if (*getGlobal) return RunGetGlobal(VF1MIDI::Instance(), options, o->globalJson);
         if (*setGlobal) return RunSetGlobal(VF1MIDI::Instance(), options, o->changes);
@@ -368,7 +372,7 @@ Runner AddDeviceCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
 }
 
 // emulate: a stand-in for the unit on a virtual MIDI port.
-Runner AddEmulateCommand(CLI::App& app) {
+Runner AddEmulateCommand(CLI::App& app, std::shared_ptr<const GlobalOptions> global) {
     auto o = std::make_shared<EmulateOptions>();
     auto* emulate = app.add_subcommand("emulate", "Stand in for the unit on a virtual MIDI port");
     emulate->add_option("--api", o->api, "jack or alsa (default: the first that works)")
@@ -377,8 +381,10 @@ Runner AddEmulateCommand(CLI::App& app) {
     emulate->add_option("--bank", o->bank, "Bank file to start the memory from");
     emulate->add_option("--save", o->save, "Write the memory as a bank file at exit");
     emulate->add_flag("--fast", o->fast, "Answer as fast as the transport carries, not at MIDI speed");
+    AddAcceptDamaged(emulate, o->acceptDamaged);
 
     return [=]() -> std::optional<int> {
+        o->acceptDamaged = o->acceptDamaged || global->acceptDamaged;
         if (*emulate) return RunEmulate(*o);
         return std::nullopt;
     };
@@ -391,15 +397,13 @@ Runner AddLfoCommand(CLI::App& app, std::shared_ptr<const GlobalOptions> global)
         app.add_subcommand("lfo", "Run the MIDI LFO on the MIDI Out device until --seconds or Ctrl+C");
     lfo->add_option("--wave", o->wave, "sine (default), triangle, square, saw-up or saw-down")
         ->check(CLI::IsMember({"sine", "triangle", "square", "saw-up", "saw-down"}));
-    lfo->add_option("--channel", o->channel, "MIDI channel 1..16 (default 1)")->check(CLI::Range(1, 16));
-    lfo->add_option("--cc", o->controller, "Controller number 1..95 (default 1)")->check(CLI::Range(1, 95));
+    AddWholeNumber(lfo, "--channel", o->channel, 1, 16, "MIDI channel 1..16 (default 1)");
+    AddWholeNumber(lfo, "--cc", o->controller, 1, 95, "Controller number 1..95 (default 1)");
     auto* rate = lfo->add_option("--rate", o->rate, "Hz, 0.01..10 (default 0.1)");
     auto* tempo = lfo->add_option("--tempo", o->tempo, "BPM, 50..250 (default 120): the rate from the tempo")
                       ->excludes(rate);
     lfo->add_option("--time-sig", o->timeSig, "2/4, 3/4, 4/4 (default) or 5/4")->excludes(rate);
-    lfo->add_option("--cycles", o->cycles, "Cycles per bar 1..16 (default 1)")
-        ->check(CLI::Range(1, 16))
-        ->excludes(rate);
+    AddWholeNumber(lfo, "--cycles", o->cycles, 1, 16, "Cycles per bar 1..16 (default 1)")->excludes(rate);
     AddSeconds(lfo, "--seconds", o->seconds, kMinTimeout, kMaxTimeout,
                "Stop after this many seconds (default: at Ctrl+C)");
 
@@ -425,7 +429,7 @@ int Run(int argc, char** argv) {
     const auto global = AddGlobalOptions(app);
     const std::vector<Runner> groups = {AddPatchCommands(app, global),  AddBankCommands(app, global),
                                         AddDesignCommands(app, global), AddDeviceCommands(app, global),
-                                        AddEmulateCommand(app),         AddLfoCommand(app, global),
+                                        AddEmulateCommand(app, global), AddLfoCommand(app, global),
                                         AddArchiveGroup(app, global)};
 
     try {
@@ -463,6 +467,7 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    OpenMissingStandardStreams();
     SetMessageHandler([](const std::string& text, MessageStyle) {
         std::fprintf(stderr, "%s\n", text.c_str());
         return 1;

@@ -281,3 +281,13 @@ bool ReadFileUpTo(const std::string& path, size_t limit, std::vector<uint8_t>& b
     ShowMessage(Format(format, path.c_str(), FileErrorText(result.error).c_str()), MessageStyle::Error);
     return false;
 }
+
+void OpenMissingStandardStreams() {
+    // open gives the lowest free descriptor, so the gaps fill in order.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        // Nothing can be said without an error stream; a program that can't have one stops.
+        if (opened != fd) std::_Exit(127);
+    }
+}

@@ -59,3 +59,8 @@ bool ReadFileUpTo(const std::string& path, size_t limit, std::vector<uint8_t>& b
 // ReadFileUpTo without a message: 0 or the error of the failure.
 int ReadFileQuietly(const std::string& path, size_t limit, std::vector<uint8_t>& bytes,
                     FileKinds kinds = FileKinds::Any);
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that a file, a pipe or
+// a server's shared memory opened later never takes the place of standard input, output or error
+// (and what the program prints never lands in it). Both programs call it first thing in main.
+void OpenMissingStandardStreams();

@@ -213,14 +213,16 @@ int RunEmulate(const EmulateOptions& options) {
     CheckMemoryDamage(options, bank);
     VirtualPort port;
     if (!OpenEmulatorPort(port, options)) return kExitFailed;
-    VirtualUnit unit([&port](const uint8_t* b, size_t n) { port.Send(b, n); }, options.fast ? 0 : 3125);
+    VirtualUnit unit([&port](const uint8_t* b, size_t n) { port.Send(b, n); }, options.fast ? 0 : 3125,
+                     options.deviceId);
     if (!LoadEmulatorBank(unit, options, bank)) return kExitFailed;
     unit.SetListener(LogReceived);
     ReceiveQueue received(unit);
     port.Listen([&received](const uint8_t* bytes, size_t n) { received.Push(bytes, n); });
 
     StopOnSignals();
-    std::printf("ready %s \"%s\"\n", port.ApiName().c_str(), options.portName.c_str());
+    std::printf("ready %s \"%s\" device ID %d\n", port.ApiName().c_str(), options.portName.c_str(),
+                options.deviceId);
     std::fflush(stdout);
 
     const EmulatorEnd end = RunEmulatorInput(unit, port);

@@ -12,6 +12,7 @@ struct EmulateOptions {
     std::string save;
     bool fast = false;
     bool acceptDamaged = false; // --accept-damaged: a --bank slot whose checksums are wrong is taken
+    int deviceId = 0; // the one the unit answers on
 };
 
 int RunEmulate(const EmulateOptions& options);

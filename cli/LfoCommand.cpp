@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <optional>
 #include <cstdio>
 #include <iterator>
 #include <stdexcept>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "cli/CliSupport.h"
+#include "cli/NumberOptions.h"
 #include "cli/StopRequest.h"
 #include "lfo/LfoFields.h"
 #include "lfo/MIDILFOStream.h"
@@ -57,16 +60,72 @@ float LfoRate(const LfoOptions& options) {
 
 } // namespace
 
+namespace {
+
+// The time signature's beats (2..5) from "2/4".."5/4"; 4 when none is given.
+int Beats(const std::string& t) {
+    if (t.empty()) return 4;
+    if (t.size() != 3 || t[0] < '2' || t[0] > '5' || t.substr(1) != "/4")
+        throw UsageError("--time-sig takes 2/4, 3/4, 4/4 or 5/4: " + t);
+    return t[0] - '0';
+}
+
+// The In device --clock-in names: an index, or the first whose name contains the text.
+unsigned ClockDevice(VF1MIDI& midi, const std::string& text) {
+    const std::vector<std::string> names = midi.GetInDevNames();
+    if (const std::optional<int> index = ParseWholeNumber(text, 0, 999)) {
+        if (static_cast<size_t>(*index) < names.size()) return static_cast<unsigned>(*index);
+        ShowMessage(Format("There is no MIDI In device %d.", *index), MessageStyle::Error);
+        throw OperationFailed();
+    }
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].find(text) != std::string::npos) return static_cast<unsigned>(i);
+    ShowMessage(Format("No MIDI In device's name contains \"%s\".", text.c_str()), MessageStyle::Error);
+    throw OperationFailed();
+}
+
+// One line each time what the LFO hears of the clock changes, or its tempo by half a BPM.
+void SayClockState(LfoClockState state, float bpm, LfoClockState& said, float& saidBpm) {
+    const bool newTempo = state == LfoClockState::Playing && std::fabs(bpm - saidBpm) >= 0.5f;
+    if (state == said && !newTempo) return;
+    said = state;
+    saidBpm = bpm;
+    switch (state) {
+    case LfoClockState::Playing:
+        std::printf("MIDI clock: playing at %.1f BPM\n", static_cast<double>(bpm));
+        break;
+    case LfoClockState::Stopped:
+        std::printf("MIDI clock: stopped; holding the last value\n");
+        break;
+    case LfoClockState::Silent:
+        std::printf("MIDI clock: none for two seconds; holding the last value\n");
+        break;
+    case LfoClockState::Waiting:
+        std::printf("MIDI clock: waiting for Start\n");
+        break;
+    case LfoClockState::Off:
+        break;
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
 int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
     const auto wave = std::find(std::begin(kWaveNames), std::end(kWaveNames), options.wave);
     if (wave == std::end(kWaveNames))
         throw UsageError("--wave takes sine, triangle, square, saw-up or saw-down");
+    const bool onClock = !options.clockIn.empty();
+    const int beats = Beats(options.timeSig);
+    const int cycles = options.cycles == 0 ? 1 : options.cycles;
     float rate = 0;
-    try {
-        rate = LfoRate(options);
-    } catch (const InvalidField& e) {
-        ShowMessage(e.what(), MessageStyle::Warning);
-        return kExitUsage;
+    if (!onClock) {
+        try {
+            rate = LfoRate(options);
+        } catch (const InvalidField& e) {
+            ShowMessage(e.what(), MessageStyle::Warning);
+            return kExitUsage;
+        }
     }
 
     DeviceSession session(midi, ports, 0, kOutOnly);
@@ -74,7 +133,12 @@ int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
     lfo.SetChannel(options.channel);
     lfo.SetController(options.controller);
     lfo.SetWave(static_cast<int>(wave - std::begin(kWaveNames)));
-    lfo.SetRate(rate);
+    if (onClock) {
+        lfo.SetClockInput(ClockDevice(midi, options.clockIn));
+        lfo.SetBarShare(beats, cycles);
+    } else {
+        lfo.SetRate(rate);
+    }
     std::atomic<bool> failed{false};
     lfo.SetFailureHandler([&failed] { failed = true; });
 
@@ -83,13 +147,25 @@ int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
     const SignalHandlers previous = StopOnSignals();
     const std::vector<std::string> names = midi.GetOutDevNames();
     const unsigned device = midi.GetOutDevice();
-    std::printf("%s on channel %d, controller %d at %s Hz to \"%s\"\n", options.wave.c_str(), options.channel,
-                options.controller, Format("%f", static_cast<double>(rate)).c_str(),
-                device < names.size() ? Printable(names[device]).c_str() : "");
+    const std::string to = device < names.size() ? Printable(names[device]) : "";
+    if (onClock) {
+        const std::vector<std::string> ins = midi.GetInDevNames();
+        const unsigned in = *lfo.ClockInput();
+        std::printf("%s on channel %d, controller %d, %d cycle%s a %d/4 bar on the MIDI clock of \"%s\" to \"%s\"\n",
+                    options.wave.c_str(), options.channel, options.controller, cycles, cycles == 1 ? "" : "s", beats,
+                    in < ins.size() ? Printable(ins[in]).c_str() : "", to.c_str());
+    } else {
+        std::printf("%s on channel %d, controller %d at %s Hz to \"%s\"\n", options.wave.c_str(), options.channel,
+                    options.controller, Format("%f", static_cast<double>(rate)).c_str(), to.c_str());
+    }
     std::fflush(stdout);
+    LfoClockState said = LfoClockState::Off;
+    float saidBpm = 0;
     const auto end = Clock::now() + std::chrono::duration<double>(options.seconds);
-    while (!StopRequested() && !failed && (options.seconds <= 0 || Clock::now() < end))
+    while (!StopRequested() && !failed && (options.seconds <= 0 || Clock::now() < end)) {
         std::this_thread::sleep_for(kStopPoll);
+        if (onClock) SayClockState(lfo.ClockState(), lfo.HeardBpm(), said, saidBpm);
+    }
     lfo.Stop();
     RestoreSignals(previous);
     const uint64_t lost = lfo.LostEvents();

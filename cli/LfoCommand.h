@@ -18,6 +18,7 @@ struct LfoOptions {
     bool tempoGiven = false;
     std::string timeSig; // "2/4" .. "5/4"; empty: 4/4
     int cycles = 0;      // per bar, 1..16; 0: 1
+    std::string clockIn; // the MIDI In device whose clock to follow (index or name); empty: none
     double seconds = 0;  // 0: until interrupted
 };
 // Plays through midi, which the tool's main hands it.

@@ -16,6 +16,7 @@
 #include "cli/DesignCommands.h"
 #include "cli/EmulatorCommand.h"
 #include "cli/FileCommands.h"
+#include "cli/FindCommand.h"
 #include "cli/GlobalCommands.h"
 #include "cli/LfoCommand.h"
 #include "cli/NumberOptions.h"
@@ -382,6 +383,7 @@ Runner AddEmulateCommand(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
     emulate->add_option("--save", o->save, "Write the memory as a bank file at exit");
     emulate->add_flag("--fast", o->fast, "Answer as fast as the transport carries, not at MIDI speed");
     AddAcceptDamaged(emulate, o->acceptDamaged);
+    AddWholeNumber(emulate, "--device-id", o->deviceId, 0, 31, "The device ID the unit answers on (default 0)");
 
     return [=]() -> std::optional<int> {
         o->acceptDamaged = o->acceptDamaged || global->acceptDamaged;
@@ -402,6 +404,12 @@ Runner AddLfoCommand(CLI::App& app, std::shared_ptr<const GlobalOptions> global)
     auto* rate = lfo->add_option("--rate", o->rate, "Hz, 0.01..10 (default 0.1)");
     auto* tempo = lfo->add_option("--tempo", o->tempo, "BPM, 50..250 (default 120): the rate from the tempo")
                       ->excludes(rate);
+    lfo->add_option("--clock-in", o->clockIn,
+                    "Follow the MIDI clock on this MIDI In device (index or name, as --in): the cycle is "
+                    "its share of the bar, at the tempo heard")
+        ->type_name("DEVICE")
+        ->excludes(rate)
+        ->excludes(tempo);
     lfo->add_option("--time-sig", o->timeSig, "2/4, 3/4, 4/4 (default) or 5/4")->excludes(rate);
     AddWholeNumber(lfo, "--cycles", o->cycles, 1, 16, "Cycles per bar 1..16 (default 1)")->excludes(rate);
     AddSeconds(lfo, "--seconds", o->seconds, kMinTimeout, kMaxTimeout,
@@ -413,6 +421,24 @@ Runner AddLfoCommand(CLI::App& app, std::shared_ptr<const GlobalOptions> global)
         o->rateGiven = rate->count() > 0;
         o->tempoGiven = tempo->count() > 0;
         return RunLfo(VF1MIDI::Instance(), global->Ports(), *o);
+    };
+}
+
+// find: the unit found by asking every MIDI device.
+Runner AddFindCommand(CLI::App& app, std::shared_ptr<const GlobalOptions> global) {
+    auto o = std::make_shared<FindOptions>();
+    auto* find = app.add_subcommand(
+        "find", "Find the unit: ask every MIDI Out device for its global settings on every device ID, "
+                "listening on every MIDI In device");
+    find->add_flag("--save", o->save, "Store the first unit found in the MIDI settings");
+    find->add_flag("--json", o->json, "Print JSON");
+    CLI::Option* deviceId = app.get_option("--device-id");
+
+    return [=]() -> std::optional<int> {
+        if (!*find) return std::nullopt;
+        // The ID asked first: --device-id, else the MIDI settings' own.
+        if (deviceId->count() > 0) o->deviceId = global->deviceId;
+        return RunFind(VF1MIDI::Instance(), *o);
     };
 }
 
@@ -430,7 +456,7 @@ int Run(int argc, char** argv) {
     const std::vector<Runner> groups = {AddPatchCommands(app, global),  AddBankCommands(app, global),
                                         AddDesignCommands(app, global), AddDeviceCommands(app, global),
                                         AddEmulateCommand(app, global), AddLfoCommand(app, global),
-                                        AddArchiveGroup(app, global)};
+                                        AddArchiveGroup(app, global),   AddFindCommand(app, global)};
 
     try {
         app.parse(argc, argv);

@@ -118,6 +118,44 @@ void MIDILFOStream::BuildBuffers(int wave, float ticksPerCycle, int controller, 
     }
 }
 
+std::vector<LfoStep> MIDILFOStream::CycleSteps(int wave) {
+    std::vector<Step> steps;
+    const auto add = [&steps](const auto& more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    switch (wave) {
+    case kLfoSine:
+    case kLfoTriangle: {
+        const LfoTable& table = wave == kLfoSine ? SineTable() : TriangleTable();
+        add(RoundTrip(table, +1));
+        add(RoundTrip(table, -1));
+        break;
+    }
+    case kLfoSquare:
+        add(std::array{Step{127, 0.5}, Step{0, 0.5}});
+        break;
+    case kLfoSawUp:
+        add(Ramp(64, +1));
+        add(Ramp(0, +1));
+        break;
+    case kLfoSawDown:
+        add(Ramp(63, -1));
+        add(Ramp(127, -1));
+        break;
+    default:
+        break;
+    }
+    // The buffers' steps add up to a little less or more than a cycle for some waves (the sine
+    // leaves out one step each way, the saws take 128 of 126): placed on the bar, they fill it.
+    double total = 0;
+    for (const Step& st : steps) total += st.fraction;
+    std::vector<LfoStep> placed;
+    double at = 0;
+    for (const Step& st : steps) {
+        at += st.fraction;
+        placed.push_back({st.level, total > 0 ? at / total : 0});
+    }
+    return placed;
+}
+
 MIDILFOStream::MIDILFOStream(VF1MIDI& midi_) : midi(midi_) {
     SineTable();
     TriangleTable();
@@ -151,6 +189,13 @@ void MIDILFOStream::SetRate(float value) {
     rateChanged = true;
 }
 
+void MIDILFOStream::SetBarShare(int beats, int cycles) {
+    if (beats < 1 || cycles < 1) return;
+    barBeats = beats;
+    barCycles = cycles;
+    barChanged = true;
+}
+
 bool MIDILFOStream::Start() {
     if (running) return true;
     // A worker that ended by itself has closed its stream; it only remains to be joined.
@@ -173,7 +218,30 @@ bool MIDILFOStream::Start() {
     }
     stream->SetTimeDivision(kLfoTimeDivision);
     stream->SetTempo(kLfoTempo);
-    worker = std::thread([this] { Run(); });
+    clockState = static_cast<int>(clockIn ? LfoClockState::Waiting : LfoClockState::Off);
+    heardBpm = 0;
+    if (clockIn) {
+        {
+            std::lock_guard lock(followerMutex);
+            streamPerSecond = std::max<int64_t>(1, stream->ClockPerSecond());
+            follower.emplace(streamPerSecond);
+        }
+        int rc = kMidiOk;
+        listener = driver->Listen(*clockIn, [this](const uint8_t* b, size_t n, int64_t t) { Hear(b, n, t); }, rc);
+        if (!listener) {
+            stream = nullptr;
+            driver->CloseStream();
+            running = false;
+            busy = false;
+            clockState = static_cast<int>(LfoClockState::Off);
+            ShowMessage(Format(kLfoClockInError, rc == kMidiOk ? kMidiErrError : rc), MessageStyle::Error);
+            return false;
+        }
+        std::lock_guard lock(followerMutex);
+        listenPerSecond = std::max<int64_t>(1, listener->PerSecond());
+        convertTimes = listener->Base() != stream->ClockBase() || listenPerSecond != streamPerSecond;
+    }
+    worker = std::thread([this] { clockIn ? RunOnClock() : Run(); });
     return true;
 }
 
@@ -210,6 +278,9 @@ void MIDILFOStream::Run() {
     bufferState = 0;
     lostEvents = 0;
     float ticksPerCycle = TicksPerCycle(rate);
+    // The buffers are built afresh for each run: a run on a clock before this one built none.
+    status = static_cast<uint8_t>(0xB0 + channel - 1);
+    waveChanged = true;
     bool first = true;
     bool failed = false;
     while (running && !failed) {
@@ -253,7 +324,19 @@ void MIDILFOStream::Run() {
             break;
         }
     }
+    Finish(failed);
+}
+
+void MIDILFOStream::Finish(bool failed) {
+    // The follower and the listener go first: once they are gone nothing is heard.
+    {
+        std::lock_guard lock(followerMutex);
+        follower.reset();
+        convertTimes = false;
+    }
+    listener.reset();
     stream->Pause();
+    stream->DropTimed();
     stream->Unprepare(headerA);
     stream->Unprepare(headerB);
     // Counted once the stream is over; later trouble can still add to it for a moment.
@@ -264,4 +347,154 @@ void MIDILFOStream::Run() {
     if (failed) running = false;
     busy = false;
     if (failed && onFailure) onFailure();
+}
+
+void MIDILFOStream::Hear(const uint8_t* bytes, size_t n, int64_t time) {
+    std::lock_guard lock(followerMutex);
+    if (!follower) return;
+    if (convertTimes && stream) {
+        // Another clock than the stream's (an ALSA input beside a JACK output): carried over
+        // through both clocks' readings now, which the message has only just left.
+        const int64_t since = listener->Now() - time;
+        time = stream->ClockNow() -
+               static_cast<int64_t>(static_cast<double>(since) * static_cast<double>(streamPerSecond) /
+                                    static_cast<double>(listenPerSecond));
+    }
+    // Real-time messages may come alone or inside others' bytes; the clock's are all one byte but
+    // the song position's.
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = bytes[i];
+        if (b >= 0xF8) follower->Take(&b, 1, time);
+        else if (b == kMidiSongPosition && n - i >= 3) {
+            follower->Take(bytes + i, 3, time);
+            i += 2;
+        }
+    }
+    // The worker places the sweep anew at once when the song moves.
+    wake.release();
+}
+
+void MIDILFOStream::RunOnClock() {
+    NameThisThread("quellin-lfo");
+    lostEvents = 0;
+    bool failed = false;
+    stream->Restart();
+    const int64_t perSecond = std::max<int64_t>(1, stream->ClockPerSecond());
+    const int64_t since = stream->ClockNow();
+    // Events are handed on this far ahead of the transport's own lead, so that a worker woken a
+    // little late still hands each one on in time.
+    const int64_t ahead = stream->ClockLead() + perSecond / 50;
+
+    std::vector<LfoStep> steps;
+    double cycleQuarters = 4;
+    bool plan = true;
+    bool jumped = false; // the song moved since the sweep was last placed
+    uint64_t seenJumps = ~uint64_t{0};
+    bool wasHolding = true;
+    int64_t cycle = 0;
+    size_t step = 0;
+    double lastTime = 0;
+    const auto send = [&](int level, double time) {
+        const uint8_t bytes[3] = {status, static_cast<uint8_t>(controller.load()), static_cast<uint8_t>(level)};
+        if ((result = stream->OutAt(bytes, 3, static_cast<int64_t>(std::llround(time)))) != kMidiOk) failed = true;
+    };
+    while (running && !failed) {
+        if ((result = stream->Failure()) != kMidiOk) {
+            failed = true;
+            break;
+        }
+        const bool channelNew = channelChanged.exchange(false);
+        const bool controllerNew = controllerChanged.exchange(false);
+        if (channelNew || controllerNew) status = static_cast<uint8_t>(0xB0 + channel - 1);
+        rateChanged = false;
+        if (waveChanged.exchange(false) || barChanged.exchange(false) || steps.empty()) {
+            steps = CycleSteps(wave);
+            cycleQuarters = static_cast<double>(barBeats) / barCycles;
+            plan = true;
+        }
+
+        std::optional<SongLine> line;
+        uint64_t jumps = 0;
+        bool playing = false, silent = false;
+        bool stopped = false;
+        std::optional<double> bpm;
+        double movedTo = 0;
+        const int64_t now = stream->ClockNow();
+        {
+            std::lock_guard lock(followerMutex);
+            line = follower->Line();
+            movedTo = follower->MovedTo();
+            jumps = follower->Jumps();
+            playing = follower->Playing();
+            stopped = follower->State() == MidiClockFollower::Transport::Stopped;
+            silent = follower->Silent(now, since);
+            bpm = follower->Bpm();
+        }
+        heardBpm = bpm && !silent ? static_cast<float>(*bpm) : 0.0f;
+        const LfoClockState state = silent              ? LfoClockState::Silent
+                                    : playing && line   ? LfoClockState::Playing
+                                    : stopped           ? LfoClockState::Stopped
+                                                        : LfoClockState::Waiting;
+        clockState = static_cast<int>(state);
+
+        const bool holding = state != LfoClockState::Playing;
+        // The song moved, stopped or fell silent: what was handed on for the old place goes.
+        if (jumps != seenJumps || holding != wasHolding || plan) {
+            if (seenJumps != ~uint64_t{0}) stream->DropTimed();
+            if (jumps != seenJumps) jumped = true;
+            seenJumps = jumps;
+            wasHolding = holding;
+            plan = true;
+        }
+        if (!holding && !steps.empty()) {
+            if (plan) {
+                // From where the song stands; after a jump, from where the jump put it (a Start's
+                // first clock, say, that has come already): the steps since then are late, and only
+                // the last of them goes, at once.
+                double start = line->origin > now ? line->position : line->PositionAt(now);
+                if (jumped) start = std::min(start, movedTo);
+                jumped = false;
+                cycle = static_cast<int64_t>(std::floor(start / cycleQuarters));
+                step = 0;
+                while (step < steps.size() &&
+                       (static_cast<double>(cycle) + steps[step].at) * cycleQuarters < start - 1e-9)
+                    ++step;
+                if (step == steps.size()) {
+                    step = 0;
+                    ++cycle;
+                }
+                lastTime = static_cast<double>(now);
+                plan = false;
+            }
+            // The latest step whose time has passed while nothing was handed on: its level goes at
+            // once, the ones before it not at all.
+            std::optional<int> late;
+            // The song is not run on far past its last clock: a clock that stops without a word
+            // holds the sweep within a couple of its periods (and says so after two seconds).
+            const double clockPeriod = 1 / (line->quartersPerUnit * kClocksPerQuarter);
+            const double horizon = std::min(static_cast<double>(now + ahead),
+                                            static_cast<double>(line->origin + ahead) + 2 * clockPeriod);
+            for (;;) {
+                const double position = (static_cast<double>(cycle) + steps[step].at) * cycleQuarters;
+                double time = std::max(line->TimeOf(position), lastTime);
+                if (time > horizon) break;
+                if (time < static_cast<double>(now)) {
+                    late = steps[step].level;
+                } else {
+                    if (late) send(*late, static_cast<double>(now));
+                    late.reset();
+                    send(steps[step].level, time);
+                }
+                lastTime = std::max(time, static_cast<double>(now));
+                if (++step == steps.size()) {
+                    step = 0;
+                    ++cycle;
+                }
+                if (failed) break;
+            }
+            if (late) send(*late, static_cast<double>(now));
+        }
+        (void)wake.try_acquire_for(std::chrono::milliseconds(5));
+    }
+    Finish(failed);
 }

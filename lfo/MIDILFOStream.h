@@ -10,10 +10,15 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <string>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <semaphore>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "lfo/MidiClockFollower.h"
 #include "midi/MidiStream.h"
 
 class MidiDriver;
@@ -32,6 +37,25 @@ inline constexpr int kLfoBufferEvents = 126;
 // Shown when the stream cannot be opened, or the device fails while it plays.
 inline constexpr const char* kLfoDeviceError =
     "Error sending SysEx! Make sure you've selected a valid MIDI Out Device.";
+// Shown when the In device the LFO is to follow cannot be heard.
+inline constexpr const char* kLfoClockInError =
+    "Error listening for MIDI clock - rc = %d.\n\nMake sure you've selected a valid MIDI In Device for the clock.";
+
+// One step of a cycle: the level it sets and when, as a share of the cycle from its start (the
+// sine's and the triangle's first step falls on the start, 0; the last of any wave on its end, 1).
+struct LfoStep {
+    int level;
+    double at;
+};
+
+// What the LFO hears of the MIDI clock it follows.
+enum class LfoClockState : int {
+    Off,      // it runs on its rate
+    Waiting,  // no clock yet, or the song has not started
+    Playing,  // the sweep follows the clock
+    Stopped,  // the song stopped (FC): the last value holds
+    Silent,   // no clock for two seconds: the last value holds
+};
 
 // One half of a cycle: count events of 12 bytes (sine and triangle 126, square 1, saws 64).
 struct LfoBuffer {
@@ -67,6 +91,14 @@ class MIDILFOStream {
     void SetController(int controller);
     void SetWave(int wave);
     void SetRate(float rate);
+    // The tempo source: a MIDI clock on an In device, or (nothing) the rate. Set while idle.
+    void SetClockInput(std::optional<unsigned> inDevice) { clockIn = inDevice; }
+    std::optional<unsigned> ClockInput() const { return clockIn; }
+    // On a clock, a cycle lasts beats / cycles quarter notes: a bar of beats/4 holds cycles of them.
+    void SetBarShare(int beats, int cycles);
+    // What the clock says while the LFO follows one, and the tempo it hears (0 until it knows).
+    LfoClockState ClockState() const { return static_cast<LfoClockState>(clockState.load()); }
+    float HeardBpm() const { return heardBpm.load(); }
     int Channel() const { return channel.load(); }
     int Controller() const { return controller.load(); }
     int Wave() const { return wave.load(); }
@@ -91,9 +123,18 @@ class MIDILFOStream {
     // The two buffers of a cycle of ticksPerCycle ticks.
     static void BuildBuffers(int wave, float ticksPerCycle, int controller, uint8_t status, LfoBuffer& a,
                              LfoBuffer& b);
+    // The steps of one cycle of a wave, in the order the buffers play them, each placed at its share
+    // of the cycle: on a clock the cycle is exactly its share of the bar.
+    static std::vector<LfoStep> CycleSteps(int wave);
 
   private:
     void Run();
+    // The worker on a MIDI clock: each event placed at the time the clock's song position reaches
+    // its step, and handed to the stream a little ahead of it.
+    void RunOnClock();
+    void Hear(const uint8_t* bytes, size_t n, int64_t time);
+    // Closes the stream at the end of a run; failed: the device refused or went away.
+    void Finish(bool failed);
     // Prepares and queues a buffer; false if the stream refused either.
     bool Queue(MidiStreamBuffer& header, const LfoBuffer& buffer);
     void StreamCallback(int notice);
@@ -122,6 +163,19 @@ class MIDILFOStream {
 
     uint8_t status = 0xB0; // the worker's own
     unsigned device = 0;
+
+    // The clock: its In device, the share of a bar a cycle lasts, and what it says.
+    std::optional<unsigned> clockIn;
+    std::atomic<int> barBeats{4}, barCycles{1};
+    std::atomic<bool> barChanged{false};
+    std::atomic<int> clockState{static_cast<int>(LfoClockState::Off)};
+    std::atomic<float> heardBpm{0};
+    std::unique_ptr<MidiListener> listener;
+    std::mutex followerMutex; // the follower is fed on the listener's thread, read by the worker
+    std::optional<MidiClockFollower> follower;
+    // Carrying the listener's times over to the stream's clock, when the two are not one.
+    bool convertTimes = false;
+    int64_t streamPerSecond = 1, listenPerSecond = 1;
     std::function<void()> onFailure;
     std::thread worker;
 };

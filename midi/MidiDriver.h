@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,29 @@ struct MidiInBuffer {
 
 class MidiStream;
 
+// The clock a driver gives times on: the steady clock in nanoseconds, or the frames of a JACK
+// server (all its clients count the same frames). Times on one base compare; across bases they
+// must be carried over through each clock's reading now.
+enum class MidiTimeBase { Steady, JackFrames };
+
+// Hears every message that arrives on one In device while it lives, each with the time it arrived
+// on the driver's clock, beside the input and beside other listeners (the same device may be the
+// input's and have listeners too). No callback runs once it has been destroyed.
+class MidiListener {
+  public:
+    // bytes: one complete message (or, from a transport that splits them, a piece of a SysEx
+    // message), with the time its first byte arrived.
+    using Callback = std::function<void(const uint8_t* bytes, size_t n, int64_t time)>;
+    virtual ~MidiListener() = default;
+    // The clock the times are on: its reading now and its units per second.
+    virtual int64_t Now() const = 0;
+    virtual int64_t PerSecond() const = 0;
+    virtual MidiTimeBase Base() const = 0;
+    // 0 while the device is heard; once its port or server went away, why (as
+    // MidiLongMessage::failure).
+    virtual int Failure() const { return 0; }
+};
+
 class MidiOutputDriver {
   public:
     using Callback = std::function<void(int notice)>;
@@ -129,6 +153,39 @@ class MidiInputDriver {
     // No callback runs once this has returned.
     virtual int CloseInput() = 0;
     virtual MidiPortState InputState() { return {}; }
+    // A listener on an In device; null, with rc set to why, when the device cannot be heard.
+    // Listeners and talkers may be opened from several threads at once.
+    virtual std::unique_ptr<MidiListener> Listen(unsigned device, MidiListener::Callback callback, int& rc) {
+        (void)device;
+        (void)callback;
+        rc = kMidiErrNotReady;
+        return nullptr;
+    }
 };
 
-class MidiDriver : public MidiOutputDriver, public MidiInputDriver {};
+// Sends on one Out device while it lives, beside the output and beside other talkers: complete
+// messages, each in one go, in order (the search for the unit asks every device at once).
+class MidiTalker {
+  public:
+    virtual ~MidiTalker() = default; // what was sent has left by then, or is dropped
+    // Every complete F0..F7 message of bytes; 0, or why it could not go.
+    virtual int Send(const uint8_t* bytes, size_t n) = 0;
+};
+
+class MidiDriver : public MidiOutputDriver, public MidiInputDriver {
+  public:
+    // A talker on an Out device; null, with rc set to why, when the driver has none or the device
+    // cannot be opened beside what is open (the caller then opens the output instead).
+    virtual std::unique_ptr<MidiTalker> Talk(unsigned device, int& rc) {
+        (void)device;
+        rc = kMidiErrNotReady;
+        return nullptr;
+    }
+    // Whether a device is a stand-in inside the program (the built-in virtual unit) rather than a
+    // port: the search for the unit passes over it.
+    virtual bool BuiltInDevice(bool output, unsigned device) const {
+        (void)output;
+        (void)device;
+        return false;
+    }
+};

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "midi/MidiDriver.h"
+
 // One event of a stream buffer, 12 bytes as the platform lays them out.
 struct MidiStreamEvent {
     uint32_t delta = 0;    // ticks after the previous event
@@ -48,6 +50,25 @@ class MidiStream {
     virtual int Pause() = 0;
     // Refused while the buffer is still queued; closing the stream takes queued buffers back.
     virtual int Unprepare(MidiStreamBuffer& buffer) = 0;
+
+    // Events at times of their own, for a sweep that follows another clock (MIDI clock) rather
+    // than the stream's ticks: each short message is played at its time on the stream's clock
+    // (once the stream has been started), in the order given; a time already past plays at once.
+    // The clock: its reading now, units per second, and how far ahead of its time an event is
+    // handed to the transport (an event given later than that may come late).
+    virtual int64_t ClockNow() const { return 0; }
+    virtual int64_t ClockPerSecond() const { return 0; }
+    virtual int64_t ClockLead() const { return 0; }
+    virtual MidiTimeBase ClockBase() const { return MidiTimeBase::Steady; }
+    virtual int OutAt(const uint8_t* bytes, size_t n, int64_t time) {
+        (void)bytes;
+        (void)n;
+        (void)time;
+        return kMidiErrNotReady;
+    }
+    // Drops the timed events not yet played (those already handed to the transport too, where it
+    // can take them back).
+    virtual void DropTimed() {}
 
     // 0 while the port plays; once its port or server went away, why (MidiLongMessage::failure).
     virtual int Failure() const { return 0; }

@@ -92,6 +92,17 @@ std::vector<uint8_t> GlobalMessage(std::span<const uint8_t, kGlobalSize> global,
     return SysExMessage(deviceId, kCommandDT1, kGlobalAddress, global);
 }
 
+std::optional<int> GlobalReplyDeviceId(std::span<const uint8_t> m) {
+    if (m.size() != static_cast<size_t>(kGlobalReplySize) || !IsUnitFrame(m.data(), m.back())) return std::nullopt;
+    const PatchAddressBytes address{m[kAddressByte], m[kAddressByte + 1], m[kAddressByte + 2]};
+    if (m[kCommandByte] != kCommandDT1 || address != kGlobalAddress) return std::nullopt;
+    const auto body = m.subspan(kMessageHeaderSize, kGlobalSize);
+    // Every byte from the device ID to the checksum a data byte, and the checksum the body's.
+    if (!std::all_of(m.begin() + 1, m.end() - 1, IsDataByte)) return std::nullopt;
+    if (SysExChecksum(address, body) != m[m.size() - 2]) return std::nullopt;
+    return m[kDeviceIdByte];
+}
+
 std::vector<uint8_t> ParameterMessage(int address, int value, int width, int deviceId) {
     const PatchAddressBytes at{kRealTimeArea, static_cast<uint8_t>((address >> 8) & 0xFF),
                                static_cast<uint8_t>(address & 0xFF)};

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -72,6 +73,10 @@ std::vector<uint8_t> PatchRequestMessage(const PatchAddressBytes& start, int dev
 std::vector<uint8_t> GlobalRequestMessage(int deviceId);
 // DT1 of the global block.
 std::vector<uint8_t> GlobalMessage(std::span<const uint8_t, kGlobalSize> global, int deviceId);
+// The device ID of a message that is the unit's global record: 35 bytes, F0 41 dev 00 23 12
+// 08 01 1C, 24 data bytes, the right checksum, F7. Nothing for any other message, a damaged one
+// among them.
+std::optional<int> GlobalReplyDeviceId(std::span<const uint8_t> message);
 
 // A real-time parameter at 20 hi lo (address = hi * 256 + lo): the value's low byte as two nibble
 // bytes for width 2, its low 16 bits as four for width 4.

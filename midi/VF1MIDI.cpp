@@ -131,6 +131,17 @@ constexpr const char* kMayBeIncomplete =
     "the transfer may be incomplete.  Send it again.";
 } // namespace
 
+std::vector<FoundUnit> VF1MIDI::FindUnits() {
+    if (!driver) return {};
+    if (lfoDialog && lfoDialog->IsRunning()) {
+        lfoDialog->Stop();
+        while (lfoDialog->StreamBusy()) SleepMs(timings.lfoStopPollMs);
+    }
+    CloseOutput();
+    if (outputOpen || inputOpen) return {};
+    return ::FindUnits(*driver, deviceId);
+}
+
 bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, bool whole) {
     if (!outputOpen && !OpenOutput()) return false;
 

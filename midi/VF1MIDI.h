@@ -17,6 +17,7 @@
 #include "midi/Reception.h"
 #include "midi/SysExMessages.h"
 #include "midi/TransferDialogs.h"
+#include "midi/UnitFinder.h"
 #include "model/GlobalRecord.h"
 #include "model/PatchLayout.h"
 #include "model/RealTime.h"
@@ -95,6 +96,10 @@ class VF1MIDI : public RealTimeSink {
     bool SendBank(std::span<const uint8_t> bank);
     // A dump started on the unit; capacity bounds what is kept of it.
     BankReception ReceiveBank(int capacity = kBankReceiveCapacity);
+
+    // Every unit that answers the global request, on any device: the LFO stops and the output
+    // closes first (midi/UnitFinder.h). Only read requests go out.
+    std::vector<FoundUnit> FindUnits();
 
     // The reception counter the transfer dialogs show: the bytes of the messages kept, those that
     // are what the transaction waits for.

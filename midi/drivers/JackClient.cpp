@@ -18,7 +18,8 @@ struct TimedEvent {
     uint64_t frame;
     uint8_t size;
     uint8_t bytes[3];
-    uint8_t pad[4];
+    // The drop request in force when it was written: a later request drops it, an earlier one not.
+    uint32_t generation;
 };
 static_assert(sizeof(TimedEvent) == 16);
 
@@ -82,8 +83,12 @@ JackClient::JackClient(Options options_) : options(std::move(options_)) {
     localTrouble = MakeRing(kTroubleSlots * sizeof(uint64_t));
     noticeTrouble = MakeRing(kTroubleSlots * sizeof(uint64_t));
     timedMarks = MakeRing(kTroubleSlots * sizeof(TimedMark));
-    outPort = jack_port_register(client, options.outPort.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    inPort = jack_port_register(client, options.inPort.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    // A client that only listens has no output port.
+    if (!options.outPort.empty())
+        outPort = jack_port_register(client, options.outPort.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    // A client that only talks has no input port.
+    if (!options.inPort.empty())
+        inPort = jack_port_register(client, options.inPort.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     rate = jack_get_sample_rate(client);
     period = jack_get_buffer_size(client);
     tokens = options.burstBytes;
@@ -94,7 +99,8 @@ JackClient::JackClient(Options options_) : options(std::move(options_)) {
     jack_set_port_registration_callback(client, &JackClient::OnPortRegistration, this);
     jack_set_port_connect_callback(client, &JackClient::OnPortConnect, this);
     const bool rings = jobs && finished && timed && input && localTrouble && noticeTrouble && timedMarks;
-    if (!rings || !outPort || !inPort || jack_activate(client) != 0) {
+    if (!rings || (!outPort && !options.outPort.empty()) || (!inPort && !options.inPort.empty()) ||
+        jack_activate(client) != 0) {
         jack_client_close(client);
         client = nullptr;
         return;
@@ -124,6 +130,11 @@ uint64_t JackClient::Now() const {
     return jack_get_time();
 }
 
+uint64_t JackClient::FrameNow() const {
+    if (!Ok()) return CycleFrame();
+    return CycleFrame() + jack_frames_since_cycle_start(client);
+}
+
 void JackClient::Wake() {
     sem_post(&wake);
 }
@@ -147,11 +158,13 @@ int JackClient::Process(jack_nframes_t frames, void* self) {
     c.lastFrames = frames;
     c.cycleFrame.store(frame, std::memory_order_release);
 
-    void* out = jack_port_get_buffer(c.outPort, frames);
-    jack_midi_clear_buffer(out);
-    c.ProcessOutput(out, frames, usecs);
-    c.ProcessTimed(out, frames);
-    c.ProcessInput(jack_port_get_buffer(c.inPort, frames));
+    if (c.outPort) {
+        void* out = jack_port_get_buffer(c.outPort, frames);
+        jack_midi_clear_buffer(out);
+        c.ProcessOutput(out, frames, usecs);
+        c.ProcessTimed(out, frames);
+    }
+    if (c.inPort) c.ProcessInput(jack_port_get_buffer(c.inPort, frames));
     c.cycles.fetch_add(1, std::memory_order_release);
     c.Wake();
     return 0;
@@ -209,14 +222,15 @@ void JackClient::ProcessOutput(void* buffer, jack_nframes_t frames, uint64_t use
 
 void JackClient::ProcessTimed(void* buffer, jack_nframes_t frames) {
     const uint32_t drop = timedDropRequest.load(std::memory_order_acquire);
-    if (drop != timedDropSeen) {
-        jack_ringbuffer_read_advance(timed, jack_ringbuffer_read_space(timed) / sizeof(TimedEvent) *
-                                                sizeof(TimedEvent));
-        timedDropSeen = drop;
+    TimedEvent e;
+    // What was written before the last drop request goes; what came after it stays.
+    while (jack_ringbuffer_read_space(timed) >= sizeof e) {
+        jack_ringbuffer_peek(timed, reinterpret_cast<char*>(&e), sizeof e);
+        if (e.generation == drop) break;
+        jack_ringbuffer_read_advance(timed, sizeof e);
     }
     uint32_t count = 0;
     jack_nframes_t last = 0;
-    TimedEvent e;
     while (jack_ringbuffer_read_space(timed) >= sizeof e) {
         jack_ringbuffer_peek(timed, reinterpret_cast<char*>(&e), sizeof e);
         if (e.frame >= lastFrame + frames) break;
@@ -240,11 +254,14 @@ void JackClient::ProcessInput(void* buffer) {
         jack_midi_event_t e;
         if (jack_midi_event_get(&e, buffer, i) != 0 || e.size == 0) continue;
         const auto size = static_cast<uint32_t>(e.size);
-        if (jack_ringbuffer_write_space(input) < sizeof size + size) {
+        // Each event with its frame: when it arrived, on the server's clock.
+        const uint64_t at = lastFrame + e.time;
+        if (jack_ringbuffer_write_space(input) < sizeof size + sizeof at + size) {
             inputOverruns.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
         jack_ringbuffer_write(input, reinterpret_cast<const char*>(&size), sizeof size);
+        jack_ringbuffer_write(input, reinterpret_cast<const char*>(&at), sizeof at);
         jack_ringbuffer_write(input, reinterpret_cast<const char*>(e.buffer), size);
     }
 }
@@ -296,14 +313,16 @@ void JackClient::NoticeLoop() {
         while (sem_trywait(&wake) == 0) {}
         TakeTrouble();
         uint32_t size = 0;
+        uint64_t at = 0;
         while (jack_ringbuffer_read_space(input) >= sizeof size) {
             jack_ringbuffer_peek(input, reinterpret_cast<char*>(&size), sizeof size);
-            if (jack_ringbuffer_read_space(input) < sizeof size + size) break;
+            if (jack_ringbuffer_read_space(input) < sizeof size + sizeof at + size) break;
             jack_ringbuffer_read_advance(input, sizeof size);
+            jack_ringbuffer_read(input, reinterpret_cast<char*>(&at), sizeof at);
             bytes.resize(size);
             jack_ringbuffer_read(input, reinterpret_cast<char*>(bytes.data()), size);
             std::lock_guard lock(listenerMutex);
-            if (listener) listener(bytes.data(), bytes.size());
+            if (listener) listener(bytes.data(), bytes.size(), at);
         }
         if (graphChanged.exchange(false)) CheckConnections();
         FinishJobs();
@@ -357,12 +376,12 @@ uint64_t JackClient::TimedLost() const {
 
 void JackClient::CheckConnections() {
     if (!client || serverGone) return;
-    if (outConnected && !outGone && !jack_port_connected_to(outPort, outPartner.c_str())) {
+    if (outPort && outConnected && !outGone && !jack_port_connected_to(outPort, outPartner.c_str())) {
         outGone = true;
         // Nothing more reaches the partner: what waits fails now rather than leave for no one.
         dropRequest.fetch_add(1, std::memory_order_release);
     }
-    if (inConnected && !inGone && !jack_port_connected_to(inPort, inPartner.c_str())) inGone = true;
+    if (inPort && inConnected && !inGone && !jack_port_connected_to(inPort, inPartner.c_str())) inGone = true;
 }
 
 void JackClient::FinishJobs() {
@@ -465,8 +484,12 @@ std::vector<std::string> JackClient::Ports(bool inputs) const {
         jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, inputs ? JackPortIsInput : JackPortIsOutput);
     if (!ports) return names;
     const std::string own = std::string(jack_get_client_name(client)) + ":";
+    // The program's own helpers (a listener, a talker) are no devices either.
+    const std::string listen = options.clientName + " listen", talk = options.clientName + " talk";
     for (const char** p = ports; *p; ++p)
-        if (std::strncmp(*p, own.c_str(), own.size()) != 0) names.emplace_back(*p);
+        if (std::strncmp(*p, own.c_str(), own.size()) != 0 && std::strncmp(*p, listen.c_str(), listen.size()) != 0 &&
+            std::strncmp(*p, talk.c_str(), talk.size()) != 0)
+            names.emplace_back(*p);
     jack_free(ports);
     return names;
 }
@@ -486,6 +509,7 @@ void JackClient::DisconnectIn() {
 
 int JackClient::Connect(bool output, const std::string& port) {
     if (!Ok()) return kMidiErrNoDriver;
+    if (!(output ? outPort : inPort)) return kMidiErrInvalidHandle;
     if (jack_port_by_name(client, port.c_str()) == nullptr) return kMidiErrBadDevice;
     const char* ours = jack_port_name(output ? outPort : inPort);
     const int rc = output ? jack_connect(client, ours, port.c_str()) : jack_connect(client, port.c_str(), ours);
@@ -572,6 +596,7 @@ bool JackClient::WriteAt(uint64_t frame, const uint8_t* bytes, size_t n) {
     if (!Ok() || n == 0 || n > 3) return false;
     TimedEvent e{};
     e.frame = frame;
+    e.generation = timedDropRequest.load(std::memory_order_acquire);
     e.size = static_cast<uint8_t>(n);
     std::memcpy(e.bytes, bytes, n);
     return Push(timed, e);
@@ -581,7 +606,7 @@ void JackClient::DropTimed() {
     timedDropRequest.fetch_add(1, std::memory_order_release);
 }
 
-void JackClient::Listen(std::function<void(const uint8_t*, size_t)> l) {
+void JackClient::Listen(Listener l) {
     std::lock_guard lock(listenerMutex);
     listener = std::move(l);
 }

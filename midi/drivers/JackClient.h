@@ -42,8 +42,8 @@ class JackClient {
 
     struct Options {
         std::string clientName = "Quellin";
-        std::string outPort = "out";
-        std::string inPort = "in";
+        std::string outPort = "out"; // empty: a client that only listens
+        std::string inPort = "in"; // empty: a client that only talks
         // The pace of long messages and the most a period may carry at once.
         int bytesPerSecond = 256 * 1024;
         int burstBytes = 4096;
@@ -135,12 +135,16 @@ class JackClient {
     // The frame at which the current cycle started (the process callback's clock), and the
     // number of cycles run so far.
     uint64_t CycleFrame() const { return cycleFrame.load(std::memory_order_acquire); }
+    // The frame the server's clock stands at now (between two cycles' starts).
+    uint64_t FrameNow() const;
     uint64_t Cycles() const { return cycles.load(std::memory_order_acquire); }
     // Waits until n more cycles have run (false when the server went away or a second passed).
     bool WaitCycles(int n);
 
-    // Everything that arrives on the input port, one event at a time, on the notice thread.
-    void Listen(std::function<void(const uint8_t* bytes, size_t n)> listener);
+    // Everything that arrives on the input port, one event at a time with the frame it arrived
+    // at, on the notice thread.
+    using Listener = std::function<void(const uint8_t* bytes, size_t n, uint64_t frame)>;
+    void Listen(Listener listener);
     // Input events lost because the program did not take them in time.
     uint64_t InputOverruns() const { return inputOverruns.load(); }
 
@@ -181,7 +185,7 @@ class JackClient {
     jack_ringbuffer_t* jobs = nullptr;     // Job*, program -> process
     jack_ringbuffer_t* finished = nullptr; // Job*, process -> notices
     jack_ringbuffer_t* timed = nullptr;    // TimedEvent, player -> process
-    jack_ringbuffer_t* input = nullptr;    // [uint32 size][bytes], process -> notices
+    jack_ringbuffer_t* input = nullptr;    // [uint32 size][uint64 frame][bytes], process -> notices
     jack_ringbuffer_t* localTrouble = nullptr;  // uint64 usecs, process -> notices
     jack_ringbuffer_t* noticeTrouble = nullptr; // uint64 usecs, JACK's notice thread -> notices
     jack_ringbuffer_t* timedMarks = nullptr;    // TimedMark, process -> notices
@@ -192,7 +196,7 @@ class JackClient {
     bool haveCycle = false;
     uint64_t lastFrame = 0;
     uint32_t lastFrames = 0;
-    uint32_t dropSeen = 0, timedDropSeen = 0;
+    uint32_t dropSeen = 0;
 
     std::atomic<uint32_t> dropRequest{0}, timedDropRequest{0};
     std::atomic<uint64_t> cycleFrame{0};
@@ -228,6 +232,6 @@ class JackClient {
     };
     std::deque<TimedMark> timedLog;
     uint64_t timedLost = 0;
-    std::function<void(const uint8_t*, size_t)> listener;
+    Listener listener;
     std::mutex listenerMutex;
 };

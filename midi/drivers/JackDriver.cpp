@@ -1,6 +1,8 @@
 #include "midi/drivers/JackDriver.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "midi/drivers/RtMidiBackend.h"
 
@@ -194,7 +196,7 @@ int JackDriver::OpenStream(unsigned device, MidiOutputDriver::Callback callback)
         [&c](const uint8_t* bytes, size_t n, int64_t deadline) {
             return c.WriteAt(static_cast<uint64_t>(deadline), bytes, n);
         },
-        std::move(callback), &stream);
+        std::move(callback), &stream, [&c] { c.DropTimed(); });
 }
 
 int JackDriver::CloseStream() {
@@ -235,7 +237,7 @@ int JackDriver::OpenInput(unsigned device, MidiInputDriver::Callback callback) {
     const std::string port = PortOf(false, device);
     if (port.empty()) return kMidiErrBadDevice;
     input.Open(std::move(callback));
-    client->Listen([this](const uint8_t* bytes, size_t n) { input.Deliver(bytes, n); });
+    client->Listen([this](const uint8_t* bytes, size_t n, uint64_t) { input.Deliver(bytes, n); });
     if (const int rc = client->ConnectIn(port)) {
         client->Listen(nullptr);
         input.Close();
@@ -263,4 +265,106 @@ int JackDriver::CloseInput() {
     client->Listen(nullptr);
     inputOpen = false;
     return input.Close();
+}
+
+namespace {
+
+// A listener is a client of its own with one input port, connected to the device's port: the
+// program's input stays free for the transfers, and several devices can be heard at once, each
+// event with the frame it arrived at.
+class JackListener : public MidiListener {
+  public:
+    JackListener(std::unique_ptr<JackClient> client_, std::string port_)
+        : client(std::move(client_)), port(std::move(port_)) {}
+    ~JackListener() override {
+        client->DisconnectIn();
+        client->Listen(nullptr);
+    }
+    int64_t Now() const override { return static_cast<int64_t>(client->FrameNow()); }
+    int64_t PerSecond() const override { return client->SampleRate(); }
+    MidiTimeBase Base() const override { return MidiTimeBase::JackFrames; }
+    int Failure() const override {
+        if (client->ServerGone()) return kMidiErrNoDriver;
+        return client->InPartnerGone() ? kMidiErrNoDevice : kMidiOk;
+    }
+
+  private:
+    std::unique_ptr<JackClient> client;
+    std::string port;
+};
+
+} // namespace
+
+std::unique_ptr<MidiListener> JackDriver::Listen(unsigned device, MidiListener::Callback callback, int& rc) {
+    if (!client || !client->Ok()) {
+        rc = kMidiErrNoDriver;
+        return nullptr;
+    }
+    const std::string port = PortOf(false, device);
+    if (port.empty()) {
+        rc = kMidiErrBadDevice;
+        return nullptr;
+    }
+    JackClient::Options listenOptions = options;
+    listenOptions.clientName = options.clientName + " listen";
+    listenOptions.outPort.clear();
+    auto listening = std::make_unique<JackClient>(listenOptions);
+    if (!listening->Ok()) {
+        rc = kMidiErrNoDriver;
+        return nullptr;
+    }
+    listening->Listen([cb = std::move(callback)](const uint8_t* bytes, size_t n, uint64_t frame) {
+        cb(bytes, n, static_cast<int64_t>(frame));
+    });
+    if ((rc = listening->ConnectIn(port)) != kMidiOk) {
+        listening->Listen(nullptr);
+        return nullptr;
+    }
+    return std::make_unique<JackListener>(std::move(listening), port);
+}
+
+namespace {
+
+// A talker is a client of its own with one output port, connected to the device's port.
+class JackTalker : public MidiTalker {
+  public:
+    explicit JackTalker(std::unique_ptr<JackClient> client_) : client(std::move(client_)) {}
+    ~JackTalker() override {
+        // What was written leaves before the connection goes (a second at most).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (client->Ok() && !client->WritesIdle() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        client->DisconnectOut();
+    }
+    int Send(const uint8_t* bytes, size_t n) override {
+        JackClient::Job* job = client->Write(std::vector<uint8_t>(bytes, bytes + n),
+                                             [this](const JackClient::Job& j, const JackClient::Outcome&, bool settled) {
+                                                 if (settled) client->Release(const_cast<JackClient::Job*>(&j));
+                                             });
+        if (job) return kMidiOk;
+        return client->ServerGone() ? kMidiErrNoDriver : kMidiErrNoMemory;
+    }
+
+  private:
+    std::unique_ptr<JackClient> client;
+};
+
+} // namespace
+
+std::unique_ptr<MidiTalker> JackDriver::Talk(unsigned device, int& rc) {
+    const std::string port = client && client->Ok() ? PortOf(true, device) : std::string{};
+    if (port.empty()) {
+        rc = client && client->Ok() ? kMidiErrBadDevice : kMidiErrNoDriver;
+        return nullptr;
+    }
+    JackClient::Options talkOptions = options;
+    talkOptions.clientName = options.clientName + " talk";
+    talkOptions.inPort.clear();
+    auto talking = std::make_unique<JackClient>(talkOptions);
+    if (!talking->Ok()) {
+        rc = kMidiErrNoDriver;
+        return nullptr;
+    }
+    if ((rc = talking->ConnectOut(port)) != kMidiOk) return nullptr;
+    return std::make_unique<JackTalker>(std::move(talking));
 }

@@ -46,6 +46,8 @@ class JackDriver : public MidiDriver {
     int UnprepareInput(MidiInBuffer& buffer) override { return input.Unprepare(buffer); }
     int CloseInput() override;
     MidiPortState InputState() override;
+    std::unique_ptr<MidiListener> Listen(unsigned device, MidiListener::Callback callback, int& rc) override;
+    std::unique_ptr<MidiTalker> Talk(unsigned device, int& rc) override;
 
   private:
     // The stream on JACK's frame clock: reports the port's failure and the events xruns may
@@ -58,6 +60,7 @@ class JackDriver : public MidiDriver {
         int64_t Now() const override;
         int64_t PerSecond() const override;
         int64_t Lead() const override;
+        MidiTimeBase Base() const override { return MidiTimeBase::JackFrames; }
         uint64_t lostAtOpen = 0;
 
       private:

@@ -38,14 +38,17 @@ MidiStreamPlayer::~MidiStreamPlayer() {
     Close();
 }
 
-int MidiStreamPlayer::Open(Send send_, Callback callback_, const StreamClock* clock_) {
+int MidiStreamPlayer::Open(Send send_, Callback callback_, const StreamClock* clock_,
+                           std::function<void()> dropHanded_) {
     if (open) return kMidiErrAllocated;
     send = std::move(send_);
     callback = std::move(callback_);
     clock = clock_ ? clock_ : &steady;
+    dropHanded = std::move(dropHanded_);
     {
         std::lock_guard lock(mutex);
         queue.clear();
+        timedQueue.clear();
         closing = false;
         paused = true;
         started = false;
@@ -70,11 +73,13 @@ int MidiStreamPlayer::Close() {
         for (Job& job : queue)
             if (job.buffer) job.buffer->prepared = false;
         queue.clear();
+        timedQueue.clear();
     }
     open = false;
     Notify(kMidiOutClose);
     send = nullptr;
     callback = nullptr;
+    dropHanded = nullptr;
     clock = &steady;
     return kMidiOk;
 }
@@ -149,6 +154,30 @@ int MidiStreamPlayer::Out(MidiStreamBuffer& buffer) {
     return kMidiOk;
 }
 
+int MidiStreamPlayer::OutAt(const uint8_t* bytes, size_t n, int64_t time) {
+    if (!open) return kMidiErrInvalidHandle;
+    if (n == 0 || n > 3 || ShortMessageLength(bytes[0]) != n) return kMidiErrInvalidParam;
+    TimedEvent e{time, static_cast<uint8_t>(n), {}};
+    std::copy_n(bytes, n, e.bytes.begin());
+    {
+        std::lock_guard lock(mutex);
+        timedQueue.push_back(e);
+    }
+    wake.notify_all();
+    return kMidiOk;
+}
+
+void MidiStreamPlayer::DropTimed() {
+    if (!open) return;
+    {
+        std::lock_guard lock(mutex);
+        timedQueue.clear();
+        ++timedDrops;
+    }
+    wake.notify_all();
+    if (dropHanded) dropHanded();
+}
+
 int MidiStreamPlayer::Restart() {
     if (!open) return kMidiErrInvalidHandle;
     {
@@ -217,8 +246,20 @@ void MidiStreamPlayer::Run() {
     AskForRealTime();
     std::unique_lock lock(mutex);
     for (;;) {
-        wake.wait(lock, [this] { return closing || (!paused && !queue.empty()); });
+        wake.wait(lock, [this] { return closing || (!paused && (!queue.empty() || !timedQueue.empty())); });
         if (closing) return;
+        if (!timedQueue.empty()) {
+            // Handed on a lead ahead of its time, with its time, as the buffers' events are.
+            const TimedEvent e = timedQueue.front();
+            const uint64_t drops = timedDrops;
+            if (WaitUntil(lock, e.time - clock->Lead(), [this, drops] { return closing || paused || timedDrops != drops; }))
+                continue;
+            timedQueue.pop_front();
+            lock.unlock();
+            if (send) send(e.bytes.data(), e.size, e.time);
+            lock.lock();
+            continue;
+        }
         Job& job = queue.front();
         if (job.next == job.events.size()) {
             MidiStreamBuffer* buffer = job.buffer;

@@ -7,6 +7,7 @@
 // clock (each event sent at its deadline), or a transport's own (JACK's frames), to which each
 // event is handed a lead ahead of its deadline, with the deadline, for the transport to place.
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -28,6 +29,7 @@ class StreamClock {
     virtual int64_t PerSecond() const = 0;
     // How long before its deadline an event is handed on (0: at its deadline).
     virtual int64_t Lead() const { return 0; }
+    virtual MidiTimeBase Base() const { return MidiTimeBase::Steady; }
 };
 
 // The steady clock in nanoseconds, events handed on at their deadlines.
@@ -52,7 +54,9 @@ class MidiStreamPlayer : public MidiStream {
 
     // For the driver: starts the player, paused, and reports the open notice. The clock (the
     // steady clock when null) must outlive the open stream.
-    int Open(Send send, Callback callback, const StreamClock* clock = nullptr);
+    // dropHanded, if given, takes back the timed events already handed to the transport.
+    int Open(Send send, Callback callback, const StreamClock* clock = nullptr,
+             std::function<void()> dropHanded = nullptr);
     // Drops every queued buffer, ends the player and reports the close notice; no callback runs
     // once this has returned.
     int Close();
@@ -65,6 +69,12 @@ class MidiStreamPlayer : public MidiStream {
     int Restart() override;
     int Pause() override;
     int Unprepare(MidiStreamBuffer& buffer) override;
+    int64_t ClockNow() const override { return clock->Now(); }
+    int64_t ClockPerSecond() const override { return clock->PerSecond(); }
+    int64_t ClockLead() const override { return clock->Lead(); }
+    MidiTimeBase ClockBase() const override { return clock->Base(); }
+    int OutAt(const uint8_t* bytes, size_t n, int64_t time) override;
+    void DropTimed() override;
 
     // Bytes of the short message that starts with status (0 for a data byte).
     static size_t ShortMessageLength(uint8_t status);
@@ -98,6 +108,14 @@ class MidiStreamPlayer : public MidiStream {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> queue;
+    struct TimedEvent {
+        int64_t time;
+        uint8_t size;
+        std::array<uint8_t, 3> bytes;
+    };
+    std::deque<TimedEvent> timedQueue;
+    uint64_t timedDrops = 0; // counts DropTimed, so a wait for a dropped event looks again
+    std::function<void()> dropHanded;
     bool closing = false;
     bool paused = true;
     bool started = false;

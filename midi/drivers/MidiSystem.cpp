@@ -177,3 +177,21 @@ int MidiSystem::CloseInput() {
     if (rc == kMidiOk) openIn = nullptr;
     return rc;
 }
+
+std::unique_ptr<MidiListener> MidiSystem::Listen(unsigned device, MidiListener::Callback callback, int& rc) {
+    if (device >= inEntries.size()) {
+        rc = kMidiErrBadDevice;
+        return nullptr;
+    }
+    const Entry e = inEntries[device];
+    return e.driver->Listen(e.index, std::move(callback), rc);
+}
+
+std::unique_ptr<MidiTalker> MidiSystem::Talk(unsigned device, int& rc) {
+    if (device >= outEntries.size()) {
+        rc = kMidiErrBadDevice;
+        return nullptr;
+    }
+    const Entry e = outEntries[device];
+    return e.driver->Talk(e.index, rc);
+}

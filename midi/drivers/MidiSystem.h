@@ -46,6 +46,11 @@ class MidiSystem : public MidiDriver {
     int UnprepareInput(MidiInBuffer& buffer) override;
     int CloseInput() override;
     MidiPortState InputState() override;
+    std::unique_ptr<MidiListener> Listen(unsigned device, MidiListener::Callback callback, int& rc) override;
+    std::unique_ptr<MidiTalker> Talk(unsigned device, int& rc) override;
+    bool BuiltInDevice(bool output, unsigned device) const override {
+        return output ? IsVirtualOut(device) : IsVirtualIn(device);
+    }
 
   private:
     void ListOutputs();

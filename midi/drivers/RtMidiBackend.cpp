@@ -360,3 +360,110 @@ int RtMidiBackend::CloseInput() {
     inputOpen = false;
     return input.Close();
 }
+
+namespace {
+
+int64_t SteadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A listener is an input client of its own that takes every message, the clock's among them;
+// RtMidi's times are differences, so each message is timed on the steady clock as it is handed on.
+class RtMidiListener : public MidiListener {
+  public:
+    RtMidiListener(std::unique_ptr<RtMidiIn> in_, MidiListener::Callback callback_)
+        : in(std::move(in_)), callback(std::move(callback_)) {}
+    ~RtMidiListener() override {
+        in->cancelCallback();
+        in->closePort();
+    }
+    int64_t Now() const override { return SteadyNanoseconds(); }
+    int64_t PerSecond() const override { return 1'000'000'000; }
+    MidiTimeBase Base() const override { return MidiTimeBase::Steady; }
+
+    void Arrived(const std::vector<unsigned char>& message) {
+        if (!message.empty()) callback(message.data(), message.size(), SteadyNanoseconds());
+    }
+    std::atomic<bool> error{false};
+
+  private:
+    std::unique_ptr<RtMidiIn> in;
+    MidiListener::Callback callback;
+};
+
+} // namespace
+
+std::unique_ptr<MidiListener> RtMidiBackend::Listen(unsigned device, MidiListener::Callback callback, int& rc) {
+    std::lock_guard lock(helpers);
+    const int port = in ? FindPort(false, device) : -1;
+    if (port < 0) {
+        rc = in ? kMidiErrBadDevice : kMidiErrNoDriver;
+        return nullptr;
+    }
+    CerrSilencer quiet;
+    std::unique_ptr<RtMidiIn> listening;
+    std::unique_ptr<RtMidiListener> listener;
+    try {
+        listening = std::make_unique<RtMidiIn>(static_cast<RtMidi::Api>(api), "Quellin listen", 100);
+        RtMidiIn& raw = *listening;
+        listener = std::make_unique<RtMidiListener>(std::move(listening), std::move(callback));
+        RouteErrors(raw, listener->error);
+        raw.ignoreTypes(false, false, true);
+        raw.setCallback(
+            [](double, std::vector<unsigned char>* message, void* user) {
+                if (message) static_cast<RtMidiListener*>(user)->Arrived(*message);
+            },
+            listener.get());
+        raw.openPort(static_cast<unsigned>(port), "Quellin listen In");
+        if (listener->error || !raw.isPortOpen()) {
+            rc = kMidiErrAllocated;
+            return nullptr;
+        }
+    } catch (const RtMidiError&) {
+        rc = kMidiErrAllocated;
+        return nullptr;
+    }
+    rc = kMidiOk;
+    return listener;
+}
+
+namespace {
+// A talker is an output client of its own, paced as the output is.
+class RtMidiTalker : public MidiTalker {
+  public:
+    explicit RtMidiTalker(std::unique_ptr<RtMidiOut> out_) : out(std::move(out_)), paced(*out, error) {
+        RouteErrors(*out, error);
+    }
+    ~RtMidiTalker() override { out->closePort(); }
+    int Send(const uint8_t* bytes, size_t n) override { return paced.Send(bytes, n) ? kMidiOk : kMidiErrError; }
+
+  private:
+    std::unique_ptr<RtMidiOut> out;
+    std::atomic<bool> error{false};
+    PacedSender paced;
+};
+} // namespace
+
+std::unique_ptr<MidiTalker> RtMidiBackend::Talk(unsigned device, int& rc) {
+    std::lock_guard lock(helpers);
+    const int port = out ? FindPort(true, device) : -1;
+    if (port < 0) {
+        rc = out ? kMidiErrBadDevice : kMidiErrNoDriver;
+        return nullptr;
+    }
+    CerrSilencer quiet;
+    try {
+        auto talking = std::make_unique<RtMidiOut>(static_cast<RtMidi::Api>(api), "Quellin talk");
+        talking->openPort(static_cast<unsigned>(port), "Quellin talk Out");
+        if (!talking->isPortOpen()) {
+            rc = kMidiErrAllocated;
+            return nullptr;
+        }
+        rc = kMidiOk;
+        return std::make_unique<RtMidiTalker>(std::move(talking));
+    } catch (const RtMidiError&) {
+        rc = kMidiErrAllocated;
+        return nullptr;
+    }
+}

@@ -70,6 +70,8 @@ class RtMidiBackend : public MidiDriver {
     int ResetInput() override { return input.Reset(); }
     int UnprepareInput(MidiInBuffer& buffer) override { return input.Unprepare(buffer); }
     int CloseInput() override;
+    std::unique_ptr<MidiListener> Listen(unsigned device, MidiListener::Callback callback, int& rc) override;
+    std::unique_ptr<MidiTalker> Talk(unsigned device, int& rc) override;
 
     // Port names without the prefix, as RtMidi lists them now.
     std::vector<std::string> RawOutPorts();
@@ -81,6 +83,7 @@ class RtMidiBackend : public MidiDriver {
 
     int api;
     std::string prefix;
+    std::mutex helpers; // listeners and talkers opened from several threads look ports up one at a time
     std::atomic<bool> outError{false};
     std::atomic<bool> inError{false};
     bool available = false;

@@ -71,7 +71,7 @@ void VirtualPort::Listen(Listener l) {
     listener = std::move(l);
     listening.store(true, std::memory_order_release);
     if (jack) {
-        jack->Listen([this](const uint8_t* bytes, size_t n) { listener(bytes, n); });
+        jack->Listen([this](const uint8_t* bytes, size_t n, uint64_t) { listener(bytes, n); });
         return;
     }
     if (!in) return;

@@ -13,8 +13,8 @@ VirtualUnitDriver::~VirtualUnitDriver() {
 VirtualUnit& VirtualUnitDriver::Unit() {
     std::lock_guard lock(unitMutex);
     if (!unit)
-        unit = std::make_unique<VirtualUnit>([this](const uint8_t* b, size_t n) { input.Deliver(b, n); },
-                                             pacing);
+        unit = std::make_unique<VirtualUnit>([this](const uint8_t* b, size_t n) { Transmit(b, n); }, pacing,
+                                             deviceId);
     return *unit;
 }
 
@@ -113,4 +113,66 @@ void VirtualUnitDriver::CancelDump() {
     }
     dumpCv.notify_all();
     if (dumpTimer.joinable()) dumpTimer.join();
+}
+
+// Heard on the steady clock, as the unit's messages are handed on.
+class VirtualUnitDriver::Listener : public MidiListener {
+  public:
+    Listener(VirtualUnitDriver& driver_, MidiListener::Callback callback_)
+        : driver(driver_), callback(std::move(callback_)) {
+        std::lock_guard lock(driver.listenersMutex);
+        driver.listeners.push_back(this);
+    }
+    ~Listener() override {
+        std::lock_guard lock(driver.listenersMutex);
+        std::erase(driver.listeners, this);
+    }
+    int64_t Now() const override { return SteadyStreamClock().Now(); }
+    int64_t PerSecond() const override { return 1'000'000'000; }
+    MidiTimeBase Base() const override { return MidiTimeBase::Steady; }
+    void Hear(const uint8_t* bytes, size_t n) { callback(bytes, n, Now()); }
+
+  private:
+    VirtualUnitDriver& driver;
+    MidiListener::Callback callback;
+};
+
+void VirtualUnitDriver::Transmit(const uint8_t* bytes, size_t n) {
+    input.Deliver(bytes, n);
+    std::lock_guard lock(listenersMutex);
+    for (Listener* l : listeners) l->Hear(bytes, n);
+}
+
+std::unique_ptr<MidiListener> VirtualUnitDriver::Listen(unsigned device, MidiListener::Callback callback, int& rc) {
+    if (device != 0) {
+        rc = kMidiErrBadDevice;
+        return nullptr;
+    }
+    Unit();
+    rc = kMidiOk;
+    return std::make_unique<Listener>(*this, std::move(callback));
+}
+
+namespace {
+// The unit takes what is sent at once.
+class VirtualTalker : public MidiTalker {
+  public:
+    explicit VirtualTalker(VirtualUnit& unit_) : unit(unit_) {}
+    int Send(const uint8_t* bytes, size_t n) override {
+        unit.Receive(bytes, n);
+        return kMidiOk;
+    }
+
+  private:
+    VirtualUnit& unit;
+};
+} // namespace
+
+std::unique_ptr<MidiTalker> VirtualUnitDriver::Talk(unsigned device, int& rc) {
+    if (device != 0) {
+        rc = kMidiErrBadDevice;
+        return nullptr;
+    }
+    rc = kMidiOk;
+    return std::make_unique<VirtualTalker>(Unit());
 }

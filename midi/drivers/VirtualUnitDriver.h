@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "midi/MidiDriver.h"
 #include "midi/drivers/MidiInputQueue.h"
@@ -40,8 +41,13 @@ class VirtualUnitDriver : public MidiDriver {
     int ResetInput() override { return input.Reset(); }
     int UnprepareInput(MidiInBuffer& buffer) override { return input.Unprepare(buffer); }
     int CloseInput() override;
+    std::unique_ptr<MidiListener> Listen(unsigned device, MidiListener::Callback callback, int& rc) override;
+    std::unique_ptr<MidiTalker> Talk(unsigned device, int& rc) override;
 
     VirtualUnit& Unit();
+    // The device ID the unit answers on (0 unless set before its first use: SetPacing and the
+    // opening of a device are uses).
+    void SetDeviceId(int id) { deviceId = id; }
     void SetPacing(int bytesPerSecond);
     // Delay between a bank reception's start and the unit's dump; negative: never by itself.
     void SetDumpDelayMs(int ms) { dumpDelayMs = ms; }
@@ -49,8 +55,15 @@ class VirtualUnitDriver : public MidiDriver {
   private:
     void CancelDump();
 
+    class Listener;
+    // What the unit sends: to the input, and to every listener.
+    void Transmit(const uint8_t* bytes, size_t n);
+
     int pacing;
+    int deviceId = 0;
     int dumpDelayMs = 500;
+    std::mutex listenersMutex;
+    std::vector<Listener*> listeners;
     std::unique_ptr<VirtualUnit> unit;
     std::mutex unitMutex;
     bool outputOpen = false;

@@ -19,6 +19,9 @@ class JackPorts {
         if (!client) return;
         jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        // A client that runs no cycles never takes a connection into the graph of a server that
+        // waits for every client: a program's ports are processed, if only to read nothing.
+        jack_set_process_callback(client, [](jack_nframes_t, void*) { return 0; }, nullptr);
         jack_activate(client);
     }
     ~JackPorts() {

@@ -353,6 +353,33 @@ class DialogsTest : public QObject {
         QCOMPARE(dialog.DeviceIdIndex(), index);
     }
 
+    // Find asks the devices and selects the one unit that answers, at its device ID; OK confirms.
+    void midiDialogFindSelectsTheUnit() {
+        VirtualUnitDriver unit;
+        unit.SetDeviceId(9);
+        unit.SetPacing(0);
+        VF1MIDI& midi = VF1MIDI::Instance();
+        midi.SetDriver(&unit);
+        VF1MIDIDlg dialog;
+        dialog.SetMidi(&midi);
+        dialog.SetDeviceIdIndex(2);
+        int idRow = -1, outRow = -1;
+        OnModal([&](QDialog& box) {
+            Click(&box, 1040);
+            idRow = Child<QComboBox>(&box, 1019)->currentIndex();
+            outRow = Child<QListWidget>(&box, 1010)->currentRow();
+            Click(&box, 1);
+            return true;
+        });
+        QCOMPARE(dialog.Run(midi.GetOutDevNames(), midi.GetInDevNames()), int(QDialog::Accepted));
+        midi.SetDriver(system.get());
+        QCOMPARE(idRow, 9);
+        QCOMPARE(outRow, 0);
+        QCOMPARE(dialog.DeviceIdIndex(), 9);
+        QCOMPARE(dialog.OutIndex(), 0);
+        QCOMPARE(dialog.InIndex(), 0);
+    }
+
     void midiDialogKeepsTheUsersChoiceBetweenRuns() {
         const std::vector<std::string> outs{"Out A", "Out B", "Out C"};
         const std::vector<std::string> ins{"In A", "In B", "In C"};

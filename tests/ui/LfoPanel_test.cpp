@@ -149,6 +149,29 @@ class LfoPanelTest : public QObject, VirtualUnitRig {
         QVERIFY(messages.empty());
     }
 
+    // On a MIDI clock the BPM box is read-only and shows what the LFO hears: it waits for a clock,
+    // and after two seconds without one it says so; back on the box, it is the user's again.
+    void followsAClock() {
+        panel->SetClockInput(0u);
+        auto* bpm = C<QLineEdit>(Id::kTempoEdit);
+        QVERIFY(bpm->isReadOnly());
+        QCOMPARE(panel->Engine().ClockInput(), std::optional<unsigned>(0u));
+        Click(Id::kStartStop);
+        QVERIFY(panel->IsRunning());
+        QVERIFY(QTest::qWaitFor([&] { return bpm->text() == QStringLiteral("wait"); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return bpm->text() == QStringLiteral("none"); }, 4000));
+        QCOMPARE(bpm->accessibleDescription(), QStringLiteral("MIDI clock: none for two seconds; holding the last value"));
+        QCOMPARE(Unit().ControllerMessages(), 0);
+        panel->SetClockInput(std::nullopt);
+        QVERIFY(!bpm->isReadOnly());
+        QCOMPARE(bpm->text(), QStringLiteral("120"));
+        // The LFO started again on its rate.
+        QVERIFY(panel->IsRunning());
+        QVERIFY(WaitForControllers(2));
+        Click(Id::kStartStop);
+        QVERIFY(messages.empty());
+    }
+
     // The lists set the engine at once; leaving a box with a good rate sets the rate.
     void listsAndRateBox() {
         C<QComboBox>(Id::kChannelList)->setCurrentIndex(9);

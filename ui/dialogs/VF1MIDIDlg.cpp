@@ -1,5 +1,6 @@
 #include "ui/dialogs/VF1MIDIDlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -7,13 +8,17 @@
 #include <array>
 
 #include "midi/VF1MIDI.h"
+#include "model/Report.h"
+#include "ui/dialogs/VF1FoundUnitsDlg.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
+#include "ui/widgets/Palettes.h"
 
 namespace {
 
 enum ControlId {
     kOk = 1,
+    kFind = 1040,
     kOutList = 1010,
     kOutLabel = 1018,
     kDeviceIdCombo = 1019,
@@ -28,6 +33,7 @@ constexpr int kDeviceIds = 32;
 
 constexpr std::array kControls = {
     ControlSpec{kOk, DialogItemKind::DefaultButton, "OK", 181, 7, 50, 14},
+    ControlSpec{kFind, DialogItemKind::PushButton, "Find", 125, 7, 50, 14},
     ControlSpec{kDeviceIdLabel, DialogItemKind::Label, "VF-1 Device ID", 42, 10, 48, 12},
     ControlSpec{kDeviceIdCombo, DialogItemKind::DropDownList, nullptr, 92, 9, 25, 57},
     ControlSpec{kInLabel, DialogItemKind::Label, "MIDI In Device", 37, 27, 48, 8},
@@ -51,13 +57,6 @@ int SelectedRow(const QListWidget* list) {
     return items.isEmpty() ? -1 : list->row(items.front());
 }
 
-void SetBackground(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 VF1MIDIDlg::VF1MIDIDlg(QWidget* parent) : QDialog(parent) {
@@ -73,13 +72,17 @@ VF1MIDIDlg::VF1MIDIDlg(QWidget* parent) : QDialog(parent) {
     FitLabels(this);
 
     // Lime dialog and labels; the lists, the drop-down list and the button on red.
-    SetBackground(this, Colours::Lime);
+    SetControlBackground(this, Colours::Lime);
     setAutoFillBackground(true);
     for (QWidget* control : {static_cast<QWidget*>(outList), static_cast<QWidget*>(inList),
-                             static_cast<QWidget*>(deviceIdCombo), controls.at(kOk)})
-        SetBackground(control, Colours::Red);
+                             static_cast<QWidget*>(deviceIdCombo), controls.at(kOk), controls.at(kFind)})
+        SetControlBackground(control, Colours::Red);
 
     connect(Control<QPushButton>(controls, kOk), &QPushButton::clicked, this, &QDialog::accept);
+    connect(Control<QPushButton>(controls, kFind), &QPushButton::clicked, this, [this] { Find(); });
+    controls.at(kFind)->setAccessibleDescription(
+        QStringLiteral("Asks every MIDI device for the unit's global settings and selects the unit that answers"));
+    chooseUnit = [this](const std::vector<std::string>& texts) { return VF1FoundUnitsDlg(texts, this).Choose(); };
     connect(outList, &QListWidget::itemSelectionChanged, this, [this] {
         if (const int row = SelectedRow(outList); row >= 0) outIndex = row;
     });
@@ -91,16 +94,49 @@ VF1MIDIDlg::VF1MIDIDlg(QWidget* parent) : QDialog(parent) {
     });
 }
 
-int VF1MIDIDlg::Run(const std::vector<std::string>& outNames, const std::vector<std::string>& inNames) {
+void VF1MIDIDlg::Show(const std::vector<std::string>& outNames, const std::vector<std::string>& inNames) {
     Fill(outList, outNames, outIndex);
     Fill(inList, inNames, inIndex);
-    {
-        const QSignalBlocker blocker(deviceIdCombo);
-        deviceIdCombo->setCurrentIndex(deviceIdIndex >= 0 && deviceIdIndex < kDeviceIds ? deviceIdIndex : -1);
-    }
+    const QSignalBlocker blocker(deviceIdCombo);
+    deviceIdCombo->setCurrentIndex(deviceIdIndex >= 0 && deviceIdIndex < kDeviceIds ? deviceIdIndex : -1);
+}
+
+int VF1MIDIDlg::Run(const std::vector<std::string>& outNames, const std::vector<std::string>& inNames) {
+    Show(outNames, inNames);
+    controls.at(kFind)->setEnabled(midi != nullptr);
     return exec();
 }
 
-int VF1MIDIDlg::Run(VF1MIDI& midi) {
-    return Run(midi.GetOutDevNames(), midi.GetInDevNames());
+int VF1MIDIDlg::Run(VF1MIDI& midi_) {
+    midi = &midi_;
+    return Run(midi_.GetOutDevNames(), midi_.GetInDevNames());
+}
+
+void VF1MIDIDlg::Find() {
+    if (!midi) return;
+    std::vector<FoundUnit> units;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        units = midi->FindUnits();
+        QApplication::restoreOverrideCursor();
+    }
+    // The lists as the search saw them, whose indexes the units name.
+    const std::vector<std::string> outNames = midi->GetOutDevNames();
+    const std::vector<std::string> inNames = midi->GetInDevNames();
+    int chosen = units.size() == 1 ? 0 : -1;
+    if (units.empty()) {
+        ShowMessage("No unit answered.", MessageStyle::Info);
+    } else if (units.size() > 1) {
+        std::vector<std::string> texts;
+        for (const FoundUnit& u : units) texts.push_back(FoundUnitText(u, outNames, inNames));
+        chosen = chooseUnit ? chooseUnit(texts) : -1;
+    }
+    if (chosen >= 0 && static_cast<size_t>(chosen) < units.size()) {
+        outIndex = static_cast<int>(units[static_cast<size_t>(chosen)].out);
+        inIndex = static_cast<int>(units[static_cast<size_t>(chosen)].in);
+        deviceIdIndex = units[static_cast<size_t>(chosen)].deviceId;
+    }
+    Show(outNames, inNames);
+    // The user confirms with OK.
+    controls.at(kOk)->setFocus();
 }

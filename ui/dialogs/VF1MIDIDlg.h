@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,18 @@ class VF1MIDIDlg : public QDialog {
     void SetInIndex(int index) { inIndex = index; }
     void SetDeviceIdIndex(int index) { deviceIdIndex = index; }
 
+    // The MIDI object Find asks through (not owned); without one, Find is disabled.
+    void SetMidi(VF1MIDI* midi_) { midi = midi_; }
+    // "Find": asks every device for the unit (VF1MIDI::FindUnits) and selects what answered: the
+    // one unit, or the one the user picks of several; "No unit answered." when none did. Only in a
+    // run with the MIDI object; the selections take effect as any others, once the dialog closes.
+    void Find();
+    // Picks one of several units found: the row, or -1 (the dialog of found units; tests replace it).
+    std::function<int(const std::vector<std::string>&)> chooseUnit;
+
   private:
+    void Show(const std::vector<std::string>& outNames, const std::vector<std::string>& inNames);
+    VF1MIDI* midi = nullptr;
     int outIndex = 0;
     int inIndex = 0;
     int deviceIdIndex = 0;

@@ -35,6 +35,7 @@ void MidiSettingsKeeper::Open() {
     const std::vector<std::string> outNames = midi.GetOutDevNames();
     const std::vector<std::string> inNames = midi.GetInDevNames();
     FollowChosenDevices(outNames, inNames);
+    dialog->SetMidi(&midi);
     dialog->Run(outNames, inNames);
     // Whichever way the dialog closed, its selections apply.
     midi.SetOutDevice(static_cast<unsigned>(dialog->OutIndex()));

@@ -12,6 +12,7 @@
 #include "lfo/LfoFields.h"
 #include "midi/VF1MIDI.h"
 #include "model/Report.h"
+#include "ui/lfo/LfoClockDlg.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/MokButton.h"
@@ -47,6 +48,7 @@ constexpr std::array kControls = {
     ControlSpec{Id::kHzLabel, DialogItemKind::Label, "Hz", 45, 78, 9, 8},
     ControlSpec{Id::kRateEdit, DialogItemKind::Edit, nullptr, 45, 87, 31, 13},
     ControlSpec{Id::kStartStop, DialogItemKind::MokButton, "Start", 23, 107, 36, 14},
+    ControlSpec{Id::kClock, DialogItemKind::MokButton, "Clock", 61, 107, 20, 14},
 };
 
 // Each list and box is named by the label above it.
@@ -131,6 +133,9 @@ void MIDILFOControlsDlg::SetUpControls() {
     rateEdit = Control<QLineEdit>(controls, kRateEdit);
     tempoEdit = Control<QLineEdit>(controls, kTempoEdit);
     startStop = Control<MokButton>(controls, kStartStop);
+    clockButton = Control<MokButton>(controls, kClock);
+    clockButton->setAccessibleName(QStringLiteral("Tempo source"));
+    clockButton->setAccessibleDescription(QStringLiteral("The BPM box, or the MIDI clock on a MIDI In device"));
 
     AddNumbers(channelList, kChannels);
     AddNumbers(controllerList, kControllers);
@@ -162,13 +167,84 @@ void MIDILFOControlsDlg::Connect() {
     connect(controllerList, &QComboBox::currentIndexChanged, this,
             [this](int i) { engine.SetController(i + 1); });
     connect(waveList, &QComboBox::currentIndexChanged, this, [this](int i) { engine.SetWave(i); });
-    connect(timeSigList, &QComboBox::currentIndexChanged, this, [this] { RateFromTempo(); });
-    connect(cyclesList, &QComboBox::currentIndexChanged, this, [this] { RateFromTempo(); });
+    connect(timeSigList, &QComboBox::currentIndexChanged, this, [this] {
+        if (engine.ClockInput()) SetBarShare();
+        else RateFromTempo();
+    });
+    connect(cyclesList, &QComboBox::currentIndexChanged, this, [this] {
+        if (engine.ClockInput()) SetBarShare();
+        else RateFromTempo();
+    });
     connect(startStop, &QPushButton::clicked, this, [this] { StartStop(); });
+    connect(clockButton, &QPushButton::clicked, this, [this] { ChooseClock(); });
+    // While the LFO follows a clock, the BPM box shows what it hears.
+    clockTimer = new QTimer(this);
+    clockTimer->setInterval(250);
+    connect(clockTimer, &QTimer::timeout, this, [this] { ShowClockState(); });
+}
+
+void MIDILFOControlsDlg::SetBarShare() {
+    engine.SetBarShare(timeSigList->currentIndex() + 2, cyclesList->currentIndex() + 1);
+}
+
+void MIDILFOControlsDlg::SetClockInput(std::optional<unsigned> inDevice) {
+    const bool wasRunning = running;
+    if (running) Stop();
+    engine.SetClockInput(inDevice);
+    tempoEdit->setReadOnly(inDevice.has_value());
+    if (inDevice) {
+        SetBarShare();
+        clockTimer->start();
+    } else {
+        clockTimer->stop();
+        tempoEdit->setText(QString::number(static_cast<double>(tempo)));
+        tempoEdit->setAccessibleDescription({});
+    }
+    ShowClockState();
+    if (wasRunning) StartStop();
+}
+
+void MIDILFOControlsDlg::ChooseClock() {
+    if (reporting) return;
+    LfoClockDlg dialog(midi.GetInDevNames(), engine.ClockInput(), this);
+    const int choice = dialog.Choose();
+    if (choice == LfoClockDlg::kCancelled) return;
+    SetClockInput(choice == LfoClockDlg::kBpmBox ? std::nullopt : std::optional<unsigned>(static_cast<unsigned>(choice)));
+}
+
+void MIDILFOControlsDlg::ShowClockState() {
+    if (!engine.ClockInput()) return;
+    QString shown = QStringLiteral("clock");
+    QString said = QStringLiteral("Tempo from the MIDI clock");
+    if (running) {
+        switch (engine.ClockState()) {
+        case LfoClockState::Playing:
+            shown = QString::number(static_cast<double>(engine.HeardBpm()), 'f', 1);
+            said = QStringLiteral("MIDI clock: playing at %1 BPM").arg(shown);
+            break;
+        case LfoClockState::Stopped:
+            shown = QStringLiteral("stop");
+            said = QStringLiteral("MIDI clock: stopped; holding the last value");
+            break;
+        case LfoClockState::Silent:
+            shown = QStringLiteral("none");
+            said = QStringLiteral("MIDI clock: none for two seconds; holding the last value");
+            break;
+        case LfoClockState::Waiting:
+        case LfoClockState::Off:
+            shown = QStringLiteral("wait");
+            said = QStringLiteral("MIDI clock: waiting for Start");
+            break;
+        }
+    }
+    if (tempoEdit->text() != shown) tempoEdit->setText(shown);
+    tempoEdit->setToolTip(said);
+    tempoEdit->setAccessibleDescription(said);
 }
 
 bool MIDILFOControlsDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && (watched == rateEdit || watched == tempoEdit)) {
+    // On a clock the BPM box only shows what is heard.
+    if (event->type() == QEvent::FocusOut && (watched == rateEdit || (watched == tempoEdit && !engine.ClockInput()))) {
         // The focus going to a menu, a list's popup or another window is no move away from the box.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !reporting) {
@@ -219,7 +295,9 @@ void MIDILFOControlsDlg::StartStop() {
         Stop();
         return;
     }
-    if (!ReadFields()) return;
+    // On a clock the cycle comes from the bar, and the BPM box shows what is heard: nothing to read.
+    if (!engine.ClockInput() && !ReadFields()) return;
+    if (engine.ClockInput()) SetBarShare();
     if (engine.Start()) {
         running = true;
         startStop->setText(QStringLiteral("Stop"));

@@ -5,6 +5,7 @@
 
 #include <QFrame>
 
+#include <optional>
 #include <string>
 
 #include "lfo/MIDILFOStream.h"
@@ -14,6 +15,7 @@
 class MokButton;
 class QComboBox;
 class QLineEdit;
+class QTimer;
 class VF1MIDI;
 
 class MIDILFOControlsDlg : public QFrame, public LfoControl {
@@ -33,6 +35,7 @@ class MIDILFOControlsDlg : public QFrame, public LfoControl {
         kTimeSigLabel = 1022,
         kCyclesList = 1023,
         kCyclesLabel = 1025,
+        kClock = 1026,
         kBpmLabel = 1061,
         kTempoEdit = 1065,
         kGroup = 1070,
@@ -48,6 +51,13 @@ class MIDILFOControlsDlg : public QFrame, public LfoControl {
 
     // The Start/Stop button.
     void StartStop();
+    // The tempo source: a MIDI clock on an In device, or (nothing) the BPM box. The BPM box then
+    // shows the tempo the LFO hears, read-only. A running LFO starts again on its new source.
+    void SetClockInput(std::optional<unsigned> inDevice);
+    // The "Clock" button: the tempo source chosen in its dialog.
+    void ChooseClock();
+    // What the BPM box shows while the LFO follows a clock.
+    void ShowClockState();
     // Reads the rate and tempo boxes with their checks; false after the message of the first that
     // fails, which then has the focus.
     bool ReadFields();
@@ -76,6 +86,8 @@ class MIDILFOControlsDlg : public QFrame, public LfoControl {
     void Report(const std::string& message, QLineEdit* box);
     void ShowPendingMessage();
     void OnEngineFailed();
+    // The bar share the time signature and cycles lists give, for the clock.
+    void SetBarShare();
 
     VF1MIDI& midi;
     float rate = 0.1f;
@@ -92,6 +104,8 @@ class MIDILFOControlsDlg : public QFrame, public LfoControl {
     QLineEdit* rateEdit = nullptr;
     QLineEdit* tempoEdit = nullptr;
     MokButton* startStop = nullptr;
+    MokButton* clockButton = nullptr;
+    QTimer* clockTimer = nullptr;
 
     // A field's message waiting for the mouse button to come up; while it waits or shows, focus
     // changes check nothing and the Start button does nothing.

@@ -44,3 +44,10 @@ void ApplyLcdColours(QWidget* widget) {
     colours.setColor(QPalette::HighlightedText, Qt::white);
     widget->setPalette(colours);
 }
+
+void SetControlBackground(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        palette.setColor(role, colour);
+    widget->setPalette(palette);
+}

@@ -21,6 +21,9 @@ void SetTextColour(QPalette& palette, QPalette::ColorRole role, const QColor& co
 // else the style's own. The widget fills its background.
 void ApplyDialogColours(QWidget* widget, const QColor& background, const QColor& buttons,
                         const QColor& text = QColor());
+// The window, box and button backgrounds of one control in colour (the MIDI settings' lime
+// dialog and its red lists and buttons).
+void SetControlBackground(QWidget* widget, const QColor& colour);
 // The unit's display look of edit boxes and lists: dark green text on lime, the selection in
 // blue.
 void ApplyLcdColours(QWidget* widget);

@@ -1,0 +1,44 @@
+#pragma once
+// Finding the unit by asking it. The unit answers the global-settings request only on its own
+// device ID, and the request reads nothing but changes nothing: a safe probe. Every In device
+// listens while the request goes out on every Out device, for the configured ID first and then
+// for the others (0..31), back to back. Each checked answer names an In device and a device ID;
+// which Out device reached it is then asked of the likeliest Outs first (the one whose name is
+// the In device's), several units at once. Nothing but the global request is ever sent.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class MidiDriver;
+
+// One unit that answered: the Out device that reached it, the In device its answer came on, and
+// its device ID (0..31).
+struct FoundUnit {
+    unsigned out = 0;
+    unsigned in = 0;
+    int deviceId = 0;
+    friend bool operator==(const FoundUnit&, const FoundUnit&) = default;
+};
+
+// The waits of a search, in milliseconds.
+struct FindTimings {
+    // After the last request: how long answers are awaited, and how much longer after each one.
+    int answers = 500;
+    int afterAnswer = 250;
+    int longest = 1500;
+    // A driver's done notice for the requests of one Out device.
+    int sent = 300;
+    // How long one Out device is given to reach the units found, at least (longer when the units
+    // took longer to answer the first time).
+    int pairing = 150;
+};
+
+// The units on the driver's devices (built-in stand-ins passed over), those of the configured ID
+// first, each once; empty when none answered. The driver's output and input must be closed.
+std::vector<FoundUnit> FindUnits(MidiDriver& driver, int configuredId, const FindTimings& timings = {});
+
+// The text the window and the tool show for a unit: "ID 1: Out "...", In "..."" (IDs counted
+// from 1, as the MIDI settings show them).
+std::string FoundUnitText(const FoundUnit& unit, const std::vector<std::string>& outNames,
+                          const std::vector<std::string>& inNames);

@@ -49,9 +49,13 @@ PatchRead PatchFromImage(std::span<const uint8_t, kPatchImageSize> image);
 PatchFault CheckPatchFile(const PatchFileBytes& bytes);
 // Reads a single-patch file and checks it: its size, then as CheckPatchFile. The bytes as they
 // are, with the image's messages whose checksums are wrong.
-PatchResult<PatchFileBytes> ReadCheckedPatchFile(const std::string& path);
+// The window reads regular files only (RegularOnly): a pipe or device is refused, never waited on.
+PatchResult<PatchFileBytes> ReadCheckedPatchFile(const std::string& path, FileKinds kinds = FileKinds::Any);
 // The patch data of a single-patch file, read and checked as ReadCheckedPatchFile does.
-PatchRead LoadPatchFile(const std::string& path);
+PatchRead LoadPatchFile(const std::string& path, FileKinds kinds = FileKinds::Any);
+// The window's question before it takes a patch file whose checksums are wrong, naming the file
+// and the messages: true for "Yes", and at once for a file that is whole.
+bool TakeDamagedPatchFile(const std::string& path, const std::vector<int>& wrongChecksums);
 
 // The patch data at the edit buffer's address, as the editor's "Patch -> Bank" and a single-patch
 // file hold it: three DT1 messages with the device ID given.

@@ -130,10 +130,10 @@ int ImageAlgorithm(std::span<const uint8_t, kPatchImageSize> image) {
     return NibbleDecode16(image.data() + kImageMessage1.Data() + kAlgorithmOffset);
 }
 
-bool ReadPatchFile(const std::string& path, PatchFileBytes& bytes) {
+bool ReadPatchFile(const std::string& path, PatchFileBytes& bytes, FileKinds kinds) {
     // One byte past a patch file's size is enough to tell a longer file.
     std::vector<uint8_t> read;
-    if (!ReadFileUpTo(path, kPatchFileSize + 1, read)) return false;
+    if (!ReadFileUpTo(path, kPatchFileSize + 1, read, kinds)) return false;
     if (read.size() != static_cast<size_t>(kPatchFileSize)) {
         ShowMessage("Incorrect SysEx file size.  A single patch file will be 598 bytes.",
                     MessageStyle::Error);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/FileIO.h"
 #include "model/PatchLayout.h"
 
 using PatchFileBytes = std::array<uint8_t, kPatchFileSize>;
@@ -67,4 +68,4 @@ int ImageAlgorithm(std::span<const uint8_t, kPatchImageSize> image);
 // Reads a single-patch file: it must be exactly 598 bytes long ("Incorrect SysEx file size.  A
 // single patch file will be 598 bytes."); a file that cannot be opened is reported with the
 // system's reason. False once the message has been shown.
-bool ReadPatchFile(const std::string& path, PatchFileBytes& bytes);
+bool ReadPatchFile(const std::string& path, PatchFileBytes& bytes, FileKinds kinds = FileKinds::Any);

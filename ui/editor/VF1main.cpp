@@ -377,14 +377,23 @@ void VF1main::LoadPatch() {
 
 bool VF1main::LoadPatchFromFile(const QString& path) {
     history->Leave();
-    const PatchRead read = ::LoadPatchFile(path.toStdString());
-    if (!read || !patchList.LoadFromPatchData(*read)) return false;
+    const PatchRead read = ::LoadPatchFile(path.toStdString(), FileKinds::RegularOnly);
+    if (!read || !TakeDamagedPatchFile(path.toStdString(), read.wrongChecksums) ||
+        !patchList.LoadFromPatchData(*read))
+        return false;
     InsertPatchRow(QStringLiteral("file"));
     return true;
 }
 
 void VF1main::OpenFiles(const QStringList& paths) {
-    for (const QString& path : paths) LoadPatchFromFile(path);
+    // Only the last one opened stays current: Auto-send sends that one, once, so that many files
+    // give one message, not one each, when the Out device can't be opened.
+    const bool notify = listNotify;
+    listNotify = false;
+    bool opened = false;
+    for (const QString& path : paths) opened = LoadPatchFromFile(path) || opened;
+    listNotify = notify;
+    if (opened && listNotify) ApplyAutoSend();
 }
 
 void VF1main::SavePatch() {

@@ -1,7 +1,9 @@
 #include "app/VF1App.h"
 
 #include <QIcon>
+#include <QLineEdit>
 #include <QStyleFactory>
+#include <QUndoStack>
 
 #include "midi/VF1MIDI.h"
 #include "midi/drivers/MidiSystem.h"
@@ -65,15 +67,22 @@ void VF1App::ConnectBankManager(VF1main& window, VF1BankDlg& manager) {
     });
     window.SetBankManager(new BankManagerAdapter(manager));
     connect(&manager, &VF1BankDlg::closed, &window, &VF1main::BankManagerClosed);
-    AcceptFileDrops(window.PatchListView()->viewport(), [&window](const QStringList& paths) {
-        for (const QString& path : paths) window.LoadPatchFromFile(path);
-    });
+    // Unsaved banks are kept with the open patches, and offered back after a crash.
+    window.KeepBanksInSession([&manager] { return manager.UnsavedBanks(); },
+                              [&manager](const KeptBank& kept) { return manager.RestoreBank(kept); });
+    for (const int number : {1, 2}) {
+        connect(&manager.History().Stack(number), &QUndoStack::indexChanged, &window,
+                &VF1main::NoteSessionChange);
+        connect(manager.NameBox(number), &QLineEdit::textChanged, &window, &VF1main::NoteSessionChange);
+    }
+    AcceptFileDrops(window.PatchListView()->viewport(),
+                    [&window](const QStringList& paths) { window.OpenFiles(paths); });
 }
 
 void VF1App::OpenFiles(const QStringList& files, VF1main& window, VF1BankDlg& manager) {
     const QStringList patches = manager.TakeBankFiles(files);
     if (patches.size() != files.size()) window.ShowBankManager();
-    for (const QString& path : patches) window.LoadPatchFromFile(path);
+    window.OpenFiles(patches);
 }
 
 int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList& files) {
@@ -89,10 +98,11 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
         midi.SetDialogs(&transfers);
         connect(&window, &QDialog::finished, this, &QCoreApplication::quit);
         window.show();
-        // The patches an earlier run left edited come back first, files named now after them.
-        const std::string sessionPath = DefaultSessionPath();
-        window.ResumeSession(sessionPath);
-        window.KeepSession(sessionPath);
+        // The patches windows that are gone left edited come back first, files named now after
+        // them; this window's own session holds them before theirs go.
+        const std::string sessionFolder = DefaultSessionFolder();
+        window.KeepSession(sessionFolder);
+        window.ResumeSession(sessionFolder);
         OpenFiles(files, window, bankManager);
         if (started) started(window);
         exec();

@@ -3,7 +3,50 @@
 
 #include "tests/ui/BankManagerRig.h"
 
+#include <QDir>
+#include <QProcess>
+#include <signal.h>
+
+#include "ui/editor/PatchSession.h"
+
 using namespace bank_test;
+
+namespace {
+
+// The child of the crash test: the window and the bank manager as the application connects them,
+// keeping their session in folder; bank 1 loaded from bankFile, its slot A6 changed and the bank
+// renamed; once the session holds the bank it says so and waits to be killed.
+int BankSessionChild(int argc, char** argv) {
+    QApplication app(argc, argv);
+    SetMessageHandler([](const std::string&, MessageStyle) { return 1; });
+    MidiSystem devices(false);
+    VF1MIDI::Instance().SetDriver(&devices);
+    VF1BankDlg manager(VF1MIDI::Instance());
+    VF1main window(VF1MIDI::Instance());
+    VF1App::ConnectBankManager(window, manager);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    window.KeepSession(folder.toStdString());
+    if (!manager.LoadBankFile(1, QString::fromLocal8Bit(argv[3]))) return 3;
+    manager.Bank(1)->GetAt(5)->SetImage(NamedImage("Changed", 3), false);
+    manager.List(1)->Refill();
+    manager.History().Record(QStringLiteral("Change"));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (const QString& name : QDir(folder).entryList({QStringLiteral("session-*")}, QDir::Files)) {
+            QFile file(folder + QLatin1Char('/') + name);
+            if (!name.contains(QLatin1Char('.')) && file.open(QIODevice::ReadOnly) &&
+                file.readAll().contains("banks 1")) {
+                std::printf("ready\n");
+                std::fflush(stdout);
+                poll.stop();
+            }
+        }
+    });
+    poll.start(20);
+    return app.exec();
+}
+
+} // namespace
 
 class BankManagerTest : public QObject, BankManagerRig {
     Q_OBJECT
@@ -339,6 +382,40 @@ class BankManagerTest : public QObject, BankManagerRig {
 
     // What a drag held over a row offers with each key, and what its drop does.
 
+    // Killed with a changed bank, the program offers the bank back with the patches: it comes back
+    // under its name, with its changed slot, unsaved; Undo takes it back to the bank as loaded.
+    void unsavedBanksComeBackAfterACrash() {
+        const QString folder = Path("state");
+        WriteFile(Path("one.syx"), BankFile("One "));
+        QProcess child;
+        child.setWorkingDirectory(dir->path());
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--bank-session-child"), folder, Path("one.syx")});
+        QVERIFY(child.waitForStarted());
+        QByteArray line;
+        while (!line.contains('\n') && child.waitForReadyRead(20000)) line += child.readAllStandardOutput();
+        QCOMPARE(line, QByteArray("ready\n"));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+
+        VF1main window(VF1MIDI::Instance());
+        VF1App::ConnectBankManager(window, D());
+        window.KeepSession(folder.toStdString());
+        window.ResumeSession(folder.toStdString());
+        QCOMPARE(messages,
+                 std::vector<std::string>{"Patches you edited and banks you changed in the last session "
+                                          "were neither saved nor sent.  Do you want to open them again?"});
+        QCOMPARE(D().NameBox(1)->text(), QStringLiteral("one.syx"));
+        QCOMPARE(Name(B(1), 5), std::string("Changed"));
+        QCOMPARE(Name(B(1), 6), std::string("One 6"));
+        QVERIFY(B(1).IsModified());
+        QCOMPARE(NameBoxColour(1), Colours::Red);
+        QVERIFY(!B(2).IsModified());
+        D().History().Undo(1);
+        QCOMPARE(Name(B(1), 5), std::string("One 5"));
+        QVERIFY(!B(1).IsModified());
+    }
+
     // The main window and the bank manager as the application connects them.
     void mainWindowAndBankManagerTogether() {
         VF1main window(VF1MIDI::Instance());
@@ -452,5 +529,10 @@ class BankManagerTest : public QObject, BankManagerRig {
     }
 };
 
-QTEST_MAIN(BankManagerTest)
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--bank-session-child") return BankSessionChild(argc, argv);
+    QApplication app(argc, argv);
+    BankManagerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "BankManager_test.moc"

@@ -103,7 +103,7 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
 
 VF1main::~VF1main() {
     // What is open and edited now is what the next start offers.
-    WriteSessionNow();
+    if (session) session->Close();
     session.reset();
     // No step is recorded while the window goes.
     history.reset();
@@ -556,12 +556,21 @@ void VF1main::ShowRestoredPatch(int block) {
 
 // ---- The open patches kept between runs
 
-void VF1main::ResumeSession(const std::string& path) {
-    session->Resume(path);
+void VF1main::KeepSession(const std::string& folder) {
+    session->Keep(folder);
 }
 
-void VF1main::KeepSession(const std::string& path) {
-    session->Keep(path);
+void VF1main::ResumeSession(const std::string& folder) {
+    session->Resume(folder);
+}
+
+void VF1main::KeepBanksInSession(std::function<std::vector<KeptBank>()> unsaved,
+                                 std::function<bool(const KeptBank&)> restore) {
+    session->KeepBanks({std::move(unsaved), std::move(restore)});
+}
+
+void VF1main::NoteSessionChange() {
+    session->NoteChange();
 }
 
 void VF1main::WriteSessionNow() {

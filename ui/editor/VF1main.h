@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "library/KeptBank.h"
 #include "midi/SysExMessages.h"
 #include "model/VF1Algorithm.h"
 #include "ui/editor/PatchHistory.h"
@@ -99,10 +100,16 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void Redo() { history->Redo(); }
     void Compare() { history->Compare(); }
 
-    // The open patches kept between runs (SessionKeeper): ResumeSession at start, KeepSession from
-    // then on.
-    void ResumeSession(const std::string& path);
-    void KeepSession(const std::string& path);
+    // The open patches kept between runs (SessionKeeper), in the session files of folder:
+    // KeepSession at start (this window's own from then on), then ResumeSession (those of windows
+    // that are gone).
+    void KeepSession(const std::string& folder);
+    void ResumeSession(const std::string& folder);
+    // The bank manager's unsaved banks go in the session too (the application connects them);
+    // NoteSessionChange is told each change to them.
+    void KeepBanksInSession(std::function<std::vector<KeptBank>()> unsaved,
+                            std::function<bool(const KeptBank&)> restore);
+    void NoteSessionChange();
     void WriteSessionNow();
 
     // The bank manager, once there is one (not owned); null skips every call to it.

@@ -192,6 +192,45 @@ bool VF1BankDlg::HasUnsavedChanges() const {
     return bank1->IsModified() || bank2->IsModified();
 }
 
+std::vector<KeptBank> VF1BankDlg::UnsavedBanks() const {
+    std::vector<KeptBank> banks;
+    for (const int number : {1, 2}) {
+        const VF1Bank& bank = *Bank(number);
+        if (!bank.IsModified()) continue;
+        KeptBank kept;
+        kept.number = number;
+        kept.name = BankName(number).toStdString();
+        kept.saved = history->Saved(number);
+        for (int slot = 0; slot < bank.GetCount(); ++slot) {
+            const PatchImage& now = bank.GetAt(slot)->Image();
+            if (static_cast<size_t>(slot) >= kept.saved.size() ||
+                kept.saved[static_cast<size_t>(slot)] != now)
+                kept.changed.emplace_back(slot, now);
+        }
+        // A bank saved with fewer slots than it has now (never, as banks go): kept whole.
+        kept.saved.resize(static_cast<size_t>(bank.GetCount()));
+        banks.push_back(std::move(kept));
+    }
+    return banks;
+}
+
+bool VF1BankDlg::RestoreBank(const KeptBank& kept) {
+    const int other = kept.number == 1 ? 2 : 1;
+    const int number = !Bank(kept.number)->IsModified() ? kept.number
+                       : !Bank(other)->IsModified()     ? other
+                                                        : 0;
+    if (number == 0) return false;
+    auto bank = std::make_unique<VF1Bank>(static_cast<int>(kept.saved.size()));
+    for (size_t slot = 0; slot < kept.saved.size(); ++slot)
+        bank->GetAt(static_cast<int>(slot))->SetImage(kept.saved[slot], false);
+    PutBank(number, std::move(bank), QString::fromStdString(kept.name), QStringLiteral("Restore"));
+    for (const auto& [slot, image] : kept.changed)
+        if (VF1Patch* patch = Bank(number)->GetAt(slot)) patch->SetImage(image, false);
+    List(number)->Refill();
+    history->Record(QStringLiteral("Restore"));
+    return true;
+}
+
 void VF1BankDlg::ShowManager() {
     show();
     raise();

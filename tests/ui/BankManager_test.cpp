@@ -3,11 +3,10 @@
 
 #include "tests/ui/BankManagerRig.h"
 
-#include <QDir>
 #include <QProcess>
 #include <signal.h>
 
-#include "ui/editor/PatchSession.h"
+#include "tests/ui/SessionChild.h"
 
 using namespace bank_test;
 
@@ -17,10 +16,7 @@ namespace {
 // keeping their session in folder; bank 1 loaded from bankFile, its slot A6 changed and the bank
 // renamed; once the session holds the bank it says so and waits to be killed.
 int BankSessionChild(int argc, char** argv) {
-    QApplication app(argc, argv);
-    SetMessageHandler([](const std::string&, MessageStyle) { return 1; });
-    MidiSystem devices(false);
-    VF1MIDI::Instance().SetDriver(&devices);
+    SessionChildProgram program(argc, argv);
     VF1BankDlg manager(VF1MIDI::Instance());
     VF1main window(VF1MIDI::Instance());
     VF1App::ConnectBankManager(window, manager);
@@ -30,20 +26,7 @@ int BankSessionChild(int argc, char** argv) {
     manager.Bank(1)->GetAt(5)->SetImage(NamedImage("Changed", 3), false);
     manager.List(1)->Refill();
     manager.History().Record(QStringLiteral("Change"));
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (const QString& name : QDir(folder).entryList({QStringLiteral("session-*")}, QDir::Files)) {
-            QFile file(folder + QLatin1Char('/') + name);
-            if (!name.contains(QLatin1Char('.')) && file.open(QIODevice::ReadOnly) &&
-                file.readAll().contains("banks 1")) {
-                std::printf("ready\n");
-                std::fflush(stdout);
-                poll.stop();
-            }
-        }
-    });
-    poll.start(20);
-    return app.exec();
+    return SayWhenKeptAndWait(folder, "banks 1", "ready");
 }
 
 } // namespace

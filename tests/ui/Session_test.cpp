@@ -20,6 +20,7 @@
 #include "midi/drivers/MidiSystem.h"
 #include "model/PatchLayout.h"
 #include "model/Report.h"
+#include "tests/ui/SessionChild.h"
 #include "tests/ui/VirtualUnitRig.h"
 #include "tests/ui/WhenModal.h"
 #include "ui/dialogs/VF1MessageBox.h"
@@ -63,10 +64,7 @@ QByteArray BytesOf(const Session& session) {
 // value other than the one it starts with), reports the edited patch once its session holds it,
 // and waits to be killed.
 int SessionChild(int argc, char** argv) {
-    QApplication app(argc, argv);
-    SetMessageHandler([](const std::string&, MessageStyle) { return 1; });
-    MidiSystem devices(false);
-    VF1MIDI::Instance().SetDriver(&devices);
+    SessionChildProgram program(argc, argv);
     VF1main window(VF1MIDI::Instance());
     window.show();
     const QString folder = QString::fromLocal8Bit(argv[2]);
@@ -78,19 +76,8 @@ int SessionChild(int argc, char** argv) {
             param->SetValue(value);
             break;
         }
-    const std::string edited = HexOf(window.Patches().GetCurrent()->GetPatchData());
-    const QString own = QStringLiteral("session-%1-").arg(QCoreApplication::applicationPid());
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (const QString& name : SessionFilesIn(folder))
-            if (name.startsWith(own) && ReadAll(folder + QLatin1Char('/') + name).contains("patch 1 ")) {
-                std::printf("ready %s\n", edited.c_str());
-                std::fflush(stdout);
-                poll.stop();
-            }
-    });
-    poll.start(20);
-    return app.exec();
+    return SayWhenKeptAndWait(folder, "patch 1 ",
+                              "ready " + HexOf(window.Patches().GetCurrent()->GetPatchData()));
 }
 
 } // namespace

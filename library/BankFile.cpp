@@ -9,8 +9,8 @@
 #include "model/PatchImage.h"
 #include "model/Report.h"
 
-bool ReadBankFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    if (!ReadFileUpTo(path, kBankReadLimit, bytes)) return false;
+bool ReadBankFile(const std::string& path, std::vector<uint8_t>& bytes, FileKinds kinds) {
+    if (!ReadFileUpTo(path, kBankReadLimit, bytes, kinds)) return false;
     if (bytes.size() >= static_cast<size_t>(kBankFileSize)) return true;
     ShowMessage("Selected file is too small to be a bank file.", MessageStyle::Info);
     return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/VF1Bank.h"
+#include "model/FileIO.h"
 
 // A file larger than a bank is read only this far: a bank and room for stray messages.
 inline constexpr size_t kBankReadLimit = 121000;
@@ -17,7 +18,7 @@ inline constexpr size_t kBankReadLimit = 121000;
 // input). A file that cannot be opened or read is reported with the system's reason, one shorter
 // than a bank with "Selected file is too small to be a bank file."; false once a message has been
 // shown.
-bool ReadBankFile(const std::string& path, std::vector<uint8_t>& bytes);
+bool ReadBankFile(const std::string& path, std::vector<uint8_t>& bytes, FileKinds kinds = FileKinds::Any);
 
 // A bank file or dump taken in as a whole: parsed with salvage (damaged patches are reported and
 // rebuilt or left empty, those with wrong checksums as reading asks). Data that cannot be parsed

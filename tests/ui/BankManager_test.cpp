@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include "tests/ui/SessionChild.h"
 
@@ -397,6 +398,17 @@ class BankManagerTest : public QObject, BankManagerRig {
         D().History().Undo(1);
         QCOMPARE(Name(B(1), 5), std::string("One 5"));
         QVERIFY(!B(1).IsModified());
+    }
+
+    // A pipe in a bank file's place is refused at once, never waited on.
+    void aPipeIsNoBankFile() {
+        QVERIFY(mkfifo(Path("pipe.syx").toLocal8Bit().constData(), 0600) == 0);
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!D().LoadBankFile(1, Path("pipe.syx")));
+        QVERIFY(took.elapsed() < 1000);
+        QCOMPARE(messages.size(), size_t(1));
+        QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("Is a named pipe")));
     }
 
     // The main window and the bank manager as the application connects them.

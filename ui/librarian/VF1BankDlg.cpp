@@ -334,7 +334,8 @@ void VF1BankDlg::LoadBank() {
 
 bool VF1BankDlg::LoadBankFile(int bankNumber, const QString& path) {
     std::vector<uint8_t> bytes;
-    if (!ReadBankFile(path.toStdString(), bytes)) return false;
+    // A pipe or device is refused, never waited on.
+    if (!ReadBankFile(path.toStdString(), bytes, FileKinds::RegularOnly)) return false;
     std::unique_ptr<VF1Bank> fresh = TakeBank(bytes.data(), bytes.size());
     // A bank that cannot be parsed leaves the old one and its name in place.
     if (fresh == nullptr) return false;

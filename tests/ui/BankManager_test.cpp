@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include "tests/support/TestDrivers.h"
 #include "tests/ui/SessionChild.h"
 
 using namespace bank_test;
@@ -245,8 +246,38 @@ class BankManagerTest : public QObject, BankManagerRig {
         QVERIFY(D().HasUnsavedChanges());
     }
 
-    // Through the built-in virtual unit: a received bank is the unit's memory, named "from VF-1"
-    // and not unsaved; a sent bank becomes the unit's memory.
+    // A received bank whose slot A57 arrived with a wrong checksum: that slot is left empty and
+    // named in one message, as a dump's damage is named; the 201 others are kept.
+    void aReceivedBankLosesOnlyItsDamagedSlot() {
+        std::vector<uint8_t> dump = BankFile("Unit ");
+        dump[size_t(kPatchImageSize * 56 + kImageMessage2.start + 20)] ^= 0x01;
+        RecordingDriver driver;
+        VF1MIDI::Instance().SetDriver(&driver);
+        VF1MIDI::Instance().SetInDevice(0);
+        bool sent = false;
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [&] {
+            auto* receiving = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* load = receiving ? receiving->findChild<QPushButton*>(QStringLiteral("1")) : nullptr;
+            if (receiving && !sent) {
+                driver.Reply(dump, {4096});
+                sent = true;
+            }
+            if (load && load->isEnabled()) {
+                poll->stop();
+                load->click();
+            }
+        });
+        poll->start(50);
+        Click(Id::kBank2Radio);
+        Click(Id::kReceive);
+        delete poll;
+        VF1MIDI::Instance().SetDriver(devices.get());
+        QCOMPARE(messages,
+                 std::vector<std::string>{"Some patches of the bank arrived damaged, and their slots had "
+                                          "to be left empty: A57.  Every other patch arrived whole."});
+        for (int slot = 0; slot < kPatchCount; ++slot) QCOMPARE(B(2).GetAt(slot)->IsValid(), slot != 56);
+    }
 
     // Through the built-in virtual unit: a received bank is the unit's memory, named "from VF-1"
     // and not unsaved; a sent bank becomes the unit's memory.

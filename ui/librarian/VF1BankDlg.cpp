@@ -405,7 +405,9 @@ void VF1BankDlg::ReceiveBank() {
     if (!ConfirmDiscard(number)) return;
     const BankReception dump = midi.ReceiveBank();
     if (dump.result != ReceiveResult::Received) return;
-    std::unique_ptr<VF1Bank> fresh = TakeBank(dump.bytes.data(), dump.bytes.size());
+    // The slots that arrived damaged are left empty and named in one message; the rest are kept.
+    std::unique_ptr<VF1Bank> fresh = TakeBank(dump.bytes.data(), dump.bytes.size(),
+                                              {BankReading::Source::Dump, BankReading::Damaged::Empty});
     if (fresh == nullptr) return;
     PutBank(number, std::move(fresh), QString::fromLatin1(kFromUnit), QStringLiteral("Receive"));
 }

@@ -36,6 +36,27 @@ int BankSessionChild(int argc, char** argv) {
 class BankManagerTest : public QObject, BankManagerRig {
     Q_OBJECT
 
+    // Receive into bank 2, as a user does: once the receiving dialog is up, opened() runs (the
+    // unit's part), and Load is clicked as soon as it is offered.
+    void ReceiveIntoBank2(const std::function<void()>& opened = {}) {
+        bool started = false;
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [&] {
+            auto* receiving = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* load = receiving ? receiving->findChild<QPushButton*>(QStringLiteral("1")) : nullptr;
+            if (receiving && !started && opened) opened();
+            started = started || receiving != nullptr;
+            if (load && load->isEnabled()) {
+                poll->stop();
+                load->click();
+            }
+        });
+        poll->start(50);
+        Click(Id::kBank2Radio);
+        Click(Id::kReceive);
+        delete poll;
+    }
+
   private slots:
     void initTestCase() { RecordMessages(); }
     void cleanupTestCase() { StopRecording(); }
@@ -254,24 +275,7 @@ class BankManagerTest : public QObject, BankManagerRig {
         RecordingDriver driver;
         VF1MIDI::Instance().SetDriver(&driver);
         VF1MIDI::Instance().SetInDevice(0);
-        bool sent = false;
-        auto* poll = new QTimer(this);
-        connect(poll, &QTimer::timeout, this, [&] {
-            auto* receiving = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            auto* load = receiving ? receiving->findChild<QPushButton*>(QStringLiteral("1")) : nullptr;
-            if (receiving && !sent) {
-                driver.Reply(dump, {4096});
-                sent = true;
-            }
-            if (load && load->isEnabled()) {
-                poll->stop();
-                load->click();
-            }
-        });
-        poll->start(50);
-        Click(Id::kBank2Radio);
-        Click(Id::kReceive);
-        delete poll;
+        ReceiveIntoBank2([&] { driver.Reply(dump, {4096}); });
         VF1MIDI::Instance().SetDriver(devices.get());
         QCOMPARE(messages,
                  std::vector<std::string>{"Some patches of the bank arrived damaged, and their slots had "
@@ -284,19 +288,7 @@ class BankManagerTest : public QObject, BankManagerRig {
     void receiveAndSendThroughTheVirtualUnit() {
         VirtualUnit& unit = devices->Virtual().Unit();
         QVERIFY(unit.LoadBankFile(BankFile("Unit ")));
-        auto* poll = new QTimer(this);
-        connect(poll, &QTimer::timeout, this, [poll] {
-            auto* receiving = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            auto* load = receiving ? receiving->findChild<QPushButton*>(QStringLiteral("1")) : nullptr;
-            if (load && load->isEnabled()) {
-                poll->stop();
-                load->click();
-            }
-        });
-        poll->start(50);
-        Click(Id::kBank2Radio);
-        Click(Id::kReceive);
-        delete poll;
+        ReceiveIntoBank2();
         QVERIFY(messages.empty());
         QCOMPARE(D().NameBox(2)->text(), QStringLiteral("from VF-1"));
         QCOMPARE(NameBoxColour(2), Colours::Lime);

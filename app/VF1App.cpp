@@ -3,12 +3,18 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QUndoStack>
+#include <QWindow>
+
+#include <memory>
+#include <utility>
 
 #include "midi/VF1MIDI.h"
 #include "midi/drivers/MidiSystem.h"
 #include "model/VF1ValueType.h"
 #include "ui/dialogs/DialogTransfers.h"
+#include "ui/dialogs/FileFailures.h"
 #include "ui/dialogs/VF1MessageBox.h"
 #include "ui/editor/BankManagerLink.h"
 #include "ui/editor/PatchSession.h"
@@ -20,6 +26,9 @@
 #include "ui/widgets/PixelArt.h"
 
 namespace {
+
+// The files named at start open at the latest this long after the window was shown.
+constexpr int kStartFilesLatestMs = 500;
 
 // The main window's view of the bank manager; it lives as long as the manager.
 class BankManagerAdapter : public QObject, public BankManagerLink {
@@ -62,6 +71,11 @@ VF1App::~VF1App() {
 }
 
 void VF1App::ConnectBankManager(VF1main& window, VF1BankDlg& manager) {
+    // The manager belongs to the main window: the desktop keeps it above that window, and the
+    // focus comes back to it from its own messages and dialogs, never to the window below.
+    manager.winId();
+    window.winId();
+    manager.windowHandle()->setTransientParent(window.windowHandle());
     manager.SetPatchOpener([&window](const PatchImage& image, int bankNumber, int index) {
         return window.OpenBankPatch(image, bankNumber, index);
     });
@@ -79,10 +93,23 @@ void VF1App::ConnectBankManager(VF1main& window, VF1BankDlg& manager) {
                     [&window](const QStringList& paths) { window.OpenFiles(paths); });
 }
 
+void VF1App::OpenFilesOnceShown(const QStringList& files, VF1main& window, VF1BankDlg& manager) {
+    if (files.isEmpty()) return;
+    auto opened = std::make_shared<bool>(false);
+    const auto open = [opened, files, &window, &manager] {
+        if (std::exchange(*opened, true)) return;
+        OpenFiles(files, window, manager);
+    };
+    QObject::connect(&window, &VF1main::firstPainted, &window, open, Qt::SingleShotConnection);
+    QTimer::singleShot(kStartFilesLatestMs, &window, open);
+}
+
 void VF1App::OpenFiles(const QStringList& files, VF1main& window, VF1BankDlg& manager) {
-    const QStringList patches = manager.TakeBankFiles(files);
+    FileFailures failures;
+    const QStringList patches =
+        manager.TakeBankFiles(files, [&failures](const QString& path) { failures.Opening(path); });
     if (patches.size() != files.size()) window.ShowBankManager();
-    window.OpenFiles(patches);
+    window.OpenFiles(patches, failures);
 }
 
 int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList& files) {
@@ -103,7 +130,7 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
         const std::string sessionFolder = DefaultSessionFolder();
         window.KeepSession(sessionFolder);
         window.ResumeSession(sessionFolder);
-        OpenFiles(files, window, bankManager);
+        OpenFilesOnceShown(files, window, bankManager);
         if (started) started(window);
         exec();
         midi.SetDialogs(nullptr);

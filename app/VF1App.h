@@ -26,12 +26,21 @@ class VF1App : public QApplication {
 
     // The main window and the bank manager as they work together: the main window opens the
     // manager, fills its holder and steps through its banks; the manager opens bank patches in the
-    // editor and reports its close box. Patch files dropped onto the patch list open there.
+    // editor and reports its close box, and stands above the main window. Patch files dropped
+    // onto the patch list open there.
     static void ConnectBankManager(VF1main& window, VF1BankDlg& manager);
 
-  private:
+    // The files named at start: bank files into the bank manager (the first into Bank 1, the
+    // second into Bank 2; the manager shows then), patch files into the editor, each as a new row
+    // without sending it; the last patch opened becomes current and is sent once, as a patch
+    // change sends it. One message at most names the files that could not be opened.
     static void OpenFiles(const QStringList& files, VF1main& window, VF1BankDlg& manager);
+    // Opens them so once the window has painted itself for the first time (or half a second
+    // after it was shown, where it is not painted yet, being minimised or on another desktop):
+    // twenty files do not keep it blank.
+    static void OpenFilesOnceShown(const QStringList& files, VF1main& window, VF1BankDlg& manager);
 
+  private:
     MessageHandler previousHandler;
     std::unique_ptr<MidiSystem> devices;
 };

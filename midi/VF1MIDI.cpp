@@ -142,8 +142,16 @@ std::vector<FoundUnit> VF1MIDI::FindUnits() {
     return ::FindUnits(*driver, deviceId);
 }
 
+// An output whose port went away is let go and the device opened afresh: a unit that is back
+// (plugged in again, its program started again) is reached, and one still gone fails to open. A
+// server that went away is said so by the send itself.
+bool VF1MIDI::OutputReady() {
+    if (outputOpen && driver && driver->OutputState().failure == kMidiErrNoDevice) CloseOutput();
+    return outputOpen || OpenOutput();
+}
+
 bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, bool whole) {
-    if (!outputOpen && !OpenOutput()) return false;
+    if (!OutputReady()) return false;
 
     const size_t size = std::min(bytes.size(), outBuffer.size());
     std::copy_n(bytes.begin(), size, outBuffer.begin());
@@ -162,7 +170,7 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, 
     rc = driver->SendLong(outMessage);
     if (rc != kMidiOk) {
         driver->UnprepareLong(outMessage);
-        ShowMessage(Format(kSendFailed, Format("midiOutLongMsg(), rc = %d", rc).c_str()),
+        ShowMessage(Format(kSendFailed, FailedCall("midiOutLongMsg()", rc, driver->OutputState()).c_str()),
                     MessageStyle::Error);
         return false;
     }
@@ -448,7 +456,7 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
     if (!CheckBankImages(bank.first(std::min(bank.size(), static_cast<size_t>(kBankImagesSize))),
                          "The bank was not sent."))
         return false;
-    if (!outputOpen && !OpenOutput()) return false;
+    if (!OutputReady()) return false;
     const int total = static_cast<int>(bank.size());
     int sent = 0;
     int patchesSent = 0;

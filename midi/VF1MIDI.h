@@ -114,6 +114,8 @@ class VF1MIDI : public RealTimeSink {
 
   private:
     VF1MIDI();
+    // The output open: opened afresh when the device's port went away (the unit may be back).
+    bool OutputReady();
     // Sends one outgoing message (or several back to back) as one long message, and waits for its
     // done notice.
     // whole: the message must arrive whole or the send fails (a patch): a driver that can tell

@@ -106,6 +106,30 @@ TEST_F(JackTrouble, UnitGoneInTheMiddleOfABank) {
     emulator.reset();
 }
 
+// The emulator killed outright in the middle of a bank, on a server that does not wait for late
+// clients (JACK's default): its ports go once the server finds it dead, and the tool fails the
+// same way. (A server that waits for every client stalls for its timeout on a dead one, and every
+// client with it.)
+class KilledUnit : public Trouble {
+  protected:
+    KilledUnit() : Trouble(256, false) {}
+};
+
+TEST_F(KilledUnit, UnitKilledInTheMiddleOfABank) {
+    StartEmulator();
+    WriteBytes(dir / "bank.syx", MakeBankFile());
+    auto send = Tool({"send-bank", "bank.syx"});
+    // Once the bank is under way: the first patches are out.
+    for (const auto start = Clock::now(); !Contains(send->Err(), "20 / 202") && Since(start) < kSeconds;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    emulator->Signal(SIGKILL);
+    emulator->Wait(kSeconds);
+    EXPECT_EQ(send->Wait(kSeconds), 1) << send->Err();
+    EXPECT_TRUE(std::regex_search(send->Err(), std::regex("went away or was disconnected\\) after \\d+ of 202 patches")))
+        << send->Err();
+    emulator.reset();
+}
+
 // The server stopped under the LFO, a bank send and a bank reception: each ends with 1 within a
 // second of the server's end, saying that JACK went away.
 TEST_F(JackTrouble, ServerGoneUnderATransferOrTheLfo) {

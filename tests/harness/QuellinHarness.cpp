@@ -7,7 +7,9 @@
 //                                        the Global section (expanded), the bank manager with
 //                                        two banks (banks), an algorithm's diagram (algorithm-N)
 //                                        or a block's panel (panel-master, panel-modulation,
-//                                        panel-delay), for scripts/screenshot.
+//                                        panel-delay), the keyboard's focus mark on a slider
+//                                        (focus) or Compare showing the stored patch (compare),
+//                                        for scripts/screenshot.
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,8 +31,11 @@
 #include "ui/dialogs/VF1SendBankDlg.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXControlWnd.h"
+#include "ui/editor/VF1ParamControlWnd.h"
+#include "ui/editor/VF1control.h"
 #include "ui/editor/VF1main.h"
 #include "ui/librarian/VF1BankDlg.h"
+#include "ui/widgets/MokSliderCtrl.h"
 
 namespace {
 
@@ -112,9 +117,35 @@ bool ShowPanel(VF1main& window, const std::string& name) {
     return false;
 }
 
+// The first slider of the selected block's panel.
+MokSliderCtrl* FirstSlider(VF1main& window) {
+    for (VF1control* c : window.Diagram()->GetSelectedPanel()->findChildren<VF1control*>())
+        if (c->FocusSlider()) return c->FocusSlider();
+    return nullptr;
+}
+
+// A slider with the focus from the keyboard, as Tab gives it, and its mark; or a value edited
+// and Compare showing the patch as it was stored.
+bool ShowFocusOrCompare(VF1main& window, const std::string& name) {
+    if (name != "focus" && name != "compare") return false;
+    MokSliderCtrl* slider = FirstSlider(window);
+    if (slider == nullptr) return true;
+    if (name == "compare") {
+        QTest::keyClick(slider, Qt::Key_Right);
+        // The edit is recorded once the event loop has run.
+        QTimer::singleShot(50, &window, [&window] { window.Compare(); });
+        return true;
+    }
+    // With no window manager on the screenshots' screen, the window takes the keyboard itself;
+    // the slider then takes the focus as Tab gives it.
+    window.activateWindow();
+    QTimer::singleShot(300, slider, [slider] { slider->setFocus(Qt::TabFocusReason); });
+    return true;
+}
+
 void OpenForScreenshot(VF1main& window, const std::string& name) {
     QTimer::singleShot(300, &window, [&window, name] {
-        if (ShowPanel(window, name)) return;
+        if (ShowPanel(window, name) || ShowFocusOrCompare(window, name)) return;
         if (name == "banks") {
             ShowBanks(window);
         } else if (name.rfind("algorithm-", 0) == 0) {

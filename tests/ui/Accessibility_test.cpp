@@ -1,6 +1,7 @@
 // What the owner-drawn widgets tell assistive technology, read back through Qt's accessibility
 // layer as an AT-SPI client reads it, and the keyboard of the slider.
 
+#include "ui/widgets/ClickLabel.h"
 #include "ui/widgets/MokButton.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/MokSliderCtrl.h"
@@ -60,6 +61,18 @@ class AccessibilityTest : public QObject {
         QSignalSpy clicked(&button, &QAbstractButton::clicked);
         Actions(button)->doAction(QAccessibleActionInterface::pressAction());
         QVERIFY(clicked.wait(1000));
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void clickLabelIsAPushButtonThatClicks() {
+        ClickLabel label(QStringLiteral("About"));
+        label.show();
+        QAccessibleInterface* iface = Accessible(label);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("About"));
+        QVERIFY(iface->state().focusable);
+        QSignalSpy clicked(&label, &ClickLabel::clicked);
+        Actions(label)->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(clicked.count(), 1);
     }
 
@@ -139,6 +152,27 @@ class AccessibilityTest : public QObject {
         QCOMPARE(value->currentValue().toInt(), 63);
     }
 
+    void sliderWithValueTextsReadsThem() {
+        // Its owner shows "120 Hz" for position 12: that is the value assistive technology reads,
+        // as a spin button's text, while the value interface keeps the position and range.
+        MokSliderCtrl slider(true);
+        slider.SetRange(0, 20);
+        slider.SetPos(12);
+        slider.SetValueText(QStringLiteral("120 Hz"));
+        QAccessibleInterface* iface = Accessible(slider);
+        QCOMPARE(iface->role(), QAccessible::SpinBox);
+        QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("120 Hz"));
+        QAccessibleTextInterface* text = iface->textInterface();
+        QVERIFY(text != nullptr);
+        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("120 Hz"));
+        QCOMPARE(iface->valueInterface()->currentValue().toInt(), 12);
+        // Without one the position is the value again.
+        slider.SetValueText(QString());
+        QCOMPARE(iface->role(), QAccessible::Slider);
+        QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("12"));
+        QVERIFY(iface->textInterface() == nullptr);
+    }
+
     void sliderKeys_data() {
         QTest::addColumn<bool>("vertical");
         QTest::addColumn<int>("start");
@@ -180,10 +214,11 @@ class AccessibilityTest : public QObject {
         auto* button = new MokButton(QStringLiteral("Set"));
         auto* box = new MokCheckBox(QStringLiteral("On"), false, false);
         auto* slider = new MokSliderCtrl(false);
+        auto* label = new ClickLabel(QStringLiteral("Help"));
         slider->setMinimumSize(60, 18);
         box->setMinimumSize(60, 14);
-        for (QWidget* w :
-             {static_cast<QWidget*>(button), static_cast<QWidget*>(box), static_cast<QWidget*>(slider)})
+        for (QWidget* w : {static_cast<QWidget*>(button), static_cast<QWidget*>(box),
+                           static_cast<QWidget*>(slider), static_cast<QWidget*>(label)})
             layout->addWidget(w);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -194,6 +229,8 @@ class AccessibilityTest : public QObject {
         QCOMPARE(QApplication::focusWidget(), slider);
         QVERIFY(Accessible(*slider)->state().focused);
         // The slider keeps the arrows; Tab leaves it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), label);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), button);
     }

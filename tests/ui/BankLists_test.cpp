@@ -51,7 +51,11 @@ class BankListsTest : public QObject, BankManagerRig {
         QCOMPARE(holder->child(0)->text(QAccessible::Name),
                  QStringLiteral("Held ") + QString::fromLatin1(AlgorithmDisplayName(AlgorithmAtRow(3))));
 
-        // Name boxes report their text; buttons and radios their captions.
+        // Name boxes report their text, and whether the bank has changes no file holds (bank 1
+        // lost a patch above), as their colour shows it; buttons and radios their captions.
+        QCOMPARE(AccessibleName(D().NameBox(1)), QStringLiteral("one.syx, unsaved changes"));
+        QCOMPARE(AccessibleName(D().NameBox(2)), QStringLiteral("two.syx"));
+        QTest::keyClick(L(1), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(AccessibleName(D().NameBox(1)), QStringLiteral("one.syx"));
         QAccessibleTextInterface* text =
             QAccessible::queryAccessibleInterface(D().NameBox(2))->textInterface();

@@ -438,6 +438,8 @@ class BankManagerTest : public QObject, BankManagerRig {
     void mainWindowAndBankManagerTogether() {
         VF1main window(VF1MIDI::Instance());
         VF1App::ConnectBankManager(window, D());
+        // The manager belongs to the main window: the desktop keeps it above it.
+        QCOMPARE(D().windowHandle()->transientParent(), window.windowHandle());
         D().HideManager();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -537,7 +539,16 @@ class BankManagerTest : public QObject, BankManagerRig {
     }
 
     void helpNamesEveryGesture() {
+        // A click, or Enter once Tab has reached it.
         QTest::mouseClick(D().ControlById(Id::kHelp), Qt::LeftButton);
+        QCOMPARE(messages.size(), size_t(1));
+        D().ControlById(Id::kReceive)->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 20 && QApplication::focusWidget() != D().ControlById(Id::kHelp); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), D().ControlById(Id::kHelp));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(messages.size(), size_t(2));
+        messages.pop_back();
         QCOMPARE(messages,
                  std::vector<std::string>{"Instructions:\n\nSend Patch to main window for editing: "
                                           "Double-Click\n\nBank Management:\n\nMove "

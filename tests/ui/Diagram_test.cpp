@@ -250,11 +250,13 @@ class DiagramTest : public QObject {
         DiagramHost host(patch);
         QAccessibleInterface* echo = QAccessible::queryAccessibleInterface(&host.Button(0));
         QVERIFY(echo != nullptr);
-        QCOMPARE(echo->role(), QAccessible::Button);
+        // A block with a switch reads as a check box, checked while on; "selected" as its description.
+        QCOMPARE(echo->role(), QAccessible::CheckBox);
         QCOMPARE(echo->text(QAccessible::Name), QStringLiteral("Echo"));
         QVERIFY(echo->state().checkable);
         QVERIFY(!echo->state().checked);
         QVERIFY(echo->state().selected);
+        QCOMPARE(echo->text(QAccessible::Description), QStringLiteral("selected"));
         QCOMPARE(echo->rect().size(), QSize(198, 30));
 
         // Pressing through the accessibility layer does what a click does.
@@ -266,13 +268,18 @@ class DiagramTest : public QObject {
         QVERIFY(echo->state().checked);
 
         QAccessibleInterface* master = QAccessible::queryAccessibleInterface(&host.Button(1));
+        // The Master, which has no off state, is a plain push button.
+        QCOMPARE(master->role(), QAccessible::Button);
         QCOMPARE(master->text(QAccessible::Name), QStringLiteral("Master"));
         QVERIFY(!master->state().checkable);
         QVERIFY(!master->state().checked);
         QVERIFY(!master->state().selected);
+        QCOMPARE(master->text(QAccessible::Description), QString());
         master->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QVERIFY(master->state().selected);
+        QCOMPARE(master->text(QAccessible::Description), QStringLiteral("selected"));
         QVERIFY(!echo->state().selected);
+        QCOMPARE(echo->text(QAccessible::Description), QString());
     }
 
     void keyboardWalksTheButtonsAlongTheFlow() {

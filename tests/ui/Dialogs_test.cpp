@@ -1,6 +1,7 @@
 // The message box, the MIDI settings and the transfer dialogs, driven as a user drives them. The
 // transfers run through the built-in virtual unit, which answers at once (no wire pacing).
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <algorithm>
@@ -290,10 +292,35 @@ class DialogsTest : public QObject {
         QCOMPARE(parent, &window);
     }
 
+    // A message gives the focus back to the window it stood over, whichever window the desktop
+    // would hand it to: the bank manager that asked, not the main window behind it.
+    void messageGivesTheFocusBack() {
+        QWidget main;
+        main.resize(200, 100);
+        QDialog manager(nullptr, Qt::Tool);
+        manager.resize(150, 80);
+        main.show();
+        manager.winId();
+        manager.windowHandle()->setTransientParent(main.windowHandle());
+        manager.show();
+        manager.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&manager));
+        OnModal([&](QDialog& box) {
+            main.activateWindow(); // as the desktop may, once the message goes
+            box.accept();
+            return true;
+        });
+        QCOMPARE(VF1MessageBox::Run(&manager, QStringLiteral("Help"), 0), 1);
+        QTRY_COMPARE(QApplication::activeWindow(), &manager);
+    }
+
     void midiDialogListsTheDevices() {
         VF1MIDIDlg dialog;
-        QStringList outs, ins, ids;
+        QStringList outs, ins, ids, names;
         OnModal([&](QDialog& shown) {
+            // What a screen reader calls the two lists and the device ID.
+            for (int id : {1030, 1010, 1019})
+                names << QAccessible::queryAccessibleInterface(Child(&shown, id))->text(QAccessible::Name);
             for (auto* list : {Child<QListWidget>(&shown, 1010), Child<QListWidget>(&shown, 1030)}) {
                 QStringList& names = list == Child<QListWidget>(&shown, 1010) ? outs : ins;
                 for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
@@ -309,6 +336,7 @@ class DialogsTest : public QObject {
         QCOMPARE(ids.size(), 32);
         QCOMPARE(ids.front(), QStringLiteral("1"));
         QCOMPARE(ids.back(), QStringLiteral("32"));
+        QCOMPARE(names, (QStringList{"MIDI In", "MIDI Out", "VF-1 Device ID"}));
     }
 
     void midiDialogShowsTheKeptSelection_data() {
@@ -434,7 +462,7 @@ class DialogsTest : public QObject {
         DialogTransfers transfers;
         midi.SetDialogs(&transfers);
 
-        QString title, boxAtStart = "?", boxAtLoad;
+        QString title, boxAtStart = "?", boxAtLoad, boxName;
         bool loadAtStart = true;
         int phase = 0;
         OnModal([&](QDialog& dialog) {
@@ -442,6 +470,8 @@ class DialogsTest : public QObject {
                 title = dialog.windowTitle();
                 loadAtStart = Child(&dialog, 1)->isEnabled();
                 boxAtStart = Text(&dialog, 1033);
+                boxName =
+                    QAccessible::queryAccessibleInterface(Child(&dialog, 1033))->text(QAccessible::Name);
                 phase = 1;
                 if (!load) Click(&dialog, 2);
                 return !load;
@@ -455,6 +485,7 @@ class DialogsTest : public QObject {
         const PatchReception reception = midi.ReceivePatch(PatchTarget::EditBuffer());
 
         QCOMPARE(title, QStringLiteral(" Requesting Patch"));
+        QCOMPARE(boxName, QStringLiteral("Bytes Received"));
         QVERIFY(!loadAtStart);
         QCOMPARE(boxAtStart, QString());
         QVERIFY(messages.texts.empty());
@@ -513,7 +544,7 @@ class DialogsTest : public QObject {
         VF1MIDI& midi = VF1MIDI::Instance();
         DialogTransfers transfers;
         midi.SetDialogs(&transfers);
-        QString title, expecting, expected, boxAtLoad, boxLater;
+        QString title, expecting, expected, boxAtLoad, boxLater, boxName;
         bool loadAtStart = true, loadLater = false;
         int phase = 0;
         OnModal([&](QDialog& dialog) {
@@ -521,6 +552,8 @@ class DialogsTest : public QObject {
                 title = dialog.windowTitle();
                 expecting = Text(&dialog, 1108);
                 expected = Text(&dialog, 1109);
+                boxName =
+                    QAccessible::queryAccessibleInterface(Child(&dialog, 1033))->text(QAccessible::Name);
                 loadAtStart = Child(&dialog, 1)->isEnabled();
                 phase = 1;
                 return false;
@@ -541,6 +574,7 @@ class DialogsTest : public QObject {
         const BankReception dump = midi.ReceiveBank();
 
         QCOMPARE(title, QStringLiteral(" Receiving Patch Bank"));
+        QCOMPARE(boxName, QStringLiteral("Bytes Received"));
         QCOMPARE(expecting + expected, QStringLiteral("(Expecting: > 118170)"));
         QVERIFY(!loadAtStart);
         QCOMPARE(boxAtLoad, QStringLiteral("118183"));

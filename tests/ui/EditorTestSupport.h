@@ -17,6 +17,7 @@
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXControlWnd.h"
 #include "ui/editor/VF1ParamControlWnd.h"
+#include "ui/editor/VF1control.h"
 
 // Records the program's messages for its lifetime instead of showing them; every one is answered OK.
 class RecordedMessages {
@@ -58,6 +59,26 @@ class RecordingUnit : public RealTimeSink {
     // address, value, width
     std::vector<std::array<int, 3>> sent;
     int blocks = 0;
+};
+
+// A block's panel on its own, shown, as the diagram would show it.
+struct PanelHost {
+    QWidget window;
+    VF1ParamControlWnd panel;
+
+    explicit PanelHost(VF1Effect* block) : panel(block, &window) {
+        window.resize(560, 270);
+        panel.Create();
+        window.show();
+        panel.show();
+    }
+    // The control of the parameter with that name (the first one, from the left).
+    template <class T = VF1control> T* Control(const std::string& name) {
+        for (const auto& c : panel.GetControls())
+            if (c->GetParam()->GetName() == name) return qobject_cast<T*>(c.get());
+        return nullptr;
+    }
+    VF1control* At(size_t i) { return panel.GetControls()[i].get(); }
 };
 
 // The LCD picture and the parameter panel frame of the main window, with a diagram built in them.

@@ -295,6 +295,9 @@ class GlobalTest : public QObject, VirtualUnitRig {
         QTest::addColumn<QString>("shown");
         QTest::newRow("500 ms gives 120") << QList<uint32_t>{1000, 1500} << "120";
         QTest::newRow("501 ms cuts 119.76 to 119") << QList<uint32_t>{1000, 1501} << "119";
+        // Whole tempos stay whole: no float rounding of the beat's length takes one off.
+        QTest::newRow("300 ms gives 200") << QList<uint32_t>{1000, 1300} << "200";
+        QTest::newRow("400 ms gives 150") << QList<uint32_t>{1000, 1400} << "150";
         QTest::newRow("a tap after 4 s starts a run and keeps 120")
             << QList<uint32_t>{1000, 1500, 5500} << "120";
         QTest::newRow("3 s still counts") << QList<uint32_t>{1000, 4000} << "40";
@@ -327,6 +330,21 @@ class GlobalTest : public QObject, VirtualUnitRig {
         // Tapping neither switches the tempo source nor sends anything.
         QCOMPARE(C<MokCheckBox>(Id::kMidiTempo)->GetCheck(), 1);
         QCOMPARE(log.Heard(), QString());
+    }
+
+    // Eight presses 300 ms apart give 200 BPM, however the window system delivers them: two of
+    // them come as a double-click, whose second press counts like any other.
+    void fastTapsEachCount() {
+        Expand();
+        int taps = 0;
+        Section().SetTapClock([&taps] { return uint32_t(1000 + 300 * ++taps); });
+        QWidget* tap = W().ControlById(Id::kTap);
+        const QPoint at = tap->mapTo(&W(), tap->rect().center());
+        QTest::mouseClick(W().windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(W().windowHandle(), Qt::LeftButton, {}, at);
+        for (int i = 0; i < 5; ++i) QTest::mouseClick(W().windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(taps, 8);
+        QCOMPARE(List(Id::kBpmList)->currentText(), QStringLiteral("200"));
     }
 
     void randomizePatchSendsThePatchOnce_data() {

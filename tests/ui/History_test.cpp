@@ -3,6 +3,7 @@
 // the edit, steps of one control merge, and each open patch keeps its own history.
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include "tests/ui/VirtualUnitRig.h"
 #include "ui/editor/PatchHistory.h"
 #include "ui/editor/VF1FXButton.h"
+#include "ui/editor/VF1FXButtonWnd.h"
 #include "ui/editor/VF1FXControlWnd.h"
 #include "ui/editor/VF1ParamControlWnd.h"
 #include "ui/editor/VF1PatchListCtrl.h"
@@ -342,11 +344,16 @@ class HistoryTest : public QObject, VirtualUnitRig {
         QTest::keyClick(W().Diagram()->GetSelectedPair()->button.get(), Qt::Key_C);
         QVERIFY(H().IsComparing());
         QVERIFY(PatchDataOf(Patch()) == stored);
+        // The display says the stored state shows: the LCD's tag and the window's title.
+        QVERIFY(!W().Diagram()->GetButtonWindow()->GetCompareTag()->isHidden());
+        QCOMPARE(W().windowTitle(), QStringLiteral("Quellin - Compare"));
         QCOMPARE(Heard(), kPatchSend);
         QVERIFY(Unit().Patch(-1) == stored);
         W().Compare();
         QVERIFY(PatchDataOf(Patch()) == edited);
         QVERIFY(Unit().Patch(-1) == edited);
+        QVERIFY(W().Diagram()->GetButtonWindow()->GetCompareTag()->isHidden());
+        QCOMPARE(W().windowTitle(), QStringLiteral("Quellin"));
 
         // An edit while comparing ends the comparison on what is shown; the edited state is one
         // undo away.
@@ -356,6 +363,7 @@ class HistoryTest : public QObject, VirtualUnitRig {
         Keys(Control(), Qt::Key_End);
         QVERIFY(PatchDataOf(Patch()) != shown);
         QVERIFY(!H().IsComparing());
+        QVERIFY(W().Diagram()->GetButtonWindow()->GetCompareTag()->isHidden());
         W().Undo();
         QVERIFY(PatchDataOf(Patch()) == stored);
         W().Undo();

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "ui/editor/VF1main.h"
 #include "ui/lfo/MIDILFOControlsDlg.h"
 #include "ui/widgets/Colours.h"
+#include "ui/widgets/DialogTemplate.h"
 
 namespace {
 
@@ -75,7 +77,11 @@ class LfoPanelTest : public QObject, VirtualUnitRig {
     MIDILFOControlsDlg* panel = nullptr;
 
   private slots:
-    void initTestCase() { RecordMessages(); }
+    void initTestCase() {
+        // The faces the program draws its templates in, as the application sets them up.
+        InstallFontSubstitutions();
+        RecordMessages();
+    }
     void cleanupTestCase() { StopRecording(); }
 
     void init() {
@@ -129,6 +135,49 @@ class LfoPanelTest : public QObject, VirtualUnitRig {
         QCOMPARE(C<QComboBox>(Id::kWaveList)->palette().color(QPalette::ButtonText), Colours::DarkGreen);
         QCOMPARE(panel->palette().color(QPalette::Window), Colours::Red);
         QCOMPARE(panel->size(), MIDILFOControlsDlg::PanelSize());
+    }
+
+    // Every caption shows whole and apart from its neighbours, and the rate box shows whole
+    // every rate the panel writes into it (at any scale: the test runs at 100 % and at 200 %).
+    void everyCaptionAndValueWhole() {
+        struct Extent {
+            QString text;
+            QRect rect; // where the text's ink goes, in the panel's client
+        };
+        std::vector<Extent> captions;
+        for (auto* label : panel->findChildren<QLabel*>()) {
+            const QFontMetrics metrics(label->font());
+            const QRect area = label->contentsRect();
+            QVERIFY2(label->heightForWidth(area.width()) <= area.height() || !label->wordWrap(),
+                     qPrintable(label->text()));
+            int widest = 0;
+            for (const QString& word : label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                widest = std::max(widest, metrics.horizontalAdvance(word));
+            QVERIFY2(widest <= area.width(), qPrintable(label->text()));
+            const int width = std::min(area.width(), metrics.horizontalAdvance(label->text()));
+            const int left = label->alignment() & Qt::AlignRight ? area.right() + 1 - width : area.left();
+            captions.push_back(
+                {label->text(), QRect(label->mapTo(panel, QPoint(left, 0)), QSize(width, label->height()))});
+        }
+        for (const Extent& a : captions)
+            for (const Extent& b : captions) {
+                if (&a == &b || a.rect.top() != b.rect.top() || a.rect.left() > b.rect.left()) continue;
+                // Side by side on one row: at least a blank's width between them.
+                const int gap = b.rect.left() - a.rect.right() - 1;
+                QVERIFY2(gap >= QFontMetrics(panel->ControlById(Id::kHzLabel)->font())
+                                        .horizontalAdvance(QLatin1Char(' ')) *
+                                    2,
+                         qPrintable(a.text + " | " + b.text));
+            }
+
+        auto* rate = C<QLineEdit>(Id::kRateEdit);
+        const QFontMetrics metrics(rate->font());
+        const int chrome = rate->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+        for (const char* text : {"0.500000", "10.000000", "33.333332"})
+            QVERIFY2(metrics.horizontalAdvance(QString::fromLatin1(text)) + chrome <= rate->width(), text);
+        // Still inside the group, clear of the list beside it.
+        QVERIFY(C<QGroupBox>(Id::kGroup)->geometry().contains(rate->geometry()));
+        QVERIFY(rate->geometry().left() > C<QComboBox>(Id::kCyclesList)->geometry().right());
     }
 
     // Start right after start-up: a sine on channel 1, controller 1 at 0.1 Hz reaches the unit;

@@ -1,13 +1,14 @@
 // Parameter panels and controls on the offscreen platform: the row rules, rebuilding after a
-// selector change, scrolling, and each control kind's refresh and edit rules driven with real
-// mouse events, with what reaches the unit recorded.
+// selector change, and each control kind's refresh and edit rules driven with real mouse events,
+// with what reaches the unit recorded; what the controls tell assistive technology. (Scrolling has
+// a file of its own.)
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QAccessibleValueInterface>
-#include <QScrollBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,26 +32,6 @@
 #include "tests/ui/EditorTestSupport.h"
 
 namespace {
-
-// A block's panel on its own, shown, as the diagram would show it.
-struct PanelHost {
-    QWidget window;
-    VF1ParamControlWnd panel;
-
-    explicit PanelHost(VF1Effect* block) : panel(block, &window) {
-        window.resize(560, 270);
-        panel.Create();
-        window.show();
-        panel.show();
-    }
-    // The control of the parameter with that name (the first one, from the left).
-    template <class T = VF1control> T* Control(const std::string& name) {
-        for (const auto& c : panel.GetControls())
-            if (c->GetParam()->GetName() == name) return qobject_cast<T*>(c.get());
-        return nullptr;
-    }
-    VF1control* At(size_t i) { return panel.GetControls()[i].get(); }
-};
 
 // A point inside the slider at the given fraction of its travel (0 at the minimum's end).
 QPoint Along(const MokSliderCtrl* slider, double f) {
@@ -94,11 +75,12 @@ class ParamPanelTest : public QObject {
         struct Case {
             const char* what;
             VF1Effect* block;
+            bool scrolls;
             std::vector<std::pair<int, int>> controls; // width, type code
             std::vector<QPoint> expected;
         };
-        // A 41-px control, then ten of 52 px: the last one reaches x 498, which a one-row panel
-        // (551 px) still holds and a scrolling one (540 px, room for the scroll bar) does not.
+        // A 41-px control, then ten of 52 px: the last one reaches x 498, which a panel that does
+        // not scroll (551 px) still holds and a scrolling one (540 px, room for the scroll bar) does not.
         std::vector<std::pair<int, int>> narrowFirst(11, {52, 85});
         narrowFirst.front() = {41, 85};
         std::vector<QPoint> oneRow = {{-1, -1}};
@@ -106,10 +88,13 @@ class ParamPanelTest : public QObject {
         std::vector<QPoint> scrolling = oneRow;
         scrolling.back() = {-1, 123};
         const std::vector<Case> cases = {
-            {"controls follow each other sharing their borders", patch.GetBlock(0), narrowFirst, oneRow},
-            {"a scrolling panel keeps room for its scroll bar", patch.GetMaster(), narrowFirst, scrolling},
+            {"controls follow each other sharing their borders", patch.GetBlock(0), false, narrowFirst,
+             oneRow},
+            {"a scrolling panel keeps room for its scroll bar", patch.GetMaster(), true, narrowFirst,
+             scrolling},
             {"ten 52-px controls fill a row, the eleventh starts the next",
              patch.GetBlock(0),
+             false,
              std::vector<std::pair<int, int>>(11, {52, 85}),
              {{-1, -1},
               {50, -1},
@@ -124,28 +109,30 @@ class ParamPanelTest : public QObject {
               {-1, 123}}},
             {"a Target starts a row, even with room left",
              patch.GetMaster(),
+             true,
              {{52, 85}, {160, 6}, {52, 1}, {160, 6}},
              {{-1, -1}, {-1, 123}, {158, 123}, {-1, 247}}},
             {"wide controls",
              patch.GetBlock(0),
+             false,
              {{200, 85}, {200, 85}, {200, 85}},
              {{-1, -1}, {198, -1}, {-1, 123}}},
         };
         for (const Case& c : cases) {
-            Cursor cursor(*c.block);
+            Cursor cursor(*c.block, c.scrolls);
             std::vector<QPoint> placed;
             for (const auto& [width, type] : c.controls) placed.push_back(cursor.Place(width, type));
             QVERIFY2(placed == c.expected, c.what);
         }
-        QCOMPARE(PanelLayout::Rows(*patch.GetBlock(0)), 1);
-        QCOMPARE(PanelLayout::Rows(*patch.GetMaster()), 3);
+        QVERIFY(!PanelLayout::Scrolls(*patch.GetBlock(0)));
+        QVERIFY(PanelLayout::Scrolls(*patch.GetMaster()));
     }
 
     void twentyTapDelayHoldsTwoTapsPerRow() {
         VF1Algorithm patch(20);
         VF1Effect* delay = patch.GetBlock(1);
         QCOMPARE(delay->GetId(), kMultiTapDelayId);
-        QCOMPARE(PanelLayout::Rows(*delay), 9);
+        QVERIFY(PanelLayout::Scrolls(*delay));
         PanelHost host(delay);
         std::map<int, std::vector<VF1control*>> rows;
         for (const auto& c : host.panel.GetControls()) rows[c->y()].push_back(c.get());
@@ -157,7 +144,7 @@ class ParamPanelTest : public QObject {
             taps += int(it->second.size()) / 4;
             QVERIFY(it->second.back()->geometry().right() < 540);
         }
-        QVERIFY(taps >= 18);
+        QCOMPARE(taps, 20);
         QCOMPARE(int(host.panel.GetControls().size()), int(PanelLayout::ShownParams(*delay).size()));
     }
 
@@ -201,39 +188,19 @@ class ParamPanelTest : public QObject {
                 panel.Create();
                 panel.Rebuild(false);
                 std::vector<VF1Param*> shown;
-                for (const auto& c : panel.GetControls()) shown.push_back(c->GetParam());
+                std::vector<QPoint> placed;
+                for (const auto& c : panel.GetControls()) {
+                    shown.push_back(c->GetParam());
+                    placed.push_back(c->pos());
+                    QCOMPARE(c->width(), PanelLayout::ControlWidth(*c->GetParam()));
+                }
                 QVERIFY2(shown == PanelLayout::ShownParams(*block),
+                         qPrintable(QStringLiteral("algorithm %1 block %2").arg(a).arg(b)));
+                // The panel puts each control where the rules say.
+                QVERIFY2(placed == PanelLayout::Placement(*block),
                          qPrintable(QStringLiteral("algorithm %1 block %2").arg(a).arg(b)));
             }
         }
-    }
-
-    void wholeRowsScrollAndTheThumbFollows() {
-        VF1Algorithm patch(0);
-        PanelHost host(patch.GetMaster());
-        host.panel.ShowScrollBar();
-        QScrollBar* bar = host.panel.GetScrollBar();
-        VF1control* first = host.At(0);
-        const int top = first->y();
-        // Page up at the top moves nothing; page down moves one row of 124 px and the thumb a third.
-        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-        QCOMPARE(first->y(), top);
-        QCOMPARE(bar->sliderPosition(), 0);
-        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        QCOMPARE(first->y(), top - 124);
-        QCOMPARE(bar->sliderPosition(), 33);
-        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        QCOMPARE(first->y(), top - 248);
-        QCOMPARE(host.panel.GetTopRow(), 2);
-        // Dragging the thumb moves at most a row per step; letting go puts it on the row shown.
-        bar->setSliderDown(true);
-        bar->setSliderPosition(0);
-        QCOMPARE(host.panel.GetTopRow(), 1);
-        bar->setSliderDown(false);
-        QCOMPARE(host.panel.GetTopRow(), 0);
-        QCOMPARE(bar->sliderPosition(), 0);
-        QCOMPARE(first->y(), top);
     }
 
     void checkAndToggle() {
@@ -437,6 +404,15 @@ class ParamPanelTest : public QObject {
             QTest::mouseMove(eq.window.windowHandle(), control->mapTo(&eq.window, over));
             QTRY_VERIFY(control->GetSlider()->hasFocus());
         }
+        // The wheel over a control's name turns its slider, not the panel.
+        auto* control = qobject_cast<VF1controlSlider*>(eq.At(2));
+        const int before = control->GetParam()->GetValue();
+        const QPoint name = control->NameRect().center();
+        QWheelEvent notch(name, control->mapToGlobal(name), {}, {0, -120}, Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(control, &notch);
+        Deliver();
+        QCOMPARE(control->GetParam()->GetValue(), before + 1);
     }
 
     void controlsSpeakToAssistiveTechnology() {
@@ -444,9 +420,6 @@ class ParamPanelTest : public QObject {
         PanelHost delay(patch.GetBlock(2));
         VF1control* level = delay.Control("Level\nC");
         QVERIFY(level != nullptr);
-        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(level);
-        QCOMPARE(group->role(), QAccessible::Grouping);
-        QCOMPARE(group->text(QAccessible::Name), QStringLiteral("Level C"));
         auto* slider = qobject_cast<VF1controlSlider*>(level);
         QAccessibleInterface* box = QAccessible::queryAccessibleInterface(slider->GetValueBox());
         QVERIFY(box->state().readOnly);
@@ -456,11 +429,22 @@ class ParamPanelTest : public QObject {
         QCOMPARE(slider->GetValueBox()->text(),
                  QString::fromStdString(level->GetParam()->GetTextForValue(50)));
 
-        // The slider: the stored value and its range; setting the value stores and sends it as a
-        // notch of the wheel does, and the box follows.
-        RecordingUnit unit;
+        // The slider carries the parameter's name (line breaks as blanks), so its group needs
+        // none; its value reads as the box shows it, as a spin button's text.
+        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(level);
+        QCOMPARE(group->role(), QAccessible::Grouping);
+        QCOMPARE(group->text(QAccessible::Name), QString());
         QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(slider->GetSlider());
-        QCOMPARE(bar->role(), QAccessible::Slider);
+        QCOMPARE(bar->role(), QAccessible::SpinBox);
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Level C"));
+        QCOMPARE(bar->text(QAccessible::Value), slider->GetValueBox()->text());
+        QAccessibleTextInterface* shown = bar->textInterface();
+        QVERIFY(shown != nullptr);
+        QCOMPARE(shown->text(0, shown->characterCount()), slider->GetValueBox()->text());
+
+        // The value's range and position; setting the value stores and sends it as a notch of the
+        // wheel does, and the box and the slider's value text follow.
+        RecordingUnit unit;
         QAccessibleValueInterface* value = bar->valueInterface();
         QVERIFY(value != nullptr);
         QCOMPARE(value->currentValue().toInt(), level->GetParam()->GetValue());
@@ -470,12 +454,23 @@ class ParamPanelTest : public QObject {
         Deliver();
         QCOMPARE(level->GetParam()->GetValue(), 70);
         QCOMPARE(unit.sent, (std::vector<std::array<int, 3>>{{level->GetParam()->RealTimeAddress(), 70, 2}}));
-        QCOMPARE(text->text(0, text->characterCount()),
-                 QString::fromStdString(level->GetParam()->GetTextForValue(70)));
+        const QString seventy = QString::fromStdString(level->GetParam()->GetTextForValue(70));
+        QCOMPARE(text->text(0, text->characterCount()), seventy);
+        QCOMPARE(bar->text(QAccessible::Value), seventy);
 
-        // Option buttons and mode buttons are one choice each: radio buttons with their texts.
+        // An Off/On parameter's box is named by its parameter too.
+        PanelHost master(patch.GetMaster());
+        auto* onOff = master.Control<VF1controlCheck>("Ctl 1 On/Off");
+        QCOMPARE(QAccessible::queryAccessibleInterface(onOff->GetCheckBox())->text(QAccessible::Name),
+                 QStringLiteral("Ctl 1 On/Off"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(onOff)->text(QAccessible::Name), QString());
+
+        // Option buttons and mode buttons are one choice each: radio buttons with their texts, in
+        // a group named by the parameter.
         auto* type = qobject_cast<VF1controlToggle*>(delay.At(0));
         QVERIFY(type != nullptr);
+        QCOMPARE(QAccessible::queryAccessibleInterface(type)->text(QAccessible::Name),
+                 VF1control::AccessibleName(*type->GetParam()));
         QAccessibleInterface* single = QAccessible::queryAccessibleInterface(type->GetButtons()[0]);
         QCOMPARE(single->role(), QAccessible::RadioButton);
         QCOMPARE(single->text(QAccessible::Name), QString::fromStdString(type->GetParam()->GetEntryText(0)));
@@ -485,13 +480,16 @@ class ParamPanelTest : public QObject {
         QVERIFY(time != nullptr);
         QCOMPARE(QAccessible::queryAccessibleInterface(time->GetModeButton(2))->role(),
                  QAccessible::RadioButton);
+        QCOMPARE(QAccessible::queryAccessibleInterface(time->GetSlider())->text(QAccessible::Value),
+                 time->GetValueBox()->text());
 
-        PanelHost master(patch.GetMaster());
         auto* target = master.Control<VF1controlTarget>("Ctl 2 Target");
         const char* names[] = {"Target", "Min", "Max"};
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(QAccessible::queryAccessibleInterface(target->GetSlider(i))->text(QAccessible::Name),
-                     QString::fromLatin1(names[i]));
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface* s = QAccessible::queryAccessibleInterface(target->GetSlider(i));
+            QCOMPARE(s->text(QAccessible::Name), QString::fromLatin1(names[i]));
+            QCOMPARE(s->text(QAccessible::Value), target->GetValueBox(i)->text());
+        }
     }
 };
 

@@ -5,6 +5,7 @@
 #include "ui/widgets/MokButton.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/MokSliderCtrl.h"
+#include "ui/widgets/PictureLabel.h"
 #include "ui/widgets/PixelArt.h"
 
 #include <QApplication>
@@ -109,6 +110,7 @@ class WidgetsTest : public QObject {
     void buttonDrawing();
     void buttonDoubleClick();
 
+    void picturesKeepTheirColoursWhenDisabled();
     void pictures_data();
     void pictures();
     void pixelText();
@@ -540,24 +542,47 @@ void WidgetsTest::buttonDrawing() {
 }
 
 void WidgetsTest::buttonDoubleClick() {
-    MokButton button(QStringLiteral("+"));
-    button.resize(20, 18);
+    // Every press is a click, the second of a double-click too, in either order the platform may
+    // deliver a double-click in: with a press before its double-click event, or without.
+    MokButton button(QStringLiteral("Tap"));
+    button.resize(54, 18);
     int clicks = 0;
-    int doubleClicks = 0;
     QObject::connect(&button, &MokButton::clicked, [&] { ++clicks; });
-    QObject::connect(&button, &MokButton::doubleClicked, [&] { ++doubleClicks; });
-    // The order the platform delivers a double-click in.
     QTest::mousePress(&button, Qt::LeftButton);
     QTest::mouseRelease(&button, Qt::LeftButton);
     QTest::mousePress(&button, Qt::LeftButton);
     QTest::mouseDClick(&button, Qt::LeftButton);
     QTest::mouseRelease(&button, Qt::LeftButton);
-    QCOMPARE(clicks, 1);
-    QCOMPARE(doubleClicks, 1);
-    QVERIFY(!button.isDown());
-
-    QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 2);
+    QVERIFY(!button.isDown());
+    QTest::mousePress(&button, Qt::LeftButton);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    QTest::mouseDClick(&button, Qt::LeftButton);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    QCOMPARE(clicks, 4);
+
+    // A double-click as the window system makes one of two quick presses.
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QTest::mouseDClick(button.windowHandle(), Qt::LeftButton, {}, button.rect().center());
+    QCOMPARE(clicks, 6);
+}
+
+void WidgetsTest::picturesKeepTheirColoursWhenDisabled() {
+    // The LCD picture in a window that a transfer disables: the same pixels either way.
+    QWidget window;
+    auto* lcd = new PictureLabel(&window);
+    lcd->setPixmap(Picture(QString(Pictures::Lcd)));
+    lcd->setFrameStyle(QFrame::Box | QFrame::Plain);
+    lcd->resize(lcd->pixmap().size() + QSize(2, 2));
+    window.resize(lcd->size());
+    const QImage enabled = Grab(*lcd);
+    QCOMPARE(PixelAt(enabled, 1 + 40, 1 + 40),
+             QColor::fromRgb(Picture(QString(Pictures::Lcd)).toImage().pixel(40, 40)));
+    window.setEnabled(false);
+    QVERIFY(!lcd->isEnabled());
+    // The picture inside its frame (a frame takes the disabled look, as frames do).
+    QCOMPARE(Grab(*lcd).copy(lcd->contentsRect()), enabled.copy(lcd->contentsRect()));
 }
 
 void WidgetsTest::pictures_data() {

@@ -163,6 +163,19 @@ class WindowHardeningTest : public QObject, VirtualUnitRig {
                     .arg(path));
             QCOMPARE(window.Patches().GetCount(), yes == 1 ? 2 : 1);
         }
+        // Opened with others (dropped, or named at start), it is asked about all the same.
+        const QString whole = dir->filePath(QStringLiteral("whole.syx"));
+        QVERIFY(SavePatchFile(window.Patches().GetCurrent()->GetPatchData(), 0, whole.toStdString()));
+        for (const int yes : {2, 1}) {
+            messages.clear();
+            answer = yes;
+            const int before = window.Patches().GetCount();
+            window.OpenFiles({path, whole});
+            QCOMPARE(messages.size(), size_t(1));
+            QVERIFY(
+                QString::fromStdString(messages[0]).startsWith(QStringLiteral("The patch file \"") + path));
+            QCOMPARE(window.Patches().GetCount(), before + (yes == 1 ? 2 : 1));
+        }
 
         const QString pipe = dir->filePath(QStringLiteral("pipe.syx"));
         QVERIFY(mkfifo(pipe.toLocal8Bit().constData(), 0600) == 0);

@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "ui/widgets/ClickLabel.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/Palettes.h"
@@ -67,15 +68,8 @@ VF1AboutDlg::VF1AboutDlg(QWidget* parent) : QDialog(parent) {
     QPalette blue = link->palette();
     blue.setColor(QPalette::WindowText, kLinkBlue);
     link->setPalette(blue);
-    link->installEventFilter(this);
+    connect(Control<ClickLabel>(controls, kUpdateLink), &ClickLabel::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kUpdatePage))); });
 
     connect(Control<QPushButton>(controls, kOk), &QPushButton::clicked, this, &QDialog::accept);
-}
-
-bool VF1AboutDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == controls.at(kUpdateLink) && event->type() == QEvent::MouseButtonRelease) {
-        QDesktopServices::openUrl(QUrl(QString::fromLatin1(kUpdatePage)));
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -10,9 +10,6 @@ class VF1AboutDlg : public QDialog {
   public:
     explicit VF1AboutDlg(QWidget* parent = nullptr);
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     ControlMap controls;
 };

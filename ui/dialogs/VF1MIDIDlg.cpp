@@ -42,6 +42,8 @@ constexpr std::array kControls = {
     ControlSpec{kOutList, DialogItemKind::ListBox, nullptr, 123, 39, 108, 114},
 };
 
+constexpr Caption kCaptions[] = {{kDeviceIdCombo, kDeviceIdLabel}};
+
 void Fill(QListWidget* list, const std::vector<std::string>& names, int selected) {
     const QSignalBlocker blocker(list);
     list->clear();
@@ -70,6 +72,10 @@ VF1MIDIDlg::VF1MIDIDlg(QWidget* parent) : QDialog(parent) {
 
     for (int id = 1; id <= kDeviceIds; ++id) deviceIdCombo->addItem(QString::number(id));
     FitLabels(this);
+    // The two lists are told apart by which way the messages go.
+    NameByLabels(controls, kCaptions);
+    inList->setAccessibleName(QStringLiteral("MIDI In"));
+    outList->setAccessibleName(QStringLiteral("MIDI Out"));
 
     // Lime dialog and labels; the lists, the drop-down list and the button on red.
     SetControlBackground(this, Colours::Lime);

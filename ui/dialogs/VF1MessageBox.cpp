@@ -113,9 +113,16 @@ void VF1MessageBox::reject() {
 }
 
 int VF1MessageBox::Run(QWidget* parent, const QString& text, unsigned type) {
-    VF1MessageBox box(text, type, parent);
-    if (parent) box.move(CentredOver(parent->window(), box.size()));
-    return box.exec();
+    int result = 0;
+    {
+        VF1MessageBox box(text, type, parent);
+        if (parent) box.move(CentredOver(parent->window(), box.size()));
+        result = box.exec();
+    }
+    // The window the message stood over takes the focus back; the window manager would hand it
+    // to whichever window it likes (the main window, behind the bank manager that asked).
+    if (parent && parent->window()->isVisible()) parent->window()->activateWindow();
+    return result;
 }
 
 unsigned MessageBoxTypeFor(MessageStyle style) {

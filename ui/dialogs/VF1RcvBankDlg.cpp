@@ -40,6 +40,8 @@ constexpr std::array kControls = {
     ControlSpec{kExpectedCount, DialogItemKind::Label, "", 67, 63, 34, 8},
 };
 
+constexpr Caption kCaptions[] = {{kCountBox, kBytesLabel}};
+
 } // namespace
 
 VF1RcvBankDlg::VF1RcvBankDlg(VF1MIDI& midi_, int expected_, QWidget* parent)
@@ -52,6 +54,7 @@ VF1RcvBankDlg::VF1RcvBankDlg(VF1MIDI& midi_, int expected_, QWidget* parent)
     ApplyDialogColours(this, Colours::Lime, Colours::Red);
     Control<QLabel>(controls, kExpectedCount)->setText(QString::fromStdString(Format("> %d)", expected)));
     FitLabels(this);
+    NameByLabels(controls, kCaptions);
 
     connect(Control<QPushButton>(controls, kLoad), &QPushButton::clicked, this, &QDialog::accept);
     connect(Control<QPushButton>(controls, kCancel), &QPushButton::clicked, this, &QDialog::reject);

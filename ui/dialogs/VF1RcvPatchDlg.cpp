@@ -32,6 +32,8 @@ constexpr std::array kControls = {
     ControlSpec{kExpecting, DialogItemKind::Label, "(Expecting: 410 or 598)", 35, 69, 78, 8},
 };
 
+constexpr Caption kCaptions[] = {{kCountBox, kBytesLabel}};
+
 } // namespace
 
 VF1RcvPatchDlg::VF1RcvPatchDlg(VF1MIDI& midi_, PatchTarget target_, QWidget* parent)
@@ -43,6 +45,7 @@ VF1RcvPatchDlg::VF1RcvPatchDlg(VF1MIDI& midi_, PatchTarget target_, QWidget* par
     // Lime behind the dialog, its statics and the read-only count box; red behind the buttons.
     ApplyDialogColours(this, Colours::Lime, Colours::Red);
     FitLabels(this);
+    NameByLabels(controls, kCaptions);
 
     connect(Control<QPushButton>(controls, kLoad), &QPushButton::clicked, this, &QDialog::accept);
     connect(Control<QPushButton>(controls, kCancel), &QPushButton::clicked, this, &QDialog::reject);

@@ -1,24 +1,34 @@
 #include "ui/editor/EditorAccessible.h"
 
 #include <QAccessibleWidget>
-#include <QFontMetrics>
 
 #include "model/VF1Effect.h"
 #include "model/VF1Param.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1ValueBox.h"
 #include "ui/editor/VF1control.h"
+#include "ui/widgets/MokAccessible.h"
 
 namespace {
 
+// A block's switch is on or off and the block selected or not. Screen readers on this platform
+// speak the state of a check box and of no kind of button it offers, so a block that can be
+// switched reports itself as a check box, checked while on; the Master, which has no switch, is a
+// plain push button. Either says "selected" while it is the selected block.
 class BlockButtonAccessible : public QAccessibleWidget {
   public:
     explicit BlockButtonAccessible(VF1FXButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::Role role() const override {
+        return Button()->IsMaster() ? QAccessible::Button : QAccessible::CheckBox;
+    }
 
     // The block's name, as the patch reports it.
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
             return QString::fromStdString(Button()->GetBlock()->GetName());
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            return Button()->IsSelected() ? QStringLiteral("selected") : QString();
         return QAccessibleWidget::text(t);
     }
 
@@ -52,20 +62,22 @@ class BlockButtonAccessible : public QAccessibleWidget {
     VF1FXButton* Button() const { return static_cast<VF1FXButton*>(widget()); }
 };
 
-// A parameter control: a group named after its parameter.
+// A parameter control: a group, named after its parameter when its widgets do not carry the name
+// themselves (a screen reader would say it twice: "Freq panel. Freq ...").
 class ControlAccessible : public QAccessibleWidget {
   public:
     explicit ControlAccessible(VF1control* control) : QAccessibleWidget(control, QAccessible::Grouping) {}
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return VF1control::AccessibleName(*static_cast<VF1control*>(widget())->GetParam());
+        const auto* control = static_cast<VF1control*>(widget());
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty() && !control->NamedByItsWidget())
+            return VF1control::AccessibleName(*control->GetParam());
         return QAccessibleWidget::text(t);
     }
 };
 
 // A value box: read-only text, exactly what it shows.
-class ValueBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class ValueBoxAccessible : public QAccessibleWidget, public ReadOnlyLine {
   public:
     explicit ValueBoxAccessible(VF1ValueBox* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
 
@@ -84,39 +96,8 @@ class ValueBoxAccessible : public QAccessibleWidget, public QAccessibleTextInter
         if (t == QAccessible::Value) return Box()->text();
         return QAccessibleWidget::text(t);
     }
-
-    // Nothing can be selected and there is no caret.
-    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int startOffset, int endOffset) const override {
-        return Box()->text().mid(startOffset, endOffset - startOffset);
-    }
-    int characterCount() const override { return int(Box()->text().size()); }
-    QRect characterRect(int offset) const override {
-        // The text is centred: a character's box from the width of what comes before it.
-        const QFontMetrics metrics(Box()->font());
-        const QString& text = Box()->text();
-        const int left = (Box()->width() - metrics.horizontalAdvance(text)) / 2;
-        const int x = left + metrics.horizontalAdvance(text.left(offset));
-        const int w = offset < text.size() ? metrics.horizontalAdvance(text.at(offset)) : 0;
-        const QRect inBox(x, (Box()->height() - metrics.height()) / 2, w, metrics.height());
-        return QRect(Box()->mapToGlobal(inBox.topLeft()), inBox.size());
-    }
-    int offsetAtPoint(const QPoint& point) const override {
-        for (int i = 0; i < characterCount(); ++i)
-            if (characterRect(i).contains(point)) return i;
-        return -1;
-    }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = offset;
-        return {};
-    }
+    QString Line() const override { return Box()->text(); }
+    QWidget* LineWidget() const override { return widget(); }
 
   private:
     VF1ValueBox* Box() const { return static_cast<VF1ValueBox*>(widget()); }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include <array>
+#include <utility>
 
 #include "model/PatchLayout.h"
 #include "model/tables/AlgorithmInfo.h"
@@ -16,6 +17,7 @@
 #include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/Palettes.h"
+#include "ui/widgets/PictureLabel.h"
 #include "ui/widgets/PixelArt.h"
 
 namespace {
@@ -67,6 +69,19 @@ constexpr Id kLabelFontControls[] = {
     Id::kRandomizeLabel, Id::kPatchToBank,   Id::kRandomizeEffect, Id::kRandomizePatch, Id::kPatchNumberList};
 constexpr Id kSmallFontControls[] = {Id::kNameBox, Id::kAlgorithmList, Id::kCategoryList, Id::kPatchList};
 constexpr Id kCheckBoxes[] = {Id::kRealTimeEdits, Id::kAutoSend, Id::kTargetEdit, Id::kTargetA, Id::kTargetB};
+// What assistive technology calls the controls whose captions say too little ("Ctgry") or that
+// show a value ("Alg36") or a sign ("+") rather than what they are.
+constexpr std::pair<Id, const char*> kNames[] = {
+    {Id::kNameBox, "Name"},
+    {Id::kAlgorithmList, "Algorithm"},
+    {Id::kCategoryList, "Category"},
+    {Id::kPatchList, "Patches"},
+    {Id::kAddPatch, "Add patch"},
+    {Id::kRemovePatch, "Remove patch"},
+    {Id::kPreviousBankPatch, "Previous bank patch"},
+    {Id::kNextBankPatch, "Next bank patch"},
+    {Id::kPatchNumberList, "Patch number"},
+};
 // The boxes drawn as the LCD's.
 constexpr Id kLcdBoxes[] = {Id::kNameBox, Id::kAlgorithmList, Id::kCategoryList, Id::kPatchNumberList};
 constexpr int kPatchNumbers = kGroupSize;
@@ -101,11 +116,11 @@ QSize MainWindowTemplateSize() {
 }
 
 MainWindowPictures CreateMainWindowPictures(QWidget* window) {
-    auto* banner = new QLabel(window);
+    auto* banner = new PictureLabel(window);
     banner->setPixmap(Picture(Pictures::Banner));
     banner->setGeometry(QRect(kBannerAt, banner->pixmap().size()));
 
-    auto* lcd = new QLabel(window);
+    auto* lcd = new PictureLabel(window);
     lcd->setPixmap(Picture(Pictures::Lcd));
     lcd->setGeometry(QRect(kLcdAt, lcd->pixmap().size()));
 
@@ -149,7 +164,7 @@ ControlMap CreateMainWindowControls(QWidget* window) {
     auto* categoryList = Control<QComboBox>(controls, Id::kCategoryList);
     for (int c = 0; c < kCategoryCount; ++c) categoryList->addItem(QString::fromLatin1(CategoryName(c)));
 
-    controls.at(Id::kAboutLabel)->installEventFilter(window);
+    for (const auto& [id, name] : kNames) controls.at(id)->setAccessibleName(QString::fromLatin1(name));
     return controls;
 }
 

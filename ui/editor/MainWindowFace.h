@@ -15,7 +15,7 @@ class QWidget;
 QSize MainWindowTemplateSize();
 
 // The banner and LCD pictures and the frame of the parameter panels, placed in window (whose
-// height is set).
+// height is set). The pictures keep their colours while the window is disabled.
 struct MainWindowPictures {
     QLabel* banner;
     QLabel* lcd;
@@ -23,8 +23,9 @@ struct MainWindowPictures {
 };
 MainWindowPictures CreateMainWindowPictures(QWidget* window);
 
-// The controls of the table in window, filled and preset: the lists filled, Edit and Auto-send
-// checked, no default button. The name box's and the About label's events go to window's filter.
+// The controls of the table in window, filled, preset and named to assistive technology: the lists
+// filled, Edit and Auto-send checked, no default button. The name box's events go to window's
+// filter.
 ControlMap CreateMainWindowControls(QWidget* window);
 
 // The fonts and colours of the table's controls.

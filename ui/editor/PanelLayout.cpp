@@ -1,7 +1,10 @@
 #include "ui/editor/PanelLayout.h"
 
+#include <algorithm>
+
 #include "model/TypeCodes.h"
 #include "model/VF1Effect.h"
+#include "model/VF1Param.h"
 #include "model/tables/CatalogueTable.h"
 
 namespace PanelLayout {
@@ -9,12 +12,37 @@ namespace PanelLayout {
 namespace {
 // Wider than this, the rest of a row of the twenty-tap delay holds no whole tap.
 constexpr int kTapRowLimit = 275;
+// Where the first control of a panel goes: its border lies just outside the panel's edges.
+constexpr int kFirstRowTop = -1;
+// The width a row may fill, with and without room for the scroll bar.
+constexpr int kFullWidth = 551;
+constexpr int kScrollingWidth = 540;
+
+int RowsAt(VF1Effect& block, bool scrolls) {
+    Cursor cursor(block, scrolls);
+    int y = kFirstRowTop;
+    for (const VF1Param* param : ShownParams(block))
+        y = cursor.Place(ControlWidth(*param), param->GetType()).y();
+    return RowAt(y) + 1;
+}
 } // namespace
 
-int Rows(const VF1Effect& block) {
-    if (block.GetId() == kMultiTapDelayId) return 9;
-    if (block.IsMaster()) return 3;
-    return 1;
+int KindWidth(ParamControlKind kind) {
+    switch (kind) {
+    case ParamControlKind::Check:
+        return 55;
+    case ParamControlKind::Toggle:
+        return 65;
+    case ParamControlKind::SelSlider:
+        return 70;
+    case ParamControlKind::Target:
+        return 160;
+    case ParamControlKind::Slider:
+    case ParamControlKind::RangeSlider:
+    case ParamControlKind::None:
+        break;
+    }
+    return 52;
 }
 
 std::vector<VF1Param*> ShownParams(VF1Effect& block) {
@@ -25,10 +53,14 @@ std::vector<VF1Param*> ShownParams(VF1Effect& block) {
     return shown;
 }
 
-Cursor::Cursor(const VF1Effect& block, QPoint start)
-    // A panel that scrolls keeps room for its scroll bar.
-    : availableWidth(Rows(block) == 1 ? 551 : 540), multiTapDelay(block.GetId() == kMultiTapDelayId),
-      x(start.x()), y(start.y()) {}
+int ControlWidth(const VF1Param& param) {
+    const int hint = param.GetControlWidth();
+    return hint != -1 ? hint : KindWidth(param.GetControlKind());
+}
+
+Cursor::Cursor(const VF1Effect& block, bool scrolls, QPoint start)
+    : availableWidth(scrolls ? kScrollingWidth : kFullWidth),
+      multiTapDelay(block.GetId() == kMultiTapDelayId), x(start.x()), y(start.y()) {}
 
 QPoint Cursor::Place(int width, int type) {
     // A new row when the control would not fit, for each control assign's Target, and in the
@@ -42,6 +74,32 @@ QPoint Cursor::Place(int width, int type) {
     const QPoint at(x, y);
     x += width - 1;
     return at;
+}
+
+bool Scrolls(VF1Effect& block) {
+    // Room for the bar takes width from every row, which can only add rows: a panel whose rows fit
+    // without the bar never needs one.
+    return RowsAt(block, false) > kVisibleRows;
+}
+
+std::vector<QPoint> Placement(VF1Effect& block) {
+    Cursor cursor(block, Scrolls(block), QPoint(-1, kFirstRowTop));
+    std::vector<QPoint> placed;
+    for (const VF1Param* param : ShownParams(block))
+        placed.push_back(cursor.Place(ControlWidth(*param), param->GetType()));
+    return placed;
+}
+
+int RowAt(int y) {
+    return (y - kFirstRowTop) / kRowPitch;
+}
+
+int RowCount(VF1Effect& block) {
+    return RowsAt(block, Scrolls(block));
+}
+
+int LastTopRow(VF1Effect& block) {
+    return std::max(0, RowCount(block) - kVisibleRows);
 }
 
 } // namespace PanelLayout

@@ -347,6 +347,11 @@ PatchData PatchHistory::EditedState(int index) const {
     return patch ? patch->GetPatchData() : entry.reference;
 }
 
+bool PatchHistory::ShowsStoredState() const {
+    const Entry* entry = CurrentEntry();
+    return entry && entry->comparing;
+}
+
 bool PatchHistory::IsComparing() {
     // An edit not yet recorded has ended the comparison already.
     Flush();
@@ -384,4 +389,5 @@ void PatchHistory::EndComparison() {
     if (entry->reference != entry->edited)
         entry->stack.push(new PatchStep(*this, QStringLiteral("Compare"), entry->edited, entry->reference,
                                         PatchStepSend::WithRealTimeEdits));
+    emit changed();
 }

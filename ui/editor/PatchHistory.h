@@ -92,6 +92,9 @@ class PatchHistory : public QObject, public ParamEditListener {
     // Switches the current patch between its edited state and its stored one.
     void Compare();
     bool IsComparing();
+    // The current patch shows its stored state now, Compare on (without recording what is
+    // pending first, as IsComparing does): what the window's display says.
+    bool ShowsStoredState() const;
 
     // Records the changes made since the last step now; otherwise this happens once control is
     // back in the event loop, so that all one gesture changes is one step.

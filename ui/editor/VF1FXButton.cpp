@@ -11,7 +11,8 @@
 #include "ui/widgets/PixelArt.h"
 
 VF1FXButton::VF1FXButton(VF1Effect* block_, int id_, QWidget* parent)
-    : QAbstractButton(parent), id(id_), baseName(BlockBaseName(block_->GetId())), block(block_) {
+    : QAbstractButton(parent), id(id_), baseName(BlockBaseName(block_->GetId())), block(block_),
+      keyboardFocus(new KeyboardFocus(this)) {
     InstallEditorAccessibility();
     RegisterLcdPictures();
     setObjectName(QString::number(id));
@@ -76,10 +77,11 @@ void VF1FXButton::OnClicked() {
 void VF1FXButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, pictures[static_cast<size_t>(state)]);
-    if (hasFocus()) {
-        // The keyboard's place: a dotted line just inside the picture's frame.
-        QPen pen(IsSelected() ? Colours::Lime : Colours::DarkGreen, 1, Qt::DotLine);
-        painter.setPen(pen);
-        painter.drawRect(rect().adjusted(4, 4, -5, -5));
+    if (keyboardFocus->Shows()) {
+        // The keyboard's place: a dotted line just inside the picture's frame, in the picture's
+        // own two colours.
+        const QColor ink = IsSelected() ? Colours::Lime : Colours::DarkGreen;
+        const QColor paper = IsSelected() ? Colours::DarkGreen : Colours::Lime;
+        DrawFocusMark(painter, rect().adjusted(4, 4, -5, -5), ink, paper);
     }
 }

@@ -8,6 +8,8 @@
 
 #include <array>
 
+#include "ui/widgets/FocusMark.h"
+
 class VF1Effect;
 
 class VF1FXButton : public QAbstractButton {
@@ -46,4 +48,5 @@ class VF1FXButton : public QAbstractButton {
     VF1Effect* block;
     int state = 0;
     std::array<QPixmap, 4> pictures;
+    KeyboardFocus* keyboardFocus;
 };

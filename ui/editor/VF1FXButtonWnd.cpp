@@ -4,15 +4,20 @@
 #include <QMouseEvent>
 
 #include "ui/editor/LcdPictures.h"
+#include "ui/widgets/PictureLabel.h"
 #include "ui/widgets/PixelArt.h"
 
 namespace {
 constexpr QPoint kFlowAt(81, 75);
 constexpr QPoint kNameAt(84, 51);
+// The compare sign in the glass's top-right corner, level with the MIDI spot.
+constexpr int kCompareTagRight = 444;
+constexpr int kCompareTagTop = 7;
 } // namespace
 
 VF1FXButtonWnd::VF1FXButtonWnd(QWidget* lcdPicture)
-    : QWidget(lcdPicture), flowPicture(new QLabel(this)), namePicture(new QLabel(this)) {
+    : QWidget(lcdPicture), flowPicture(new PictureLabel(this)), namePicture(new PictureLabel(this)),
+      compareTag(new PictureLabel(this)) {
     setWindowTitle(QStringLiteral("FXButtonWnd"));
     setGeometry(QRect(QPoint(0, 0), kSize));
     setMouseTracking(true);
@@ -20,7 +25,16 @@ VF1FXButtonWnd::VF1FXButtonWnd(QWidget* lcdPicture)
     namePicture->setWindowTitle(QStringLiteral("FX name"));
     flowPicture->hide();
     namePicture->hide();
+    compareTag->setPixmap(Picture(QString::fromLatin1(Pictures::CompareTag)));
+    compareTag->setGeometry(QRect(QPoint(kCompareTagRight - compareTag->pixmap().width(), kCompareTagTop),
+                                  compareTag->pixmap().size()));
+    compareTag->setAccessibleName(QStringLiteral("Comparing: the patch as stored"));
+    compareTag->hide();
     hide();
+}
+
+void VF1FXButtonWnd::ShowComparing(bool comparing) {
+    compareTag->setVisible(comparing);
 }
 
 void VF1FXButtonWnd::SetPictures(const QString& flow, const QString& name, const QString& displayName) {

@@ -18,6 +18,9 @@ class VF1FXButtonWnd : public QWidget {
     void SetPictures(const QString& flow, const QString& name, const QString& displayName);
     QLabel* GetFlowPicture() const { return flowPicture; }
     QLabel* GetNamePicture() const { return namePicture; }
+    // Shows or hides the sign that the patch shown is the stored one Compare brings back.
+    void ShowComparing(bool comparing);
+    QLabel* GetCompareTag() const { return compareTag; }
 
     // Inclusive pixel ranges, from the LCD picture's top-left corner.
     static constexpr QRect kMidiHotSpot{QPoint(6, 7), QPoint(44, 19)};
@@ -34,5 +37,6 @@ class VF1FXButtonWnd : public QWidget {
   private:
     QLabel* flowPicture;
     QLabel* namePicture;
+    QLabel* compareTag;
     bool overHotSpot = false;
 };

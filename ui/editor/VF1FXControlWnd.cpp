@@ -8,7 +8,6 @@
 
 #include "model/VF1Algorithm.h"
 #include "model/tables/AlgorithmInfo.h"
-#include "model/tables/CatalogueTable.h"
 #include "ui/editor/LcdPictures.h"
 #include "ui/editor/PanelLayout.h"
 #include "ui/editor/VF1FXButton.h"
@@ -156,7 +155,5 @@ void VF1FXControlWnd::SelectButton(int id) {
     selected = found->get();
     selected->button->Select();
     patch->SelectBlock(id - VF1FXButton::kFirstId);
-    const VF1Effect* block = selected->button->GetBlock();
-    if (block->GetId() == kMultiTapDelayId || block->IsMaster()) selected->panel->ShowScrollBar();
     selected->panel->show();
 }

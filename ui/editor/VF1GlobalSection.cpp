@@ -215,8 +215,9 @@ void VF1GlobalSection::Tap() {
         int sum = 0;
         for (int i = 0; i < n; ++i) sum += tapIntervals[static_cast<size_t>(i)];
         const int average = sum / n;
-        tapTempo =
-            std::clamp(60.0f / (static_cast<float>(average) / 1000.0f), float(kMinTempo), float(kMaxTempo));
+        // Beats a minute from milliseconds a beat, as one division: 60 / (ms / 1000) would first
+        // round the beat's length to a float and make 300 ms 199.99998, shown as 199.
+        tapTempo = std::clamp(60000.0f / static_cast<float>(average), float(kMinTempo), float(kMaxTempo));
     }
     // The first tap of a run shows the tempo of the last run.
     bpmList->setCurrentIndex(kMaxTempo - static_cast<int>(tapTempo));

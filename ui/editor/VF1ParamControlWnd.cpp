@@ -1,6 +1,8 @@
 #include "ui/editor/VF1ParamControlWnd.h"
 
+#include <QApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -11,11 +13,11 @@
 #include "ui/widgets/Colours.h"
 
 namespace {
-constexpr int kScrollRange = 100;
+// A notch of the wheel, in eighths of a degree.
+constexpr int kNotch = 120;
 } // namespace
 
-VF1ParamControlWnd::VF1ParamControlWnd(VF1Effect* block_, QWidget* frame)
-    : QWidget(frame), block(block_), rows(PanelLayout::Rows(*block_)) {
+VF1ParamControlWnd::VF1ParamControlWnd(VF1Effect* block_, QWidget* frame) : QWidget(frame), block(block_) {
     setWindowTitle(QStringLiteral("ParamControlWnd"));
     setAccessibleName(QString::fromStdString(block->GetName()));
     QPalette lime = palette();
@@ -23,6 +25,7 @@ VF1ParamControlWnd::VF1ParamControlWnd(VF1Effect* block_, QWidget* frame)
     setPalette(lime);
     setAutoFillBackground(true);
     hide();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
 }
 
 VF1ParamControlWnd::~VF1ParamControlWnd() = default;
@@ -30,17 +33,20 @@ VF1ParamControlWnd::~VF1ParamControlWnd() = default;
 void VF1ParamControlWnd::Create() {
     setGeometry(0, 0, PanelLayout::kPanelWidth, PanelLayout::kPanelHeight);
     scrollBar = new QScrollBar(Qt::Vertical, this);
-    scrollBar->setRange(0, kScrollRange);
+    scrollBar->setAccessibleName(QStringLiteral("Rows"));
     const int barWidth = scrollBar->sizeHint().width();
     scrollBar->setGeometry(PanelLayout::kPanelWidth - barWidth, 0, barWidth, PanelLayout::kPanelHeight);
-    scrollBar->hide();
-    connect(scrollBar, &QScrollBar::actionTriggered, this, &VF1ParamControlWnd::OnScrollAction);
-    connect(scrollBar, &QScrollBar::sliderReleased, this, &VF1ParamControlWnd::OnThumbReleased);
+    // One row a step, a page or a notch of the wheel; the thumb stands for the first row shown.
+    scrollBar->setSingleStep(1);
+    scrollBar->setPageStep(1);
+    scrollBar->installEventFilter(this);
+    connect(scrollBar, &QScrollBar::valueChanged, this, &VF1ParamControlWnd::ScrollToRow);
     BuildControls(PanelLayout::ShownParams(*block), QPoint(-1, -1));
+    SetUpScrolling();
 }
 
 void VF1ParamControlWnd::BuildControls(const std::vector<VF1Param*>& params, QPoint start) {
-    PanelLayout::Cursor cursor(*block, start);
+    PanelLayout::Cursor cursor(*block, PanelLayout::Scrolls(*block), start);
     VF1controlRangeSlider* sourceMin = nullptr;
     for (VF1Param* param : params) {
         std::unique_ptr<VF1control> control = CreateParamControl(param, this);
@@ -76,11 +82,16 @@ void VF1ParamControlWnd::Rebuild(bool show) {
         params.erase(params.begin(), keptAt == params.end() ? params.begin() + 1 : keptAt + 1);
         BuildControls(params, QPoint(kept.GetWidth() - 2, -1));
     }
+    if (scrollBar) SetUpScrolling();
     if (show) this->show();
 }
 
-void VF1ParamControlWnd::ShowScrollBar() {
-    if (scrollBar) scrollBar->show();
+void VF1ParamControlWnd::SetUpScrolling() {
+    lastTopRow = PanelLayout::LastTopRow(*block);
+    const QSignalBlocker quiet(scrollBar);
+    scrollBar->setRange(0, lastTopRow);
+    scrollBar->setVisible(lastTopRow > 0);
+    ScrollToRow(topRow);
 }
 
 void VF1ParamControlWnd::showEvent(QShowEvent* event) {
@@ -89,56 +100,58 @@ void VF1ParamControlWnd::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-// Scrolling moves whole rows. The thumb's range is 0 to 100, a row 100 / rows of it; the content
-// and the thumb always agree on the row shown at the top, and the content never scrolls past its
-// first or last row.
+// Scrolling moves whole rows: the bar's value is the first row shown, from 0 to the position that
+// shows the last row whole at the bottom. The content and the bar always agree.
 
 void VF1ParamControlWnd::ScrollToRow(int row) {
-    row = std::clamp(row, 0, rows - 1);
+    row = std::clamp(row, 0, lastTopRow);
     const int dy = (topRow - row) * PanelLayout::kRowPitch;
     topRow = row;
-    if (dy == 0) return;
-    for (const auto& control : controls) control->move(control->pos() + QPoint(0, dy));
+    if (dy != 0)
+        for (const auto& control : controls) control->move(control->pos() + QPoint(0, dy));
+    if (scrollBar && scrollBar->value() != row) scrollBar->setValue(row);
 }
 
-void VF1ParamControlWnd::SetThumb() {
-    scrollBar->setSliderPosition(topRow * (kScrollRange / rows));
+void VF1ParamControlWnd::ScrollIntoView(const VF1control& control) {
+    const int row = PanelLayout::RowAt(control.y() + topRow * PanelLayout::kRowPitch);
+    if (row < topRow) ScrollToRow(row);
+    else if (row >= topRow + PanelLayout::kVisibleRows) ScrollToRow(row - PanelLayout::kVisibleRows + 1);
 }
 
-void VF1ParamControlWnd::OnScrollAction(int action) {
-    const int step = kScrollRange / rows;
-    const int threshold = kScrollRange / (rows + 1);
-    switch (action) {
-    case QAbstractSlider::SliderPageStepAdd:
-    case QAbstractSlider::SliderSingleStepAdd:
-        ScrollToRow(topRow + 1);
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-    case QAbstractSlider::SliderSingleStepSub:
-        ScrollToRow(topRow - 1);
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        ScrollToRow(0);
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        ScrollToRow(rows - 1);
-        break;
-    case QAbstractSlider::SliderMove: {
-        // At most one row per notification while the thumb is dragged.
-        const int d = scrollBar->sliderPosition() - topRow * step;
-        if (d >= threshold) ScrollToRow(topRow + 1);
-        else if (d <= -threshold) ScrollToRow(topRow - 1);
-        if (scrollBar->isSliderDown()) return;
-        break;
+void VF1ParamControlWnd::OnFocusChanged(QWidget* now) {
+    // Nothing that takes the keyboard may stay out of sight: a control reached by Tab (or by any
+    // other way the focus moves) is scrolled into view.
+    if (!now || lastTopRow == 0 || !isAncestorOf(now)) return;
+    for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
+        if (auto* control = qobject_cast<VF1control*>(w)) {
+            ScrollIntoView(*control);
+            return;
+        }
     }
-    default:
+}
+
+void VF1ParamControlWnd::Wheel(QWheelEvent* event) {
+    // A notch is a row, whatever the desktop's lines per notch; fine-grained wheels add up.
+    wheelRemainder += event->angleDelta().y();
+    const int notches = wheelRemainder / kNotch;
+    wheelRemainder -= notches * kNotch;
+    if (notches != 0) ScrollToRow(topRow - notches);
+    event->accept();
+}
+
+void VF1ParamControlWnd::wheelEvent(QWheelEvent* event) {
+    // What reaches the panel went past every control that takes the wheel itself.
+    if (lastTopRow == 0 || event->angleDelta().y() == 0) {
+        event->ignore();
         return;
     }
-    SetThumb();
+    Wheel(event);
 }
 
-void VF1ParamControlWnd::OnThumbReleased() {
-    ScrollToRow(scrollBar->sliderPosition() / (kScrollRange / (rows + 1)));
-    SetThumb();
-    update();
+bool VF1ParamControlWnd::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scrollBar && event->type() == QEvent::Wheel) {
+        Wheel(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

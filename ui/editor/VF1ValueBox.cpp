@@ -5,6 +5,7 @@
 
 #include "ui/editor/EditorAccessible.h"
 #include "ui/widgets/Colours.h"
+#include "ui/widgets/MokSliderCtrl.h"
 
 VF1ValueBox::VF1ValueBox(QWidget* parent) : QWidget(parent) {
     InstallEditorAccessibility();
@@ -13,7 +14,13 @@ VF1ValueBox::VF1ValueBox(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
 }
 
+void VF1ValueBox::SpeakFor(MokSliderCtrl* slider_) {
+    slider = slider_;
+    if (slider) slider->SetValueText(value);
+}
+
 void VF1ValueBox::setText(const QString& text) {
+    if (slider) slider->SetValueText(text);
     if (text == value) return;
     const QString old = value;
     value = text;

@@ -6,10 +6,16 @@
 #include <QString>
 #include <QWidget>
 
+class MokSliderCtrl;
+
 class VF1ValueBox : public QWidget {
     Q_OBJECT
   public:
     explicit VF1ValueBox(QWidget* parent = nullptr);
+
+    // The slider whose value the box shows: it is told each text, so that assistive technology
+    // speaks the slider's value as the box shows it.
+    void SpeakFor(MokSliderCtrl* slider);
 
     void setText(const QString& text);
     const QString& text() const { return value; }
@@ -19,4 +25,5 @@ class VF1ValueBox : public QWidget {
 
   private:
     QString value;
+    MokSliderCtrl* slider = nullptr;
 };

@@ -1,14 +1,17 @@
 #include "ui/editor/VF1control.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <stdexcept>
 
 #include "model/VF1Param.h"
 #include "model/VF1ValueType.h"
 #include "ui/editor/EditorAccessible.h"
+#include "ui/editor/PanelLayout.h"
 #include "ui/editor/ParamName.h"
 #include "ui/editor/VF1ValueBox.h"
 #include "ui/editor/VF1controlCheck.h"
@@ -77,7 +80,7 @@ QString VF1control::AccessibleName(const VF1Param& p) {
 }
 
 int VF1control::GetWidth() const {
-    return widthHint != -1 ? widthHint : DefaultWidth();
+    return widthHint != -1 ? widthHint : PanelLayout::KindWidth(param->GetControlKind());
 }
 
 QRect VF1control::Span(int left, int top, int right, int bottom) {
@@ -100,6 +103,7 @@ MokSliderCtrl* VF1control::MakeSlider(bool vertical, const QRect& rect) {
     auto* slider = new MokSliderCtrl(vertical, this);
     slider->SetColours(kBarMin, Colours::DarkGreen, Colours::Lime, Colours::DarkGreen);
     slider->setGeometry(rect);
+    slider->setAccessibleName(AccessibleName(*param));
     slider->installEventFilter(this);
     connect(slider, &MokSliderCtrl::scrolled, this, [this, slider](int code, int pos) {
         if (slider->IsVertical()) OnVerticalSlider(code, pos, slider);
@@ -109,8 +113,9 @@ MokSliderCtrl* VF1control::MakeSlider(bool vertical, const QRect& rect) {
     return slider;
 }
 
-VF1ValueBox* VF1control::MakeValueBox(const QRect& rect) {
+VF1ValueBox* VF1control::MakeValueBox(const QRect& rect, MokSliderCtrl* shows) {
     auto* box = new VF1ValueBox(this);
+    box->SpeakFor(shows);
     box->setObjectName(QString::number(kValueBoxId));
     box->setGeometry(rect);
     box->show();
@@ -166,6 +171,17 @@ void VF1control::FocusSliderOnHover() {
 void VF1control::mouseMoveEvent(QMouseEvent* event) {
     FocusSliderOnHover();
     QWidget::mouseMoveEvent(event);
+}
+
+void VF1control::wheelEvent(QWheelEvent* event) {
+    // The wheel anywhere over a control with a slider turns that slider; over the others it goes
+    // on to the panel, which scrolls.
+    if (MokSliderCtrl* slider = FocusSlider()) {
+        event->accept();
+        QApplication::sendEvent(slider, event);
+        if (event->isAccepted()) return;
+    }
+    QWidget::wheelEvent(event);
 }
 
 bool VF1control::eventFilter(QObject* watched, QEvent* event) {

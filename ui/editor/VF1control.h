@@ -37,8 +37,11 @@ class VF1control : public QWidget {
     // The slider that hovering the control gives the keyboard (and so the wheel) to; null for
     // the kinds without one.
     virtual MokSliderCtrl* FocusSlider() const { return nullptr; }
-    // The name as the control's group reports it: line breaks shown as blanks.
+    // The parameter's name as assistive technology reads it: line breaks as blanks.
     static QString AccessibleName(const VF1Param& param);
+    // The control's one widget (its slider or check box) carries the parameter's name, so the
+    // control itself needs none; a control of several widgets names the group they form.
+    virtual bool NamedByItsWidget() const { return false; }
 
     static constexpr int kHeight = 125;
     // The value boxes' control id.
@@ -47,7 +50,6 @@ class VF1control : public QWidget {
     static constexpr int kFirstButtonId = 123;
 
   protected:
-    virtual int DefaultWidth() const { return 52; }
     // A click on child button id (a check box or option button).
     virtual void OnButton(int id) { Q_UNUSED(id); }
     // A slider's notification: code is the scroll code, pos the slider's position.
@@ -64,8 +66,10 @@ class VF1control : public QWidget {
     // Child widgets in the panel's look; rect runs from (left, top) to (right, bottom), right and
     // bottom excluded.
     static QRect Span(int left, int top, int right, int bottom);
+    // A slider named after the parameter; a value box that, given the slider it shows, gives it
+    // the text as its value for assistive technology.
     MokSliderCtrl* MakeSlider(bool vertical, const QRect& rect);
-    VF1ValueBox* MakeValueBox(const QRect& rect);
+    VF1ValueBox* MakeValueBox(const QRect& rect, MokSliderCtrl* shows = nullptr);
     MokCheckBox* MakeButton(const QString& text, const QRect& rect, int id);
     // A caption drawn centred at the top of rect, on as many lines as it needs, in the names' font.
     void AddCaption(const QString& text, const QRect& rect);
@@ -80,6 +84,7 @@ class VF1control : public QWidget {
     void FocusSliderOnHover();
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     VF1Param* param;

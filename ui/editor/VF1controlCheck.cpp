@@ -6,6 +6,8 @@
 void VF1controlCheck::CreateChildren() {
     VF1control::CreateChildren();
     checkBox = MakeButton(QStringLiteral("On"), Span(6, 32, GetWidth() - 6, 50), kFirstButtonId);
+    // "On" says what checking does; the parameter says what it is.
+    checkBox->setAccessibleName(AccessibleName(*param));
 }
 
 void VF1controlCheck::Refresh() {

@@ -11,9 +11,9 @@ class VF1controlCheck : public VF1control {
     void CreateChildren() override;
     void Refresh() override;
     MokCheckBox* GetCheckBox() const { return checkBox; }
+    bool NamedByItsWidget() const override { return true; }
 
   protected:
-    int DefaultWidth() const override { return 55; }
     void OnButton(int id) override;
 
   private:

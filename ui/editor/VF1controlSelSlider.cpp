@@ -18,7 +18,7 @@ void VF1controlSelSlider::CreateChildren() {
     mode1->SetRadio(true);
     mode2->SetRadio(true);
     slider = MakeSlider(false, Span(4, 75, GetWidth() - 8, 93));
-    valueBox = MakeValueBox(Span(1, 102, GetWidth() - 3, 121));
+    valueBox = MakeValueBox(Span(1, 102, GetWidth() - 3, 121), slider);
     Refresh();
 }
 

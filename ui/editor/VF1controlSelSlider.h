@@ -17,7 +17,6 @@ class VF1controlSelSlider : public VF1control {
     MokCheckBox* GetModeButton(int mode) const { return mode == 1 ? mode1 : mode2; }
 
   protected:
-    int DefaultWidth() const override { return 70; }
     void OnButton(int id) override;
     void OnHorizontalSlider(int code, int pos) override;
 

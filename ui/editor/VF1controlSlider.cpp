@@ -10,7 +10,7 @@ void VF1controlSlider::CreateChildren() {
     slider = MakeSlider(true, Span(c - 9, 28, c + 9, 100));
     slider->SetRange(param->GetMin(), param->GetMax());
     slider->SetPos(param->GetValue());
-    valueBox = MakeValueBox(Span(1, 102, GetWidth() - 3, 121));
+    valueBox = MakeValueBox(Span(1, 102, GetWidth() - 3, 121), slider);
 }
 
 void VF1controlSlider::Refresh() {

@@ -11,6 +11,7 @@ class VF1controlSlider : public VF1control {
     using VF1control::VF1control;
 
     void CreateChildren() override;
+    bool NamedByItsWidget() const override { return true; }
     void Refresh() override;
     MokSliderCtrl* FocusSlider() const override { return slider; }
     MokSliderCtrl* GetSlider() const { return slider; }

@@ -26,9 +26,9 @@ void VF1controlTarget::CreateChildren() {
     targetSlider->setAccessibleName(QStringLiteral("Target"));
     minSlider->setAccessibleName(QStringLiteral("Min"));
     maxSlider->setAccessibleName(QStringLiteral("Max"));
-    targetBox = MakeValueBox(Span(1, 102, GetWidth() - 3, 121));
-    minBox = MakeValueBox(Span(55, 82, 100, 100));
-    maxBox = MakeValueBox(Span(102, 82, 147, 100));
+    targetBox = MakeValueBox(Span(1, 102, GetWidth() - 3, 121), targetSlider);
+    minBox = MakeValueBox(Span(55, 82, 100, 100), minSlider);
+    maxBox = MakeValueBox(Span(102, 82, 147, 100), maxSlider);
     Refresh();
 }
 

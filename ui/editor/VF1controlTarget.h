@@ -20,7 +20,6 @@ class VF1controlTarget : public VF1control {
     VF1ValueBox* GetValueBox(int which) const;
 
   protected:
-    int DefaultWidth() const override { return 160; }
     void OnVerticalSlider(int code, int pos, MokSliderCtrl* sender) override;
 
   private:

@@ -15,7 +15,6 @@ class VF1controlToggle : public VF1control {
     const std::vector<MokCheckBox*>& GetButtons() const { return buttons; }
 
   protected:
-    int DefaultWidth() const override { return 65; }
     void OnButton(int id) override;
 
   private:

@@ -23,6 +23,7 @@
 #include "model/RealTime.h"
 #include "model/Report.h"
 #include "model/tables/AlgorithmInfo.h"
+#include "ui/dialogs/FileFailures.h"
 #include "ui/dialogs/SysExFileDialog.h"
 #include "ui/dialogs/VF1AboutDlg.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
@@ -38,8 +39,8 @@
 #include "ui/editor/VF1ParamControlWnd.h"
 #include "ui/editor/VF1PatchListCtrl.h"
 #include "ui/lfo/MIDILFOControlsDlg.h"
+#include "ui/widgets/ClickLabel.h"
 #include "ui/widgets/Colours.h"
-#include "ui/widgets/MokButton.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/PixelArt.h"
 
@@ -95,6 +96,7 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
     history->PatchAdded(*patchList.GetCurrent());
     history->SetCurrent(patchList.GetCurrentIndex());
     SetUpHistoryKeys();
+    connect(history.get(), &PatchHistory::changed, this, &VF1main::ShowComparing);
 
     initialised = true;
     listNotify = true;
@@ -185,13 +187,11 @@ void VF1main::Connect() {
     auto onClick = [this](int id, void (VF1main::*action)()) {
         connect(Control<QPushButton>(controls, id), &QPushButton::clicked, this, action);
     };
+    // Every press of a button is a click: a double-click on "+" adds two patches.
     onClick(kAddPatch, &VF1main::AddPatch);
     onClick(kRemovePatch, &VF1main::RemovePatch);
-    // On "+" and "-" a double-click counts as two clicks: its click and the double-click itself.
-    connect(Control<MokButton>(controls, kAddPatch), &MokButton::doubleClicked, this, &VF1main::AddPatch);
-    connect(Control<MokButton>(controls, kRemovePatch), &MokButton::doubleClicked, this,
-            &VF1main::RemovePatch);
     onClick(kLoad, &VF1main::LoadPatch);
+    connect(Control<ClickLabel>(controls, kAboutLabel), &ClickLabel::clicked, this, &VF1main::ShowAbout);
     onClick(kSave, &VF1main::SavePatch);
     onClick(kExpand, &VF1main::ToggleGlobalSection);
     onClick(kSend, &VF1main::SendCurrentPatch);
@@ -228,12 +228,17 @@ QWidget* VF1main::ControlById(int id) const {
 
 // ---- The patch list and the editor's boxes
 
-void VF1main::InsertPatchRow(const QString& from) {
+void VF1main::InsertPatchRow(const QString& from, bool select) {
     const int row = patchList.GetCurrentIndex();
     VF1Algorithm* patch = patchList.GetCurrent();
     history->PatchAdded(*patch);
     patchListView->InsertRow(row, QString::fromLatin1(patch->GetDisplayName()),
                              QString::fromLatin1(patch->GetName().c_str()), from);
+    if (select) MakeCurrent(row);
+}
+
+void VF1main::MakeCurrent(int row) {
+    if (row < 0 || row >= patchListView->RowCount()) return;
     patchListView->SelectRow(row);
     patchListView->scrollToItem(patchListView->topLevelItem(row));
 }
@@ -385,15 +390,45 @@ bool VF1main::LoadPatchFromFile(const QString& path) {
     return true;
 }
 
+int VF1main::AddPatchFile(const QString& path, bool* damaged) {
+    history->Leave();
+    const int current = patchList.GetCurrentIndex();
+    const PatchRead read = ::LoadPatchFile(path.toStdString(), FileKinds::RegularOnly);
+    if (read && read.Damaged() && damaged != nullptr) {
+        *damaged = true;
+        return -1;
+    }
+    if (!read || !TakeDamagedPatchFile(path.toStdString(), read.wrongChecksums) ||
+        !patchList.LoadFromPatchData(*read))
+        return -1;
+    // The list appended the patch and made it current; the editor keeps its own until a row is
+    // chosen.
+    InsertPatchRow(QStringLiteral("file"), false);
+    const int row = patchList.GetCurrentIndex();
+    patchList.Select(current);
+    return row;
+}
+
 void VF1main::OpenFiles(const QStringList& paths) {
-    // Only the last one opened stays current: Auto-send sends that one, once, so that many files
-    // give one message, not one each, when the Out device can't be opened.
-    const bool notify = listNotify;
-    listNotify = false;
-    bool opened = false;
-    for (const QString& path : paths) opened = LoadPatchFromFile(path) || opened;
-    listNotify = notify;
-    if (opened && listNotify) ApplyAutoSend();
+    FileFailures failures;
+    OpenFiles(paths, failures);
+}
+
+void VF1main::OpenFiles(const QStringList& paths, FileFailures& failures) {
+    int last = -1;
+    // A file whose checksums are wrong is asked about on its own once the batch has said what
+    // failed: the batch's gathering would answer the question unseen.
+    QStringList damaged;
+    for (const QString& path : paths) {
+        failures.Opening(path);
+        bool wrong = false;
+        if (const int row = AddPatchFile(path, &wrong); row >= 0) last = row;
+        else if (wrong) damaged << path;
+    }
+    failures.Report();
+    for (const QString& path : damaged)
+        if (const int row = AddPatchFile(path); row >= 0) last = row;
+    MakeCurrent(last);
 }
 
 void VF1main::SavePatch() {
@@ -590,6 +625,15 @@ void VF1main::BuildDiagram() {
     diagram = std::make_unique<VF1FXControlWnd>(patchList.GetCurrent(), paramPanelFrame, lcdPicture);
     diagram->Create();
     connect(diagram->GetButtonWindow(), &VF1FXButtonWnd::openMidiSettings, this, &VF1main::OpenMidiSettings);
+    ShowComparing();
+}
+
+void VF1main::ShowComparing() {
+    // While Compare shows the patch as it was stored, the display says so: the LCD's tag and the
+    // window's title.
+    const bool comparing = history && history->ShowsStoredState();
+    if (diagram) diagram->GetButtonWindow()->ShowComparing(comparing);
+    setWindowTitle(comparing ? QStringLiteral("Quellin - Compare") : QStringLiteral("Quellin"));
 }
 
 void VF1main::DestroyDiagram() {
@@ -622,13 +666,7 @@ void VF1main::reject() {
 }
 
 bool VF1main::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == controls.at(kAboutLabel)) {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            ShowAbout();
-            return true;
-        }
-    } else if (watched == nameBox && event->type() == QEvent::FocusOut) {
+    if (watched == nameBox && event->type() == QEvent::FocusOut) {
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) OnNameFocusLost();
     }
     return QDialog::eventFilter(watched, event);

@@ -20,6 +20,7 @@
 #include "ui/widgets/DialogTemplate.h"
 
 class BankManagerLink;
+class FileFailures;
 class MIDILFOControlsDlg;
 class MidiSettingsKeeper;
 class MokCheckBox;
@@ -125,9 +126,19 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void RemovePatch();
     void LoadPatch();
     bool LoadPatchFromFile(const QString& path);
-    // Opens each single-patch file as Load does, in order, the last one current; a file that
-    // cannot be opened gives Load's message and the others still open.
+    // Opens a single-patch file as a new row, as Load does, but leaves the current patch as it is
+    // and sends nothing; the row, or -1 once the file's message has been given. A file whose
+    // checksums are wrong is asked about, or, given damaged, left for later and said so there.
+    int AddPatchFile(const QString& path, bool* damaged = nullptr);
+    // Makes the row's patch the current one, as selecting it in the list does (which sends it
+    // when "Auto-send" is checked).
+    void MakeCurrent(int row);
+    // Opens single-patch files together (dropped on the list, or named at start): each as a new
+    // row, nothing sent until the last one opened has become current, which is then sent once,
+    // as a patch change sends it. One message at most names the files that could not be opened,
+    // with those failures gathers already holds.
     void OpenFiles(const QStringList& paths);
+    void OpenFiles(const QStringList& paths, FileFailures& failures);
     void SavePatch();
     bool SavePatchToFile(const QString& path);
     void SendCurrentPatch();
@@ -186,7 +197,9 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void SetUpHistoryKeys();
 
     // Patch list rows and the editor's boxes.
-    void InsertPatchRow(const QString& from);
+    // A row for the current patch, at its index, chosen (selected, which loads it into the editor)
+    // unless select is false.
+    void InsertPatchRow(const QString& from, bool select = true);
     void OnRowSelected(int row);
     void OnEmptyListClick();
     void OnAlgorithmChosen(int listIndex);
@@ -204,6 +217,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void StepBankPatch(int next);
 
     // The algorithm diagram over the LCD picture, its parameter panels in the parameter panel frame.
+    // Shows on the LCD and in the title whether Compare shows the stored state.
+    void ShowComparing();
     void BuildDiagram();
     void DestroyDiagram();
     void RepositionDiagramBlocks();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 #include "lfo/LfoFields.h"
@@ -30,6 +31,9 @@ const DialogFace& PanelFace() {
 constexpr int kTemplateWidth = 85;
 constexpr int kTemplateHeight = 129;
 constexpr int kBorder = 1;
+// Pixels kept between the group's edge and what stands inside it, and between two controls.
+constexpr int kGroupFrame = 3;
+constexpr int kGap = 4;
 
 constexpr std::array kControls = {
     ControlSpec{Id::kGroup, DialogItemKind::GroupBox, "LFO", 0, 0, 84, 127},
@@ -52,7 +56,7 @@ constexpr std::array kControls = {
 };
 
 // Each list and box is named by the label above it.
-constexpr std::pair<Id, Id> kCaptions[] = {
+constexpr Caption kCaptions[] = {
     {Id::kChannelList, Id::kChannelLabel}, {Id::kControllerList, Id::kControllerLabel},
     {Id::kWaveList, Id::kWaveLabel},       {Id::kTempoEdit, Id::kBpmLabel},
     {Id::kTimeSigList, Id::kTimeSigLabel}, {Id::kCyclesList, Id::kCyclesLabel},
@@ -119,12 +123,6 @@ void MIDILFOControlsDlg::SetUpControls() {
     client->setGeometry(
         QRect(QPoint(kBorder, kBorder), PanelFace().units.SizeToPixels(kTemplateWidth, kTemplateHeight)));
     controls = BuildControls(client, kControls, {}, &PanelFace());
-    FitLabels(client);
-    // "Cycles / bar" runs a little wider in the stand-in face than its template allows; grown to
-    // fit, it keeps clear of "Hz" beside it by moving left.
-    QWidget* cycles = controls.at(kCyclesLabel);
-    const int room = controls.at(kHzLabel)->x() - 2 - (cycles->x() + cycles->width());
-    if (room < 0) cycles->move(cycles->x() + room, cycles->y());
     channelList = Control<QComboBox>(controls, kChannelList);
     controllerList = Control<QComboBox>(controls, kControllerList);
     waveList = Control<QComboBox>(controls, kWaveList);
@@ -142,10 +140,30 @@ void MIDILFOControlsDlg::SetUpControls() {
     for (const char* wave : kWaves) waveList->addItem(QString::fromLatin1(wave));
     for (const char* signature : kTimeSignatures) timeSigList->addItem(QString::fromLatin1(signature));
     AddNumbers(cyclesList, kLfoCyclesPerBar);
-    for (const auto& [box, label] : kCaptions)
-        controls.at(box)->setAccessibleName(Control<QLabel>(controls, label)->text());
+    NameByLabels(controls, kCaptions);
     rateEdit->installEventFilter(this);
     tempoEdit->installEventFilter(this);
+    FitLabels(client);
+    FitRateRow();
+}
+
+void MIDILFOControlsDlg::FitRateRow() {
+    // The rate box shows whole what the panel writes into it ("%f" of up to 33.3 Hz: "33.333332"
+    // is as wide as "10.000000"): it takes the room its column has, out to the group's frame and,
+    // if that is not enough, to the left. "Hz" stands at its right end, so that it reads apart
+    // from "Cycles / bar", which runs a little wider in the stand-in face than the template allows.
+    const QFontMetrics metrics(rateEdit->font());
+    const int chrome = rateEdit->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    const int needed = metrics.horizontalAdvance(QStringLiteral("33.333332")) + chrome;
+    const int right = controls.at(kGroup)->geometry().right() - kGroupFrame;
+    QRect box = rateEdit->geometry();
+    box.setRight(std::max(box.right(), std::min(right, box.left() + needed - 1)));
+    if (box.width() < needed)
+        box.setLeft(std::max(cyclesList->geometry().right() + kGap, box.right() + 1 - needed));
+    rateEdit->setGeometry(box);
+    auto* hz = Control<QLabel>(controls, kHzLabel);
+    hz->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    hz->setGeometry(box.left(), hz->y(), box.width(), hz->height());
 }
 
 void MIDILFOControlsDlg::SetColours() {

@@ -75,6 +75,7 @@ class MIDILFOControlsDlg : public QFrame, public LfoControl {
 
   private:
     void SetUpControls();
+    void FitRateRow();
     void SetColours();
     void Connect();
     void OnRateFocusLost();

@@ -19,6 +19,7 @@
 #include "midi/VF1MIDI.h"
 #include "model/Report.h"
 #include "ui/dialogs/SysExFileDialog.h"
+#include "ui/widgets/ClickLabel.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/MokButton.h"
@@ -133,8 +134,8 @@ void VF1BankDlg::SetColours() {
     QPalette helpColours = help->palette();
     helpColours.setColor(QPalette::WindowText, Colours::Lime);
     help->setPalette(helpColours);
-    SetNameBoxColour(1, Colours::Lime);
-    SetNameBoxColour(2, Colours::Lime);
+    ShowSavedState(1, true);
+    ShowSavedState(2, true);
 }
 
 void VF1BankDlg::Connect() {
@@ -150,7 +151,7 @@ void VF1BankDlg::Connect() {
             [this] { SelectBank(1); });
     connect(Control<QRadioButton>(controls, kBank2Radio), &QRadioButton::clicked, this,
             [this] { SelectBank(2); });
-    controls.at(kHelp)->installEventFilter(this);
+    connect(Control<ClickLabel>(controls, kHelp), &ClickLabel::clicked, this, &VF1BankDlg::ShowHelp);
 
     for (VF1BankListBox* list : {list1, list2, holderList}) {
         connect(list, &VF1BankListBox::changed, this, &VF1BankDlg::MarkModified);
@@ -289,29 +290,37 @@ void VF1BankDlg::SetUpHistoryKeys() {
 }
 
 void VF1BankDlg::MarkModified(VF1BankListBox* list) {
-    if (const int number = BankNumberOf(list)) SetNameBoxColour(number, Colours::Red);
+    if (const int number = BankNumberOf(list)) ShowSavedState(number, false);
 }
 
 void VF1BankDlg::MarkSaved(VF1BankListBox* list) {
-    if (const int number = BankNumberOf(list)) SetNameBoxColour(number, Colours::Lime);
+    if (const int number = BankNumberOf(list)) ShowSavedState(number, true);
 }
 
-void VF1BankDlg::SetNameBoxColour(int bankNumber, const QColor& colour) {
+void VF1BankDlg::ShowSavedState(int bankNumber, bool saved) {
     QLineEdit* box = NameBox(bankNumber);
     QPalette colours = box->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        colours.setColor(group, QPalette::Base, colour);
+        colours.setColor(group, QPalette::Base, saved ? Colours::Lime : Colours::Red);
         colours.setColor(group, QPalette::Text, Colours::DarkGreen);
     }
     box->setPalette(colours);
+    NameTheNameBox(bankNumber, saved);
+}
+
+void VF1BankDlg::NameTheNameBox(int bankNumber, bool saved) {
+    // Read as the box's name, so that a screen reader says which bank this is and, as the red box
+    // shows the eye, that it has changes no file holds.
+    QLineEdit* box = NameBox(bankNumber);
+    const QString name = box->text().isEmpty() ? QStringLiteral("Bank %1").arg(bankNumber) : box->text();
+    box->setAccessibleName(saved ? name : name + QStringLiteral(", unsaved changes"));
 }
 
 void VF1BankDlg::SetBankName(int bankNumber, const QString& name) {
     QLineEdit* box = NameBox(bankNumber);
     box->setText(name);
     box->setCursorPosition(0);
-    // Read as the box's name too, so that a screen reader says which bank this is.
-    box->setAccessibleName(name);
+    NameTheNameBox(bankNumber, !Bank(bankNumber)->IsModified());
 }
 
 // ---- Buttons
@@ -343,14 +352,18 @@ bool VF1BankDlg::LoadBankFile(int bankNumber, const QString& path) {
     return true;
 }
 
-QStringList VF1BankDlg::TakeBankFiles(const QStringList& paths) {
+QStringList VF1BankDlg::TakeBankFiles(const QStringList& paths,
+                                      const std::function<void(const QString&)>& opening) {
     QStringList others;
     int bankNumber = 1;
     for (const QString& path : paths) {
         // A file a bank fits in; smaller ones are the editor's (which names a wrong size).
         if (QFileInfo(path).size() < kBankFileSize) {
             others << path;
-        } else if (bankNumber > 2) {
+            continue;
+        }
+        if (opening) opening(path);
+        if (bankNumber > 2) {
             ShowMessage(Format("Only two banks can be open at once: \"%s\" was not opened.",
                                path.toStdString().c_str()),
                         MessageStyle::Info);
@@ -433,13 +446,4 @@ void VF1BankDlg::reject() {
     // Closing only hides the window; the banks stay.
     hide();
     emit closed();
-}
-
-bool VF1BankDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == controls.at(kHelp) && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        ShowHelp();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }

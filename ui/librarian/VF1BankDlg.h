@@ -79,8 +79,10 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     void SaveBank();
     bool SaveBankFile(const QString& path);
     // The bank files among files named on the command line: the first goes into Bank 1, the
-    // second into Bank 2. Returns the other files, for the editor.
-    QStringList TakeBankFiles(const QStringList& paths);
+    // second into Bank 2. Returns the other files, for the editor. opening hears of each bank
+    // file before it is opened (what it reports is about that file).
+    QStringList TakeBankFiles(const QStringList& paths,
+                              const std::function<void(const QString&)>& opening = {});
     void SendBank();
     void ReceiveBank();
     void EditPatch();
@@ -110,9 +112,6 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
   public slots:
     void reject() override;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     void SetUpControls();
     void SetColours();
@@ -121,7 +120,9 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     // Puts a freshly loaded or received bank in place of the old one, as a step named label.
     void PutBank(int bankNumber, std::unique_ptr<VF1Bank> fresh, const QString& name, const QString& label);
     void SetUpHistoryKeys();
-    void SetNameBoxColour(int bankNumber, const QColor& colour);
+    // The name box lime (saved) or red (with changes no file holds), and named so.
+    void ShowSavedState(int bankNumber, bool saved);
+    void NameTheNameBox(int bankNumber, bool saved);
     bool ConfirmDiscard(int bankNumber) const;
     void OpenRow(VF1BankListBox* list, int row);
 

@@ -5,11 +5,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 
+#include <algorithm>
+
+#include "ui/widgets/ClickLabel.h"
 #include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/DropDownList.h"
 #include "ui/widgets/MokButton.h"
 #include "ui/widgets/MokCheckBox.h"
+#include "ui/widgets/PictureLabel.h"
 
 namespace {
 
@@ -21,10 +26,10 @@ QWidget* Create(const ControlSpec& row, QWidget* parent, const CustomFactory& cu
     switch (row.kind) {
     case DialogItemKind::Label:
     case DialogItemKind::ClickLabel: {
-        auto* label = new QLabel(text, parent);
+        auto* label =
+            row.kind == DialogItemKind::ClickLabel ? new ClickLabel(text, parent) : new QLabel(text, parent);
         label->setWordWrap(true);
         label->setAlignment((row.flags & kCentred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-        if (row.kind == DialogItemKind::ClickLabel) label->setCursor(Qt::PointingHandCursor);
         if (row.flags & kBordered) label->setFrameStyle(QFrame::Box | QFrame::Plain);
         return label;
     }
@@ -58,7 +63,7 @@ QWidget* Create(const ControlSpec& row, QWidget* parent, const CustomFactory& cu
     case DialogItemKind::GroupBox:
         return new QGroupBox(text, parent);
     case DialogItemKind::Picture: {
-        auto* picture = new QLabel(parent);
+        auto* picture = new PictureLabel(parent);
         if (row.flags & kBordered) picture->setFrameStyle(QFrame::Box | QFrame::Plain);
         return picture;
     }
@@ -94,13 +99,40 @@ ControlMap BuildControls(QWidget* parent, std::span<const ControlSpec> table, co
     return map;
 }
 
+void NameByLabels(const ControlMap& map, std::span<const Caption> captions) {
+    for (const Caption& caption : captions) {
+        const auto* label = Control<QLabel>(map, caption.label);
+        QWidget* control = map.at(caption.control);
+        QString name = label->text();
+        name.remove(QLatin1Char('&'));
+        name = name.trimmed();
+        if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+        control->setAccessibleName(name.trimmed());
+    }
+}
+
+namespace {
+// The widest word of the label's text, which no wrapping can break.
+int LongestWord(const QLabel& label) {
+    int longest = 0;
+    const QFontMetrics metrics(label.font());
+    for (const QString& word :
+         label.text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        longest = std::max(longest, metrics.horizontalAdvance(word));
+    return longest;
+}
+} // namespace
+
 void FitLabels(QWidget* parent, int maxGrowth) {
     for (auto* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         if (!label->wordWrap() || label->text().isEmpty()) continue;
         const QRect rect = label->geometry();
+        const int frames = rect.width() - label->contentsRect().width();
+        const int longestWord = LongestWord(*label);
         for (int grow = 0; grow <= maxGrowth; ++grow) {
             const QRect wider = rect.adjusted(-grow, 0, grow, 0);
-            if (label->heightForWidth(wider.width()) <= wider.height()) {
+            if (label->heightForWidth(wider.width()) <= wider.height() &&
+                longestWord <= wider.width() - frames) {
                 label->setGeometry(wider);
                 break;
             }

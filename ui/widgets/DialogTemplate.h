@@ -12,7 +12,7 @@
 // The widget a row of a dialog template creates (a parameter's control is a ParamControlKind).
 enum class DialogItemKind {
     Label,         // static text
-    ClickLabel,    // static text that reports clicks (a QLabel the owner connects)
+    ClickLabel,    // static text that acts when clicked, a tab stop (a ClickLabel the owner connects)
     PushButton,    // platform push button
     DefaultButton, // default push button
     MokButton,     // owner-drawn flat button
@@ -23,7 +23,7 @@ enum class DialogItemKind {
     DropDownList,  // drop-down list
     ListBox,       // list box
     GroupBox,      // group box
-    Picture,       // picture (QLabel showing a pixmap)
+    Picture,       // picture (a PictureLabel: shown as it is, also while its window is disabled)
     Custom,        // created by the window's factory
 };
 
@@ -64,10 +64,21 @@ template <class T> T* Control(const ControlMap& map, int id) {
     return it == map.end() ? nullptr : qobject_cast<T*>(it->second);
 }
 
+// Names each control of the pairs (control id, label id) to assistive technology by the text of its
+// label, without a closing colon or mnemonic marks: the box after "Bytes Received:" is "Bytes
+// Received". Controls are otherwise named by what they show, which for a box or list says nothing
+// of what it is.
+struct Caption {
+    int control;
+    int label;
+};
+void NameByLabels(const ControlMap& map, std::span<const Caption> captions);
+
 // The templates were laid out for the platform's dialog face; the face that stands in for it runs
-// a little wider. A word-wrapped label whose text needs more height than its row gives grows
-// sideways around its middle, by at most maxGrowth pixels a side, until the text fits. Called
-// once a window has set its texts; covers every label of parent, with or without an id.
+// a little wider. A word-wrapped label whose text needs more height than its row gives, or whose
+// longest word is wider than it (no wrapping helps there: "BPM" would lose its last stroke),
+// grows sideways around its middle, by at most maxGrowth pixels a side, until the text fits.
+// Called once a window has set its texts; covers every label of parent, with or without an id.
 void FitLabels(QWidget* parent, int maxGrowth = 6);
 
 class QPushButton;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -41,6 +42,8 @@ QStyle* ListBelow() {
 
 DropDownList::DropDownList(QWidget* parent) : CaptionedComboBox(parent) {
     setStyle(ListBelow());
+    // Tab and a click give the focus; the wheel does not take it.
+    setFocusPolicy(Qt::StrongFocus);
     // The list as the program's lists look, its scroll bar and frame lime as well.
     QAbstractItemView* list = view();
     ApplyLcdColours(list);
@@ -65,4 +68,14 @@ void DropDownList::showPopup() {
         setMaxVisibleItems(std::max(1, (listHeight - frames) / row));
     }
     QComboBox::showPopup();
+}
+
+void DropDownList::wheelEvent(QWheelEvent* event) {
+    // Unfocused, the wheel goes on to the window behind, as over any other part of it. (An open
+    // list takes the wheel itself.)
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    CaptionedComboBox::wheelEvent(event);
 }

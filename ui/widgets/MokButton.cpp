@@ -2,10 +2,10 @@
 
 #include "ui/widgets/Colours.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
-MokButton::MokButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+MokButton::MokButton(const QString& text, QWidget* parent)
+    : QPushButton(text, parent), keyboardFocus(new KeyboardFocus(this)) {
     // Return in a dialog belongs to the dialog; it must not press the first panel button.
     setAutoDefault(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -23,19 +23,6 @@ void MokButton::paintEvent(QPaintEvent*) {
     if (isDown()) textRect.setTop(textRect.top() + 2);
     painter.setPen(Qt::white);
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
-}
-
-void MokButton::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        QPushButton::mouseDoubleClickEvent(event);
-        return;
-    }
-    // The second press of a double-click arrives as an ordinary press first. It must not become a
-    // click of its own on release: the double-click stands in for it.
-    if (isDown()) {
-        setDown(false);
-        update();
-    }
-    event->accept();
-    emit doubleClicked();
+    if (keyboardFocus->Shows())
+        DrawFocusMark(painter, item.adjusted(2, 2, -2, -2), Colours::Lime, Colours::DarkGreen);
 }

@@ -9,7 +9,8 @@
 #include <QPainter>
 
 MokCheckBox::MokCheckBox(const QString& text, bool textOnLeft, bool multiLine, QWidget* parent)
-    : QAbstractButton(parent), multiLine(multiLine), font(NamedFont("Arial", 7.5)), textOnLeft(textOnLeft) {
+    : QAbstractButton(parent), multiLine(multiLine), font(NamedFont("Arial", 7.5)), textOnLeft(textOnLeft),
+      keyboardFocus(new KeyboardFocus(this)) {
     // Before the text is set: setting it reports to assistive technology, which then remembers
     // whatever interface answered first.
     InstallMokAccessibility();
@@ -99,9 +100,16 @@ void MokCheckBox::paintEvent(QPaintEvent*) {
     painter.setClipRect(textRect);
     const int flags = int(TextAlignment()) | Qt::AlignTop | Qt::TextShowMnemonic |
                       (multiLine ? Qt::TextWordWrap : Qt::TextSingleLine);
-    painter.fillRect(painter.boundingRect(textRect, flags, text()), textBackColour);
+    const QRect textBounds = painter.boundingRect(textRect, flags, text());
+    painter.fillRect(textBounds, textBackColour);
     painter.setPen(textColour);
     painter.drawText(textRect, flags, text());
+
+    if (keyboardFocus->Shows()) {
+        painter.setClipping(false);
+        const QRect around = text().isEmpty() ? boxRect : textBounds.adjusted(-2, 0, 2, 1) & rect();
+        DrawFocusMark(painter, around, textColour, textBackColour);
+    }
 }
 
 void MokCheckBox::resizeEvent(QResizeEvent* event) {

@@ -4,11 +4,14 @@
 // GetCheck on the click that follows the release. A press that ends without a click (released
 // outside, focus lost) puts the state back, so the mark never shows what the owner was not told.
 // A radio group is kept by its owner; a box that acts as a radio button says so, so that assistive
-// technology reports it as one.
+// technology reports it as one. With the focus from the keyboard, a dotted line in the text's
+// colour runs around the text (around the mark when there is no text).
 
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+
+#include "ui/widgets/FocusMark.h"
 
 class MokCheckBox : public QAbstractButton {
     Q_OBJECT
@@ -65,4 +68,5 @@ class MokCheckBox : public QAbstractButton {
     bool textOnLeft = false;
     int stateBeforePress = -1; // the state a press toggled from, until its click or cancellation
     bool radio = false;
+    KeyboardFocus* keyboardFocus;
 };

@@ -33,7 +33,8 @@ QColor Mix(const QColor& from, const QColor& to, float f) {
 }
 } // namespace
 
-MokSliderCtrl::MokSliderCtrl(bool vertical, QWidget* parent) : QWidget(parent), vertical(vertical) {
+MokSliderCtrl::MokSliderCtrl(bool vertical, QWidget* parent)
+    : QWidget(parent), vertical(vertical), keyboardFocus(new KeyboardFocus(this)) {
     InstallMokAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
     // A tab stop that takes the keys; the mouse gives the focus too, even just passing over.
@@ -44,7 +45,8 @@ MokSliderCtrl::MokSliderCtrl(bool vertical, QWidget* parent) : QWidget(parent), 
 void MokSliderCtrl::StorePos(int value) {
     if (value == pos) return;
     pos = value;
-    if (QAccessible::isActive()) {
+    // A slider with a value text is announced when its owner gives the new text.
+    if (valueText.isEmpty() && QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, pos);
         QAccessible::updateAccessibility(&event);
     }
@@ -67,6 +69,15 @@ void MokSliderCtrl::SetRange(int a, int b, bool redraw) {
     bipolar = a < 0 && b > 0;
     StorePos(std::clamp(pos, min, max));
     update();
+}
+
+void MokSliderCtrl::SetValueText(const QString& text) {
+    if (text == valueText) return;
+    valueText = text;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, pos);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void MokSliderCtrl::SetColours(const QColor& minC, const QColor& maxC, const QColor& back,
@@ -147,6 +158,8 @@ void MokSliderCtrl::paintEvent(QPaintEvent*) {
     float f = 0;
     const QRect bar = ComputeBar(f);
     painter.fillRect(bar, Mix(minColour, maxColour, f));
+    if (keyboardFocus->Shows())
+        DrawFocusMark(painter, rect().adjusted(1, 1, -1, -1), frameColour, focusBackColour);
 }
 
 bool MokSliderCtrl::SetFromPoint(const QPoint& point, int code) {

@@ -3,9 +3,13 @@
 // from a negative to a positive value. It reports every change to its owner as a scroll
 // notification, posted (queued) as the platform posts it. A focused slider takes the keys of a
 // platform slider: Up/Right and Down/Left one step, Page Up/Page Down ten, Home/End the ends.
+// Focused, its back brightens; focused from the keyboard, a dotted line in the frame's colour
+// runs just inside the frame.
 
 #include <QColor>
 #include <QWidget>
+
+#include "ui/widgets/FocusMark.h"
 
 // Scroll codes of the notifications.
 enum ScrollCode : int {
@@ -29,6 +33,11 @@ class MokSliderCtrl : public QWidget {
     // lightened by 15 per channel (240 or more becoming 255).
     void SetColours(const QColor& minColour, const QColor& maxColour, const QColor& backColour,
                     const QColor& frameColour, const QColor& focusBackColour = QColor());
+    // What the position means to the user ("120 Hz"), as the owner shows it beside the slider:
+    // assistive technology then reads and speaks this text as the value, told of each new one,
+    // instead of the bare position. Empty (the default): the position is the value.
+    void SetValueText(const QString& text);
+    const QString& ValueText() const { return valueText; }
 
     int Min() const { return min; }
     int Max() const { return max; }
@@ -73,4 +82,6 @@ class MokSliderCtrl : public QWidget {
     bool bipolar = false;
     bool focused = false;
     bool dragging = false;
+    KeyboardFocus* keyboardFocus;
+    QString valueText;
 };

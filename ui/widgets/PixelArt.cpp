@@ -229,6 +229,14 @@ QImage DrawBanner() {
     return canvas.Image();
 }
 
+// A word on the LCD's glass in the display's own tag: lime letters on a dark green plate with
+// rounded corners.
+void Tag(PixelCanvas& canvas, int x, int y, int w, int h, const QString& text) {
+    canvas.Fill(x, y, w, h, Colours::DarkGreen);
+    canvas.RoundCorners(x, y, w, h, 1, Colours::Lime);
+    canvas.Text(x + (w - InkWidth(text, 1)) / 2, y + 3, text, Colours::Lime, 1);
+}
+
 QImage DrawLcd() {
     const int w = 462;
     const int h = 165;
@@ -242,10 +250,15 @@ QImage DrawLcd() {
     canvas.RoundCorners(0, 0, w, h, 3);
 
     // The MIDI settings spot in the top-left corner of the glass (x 6 to 44, y 7 to 19).
-    const QString midi = QStringLiteral("MIDI");
-    canvas.Fill(6, 7, 39, 13, Colours::DarkGreen);
-    canvas.RoundCorners(6, 7, 39, 13, 1, Colours::Lime);
-    canvas.Text(6 + (39 - InkWidth(midi, 1)) / 2, 10, midi, Colours::Lime, 1);
+    Tag(canvas, 6, 7, 39, 13, QStringLiteral("MIDI"));
+    return canvas.Image();
+}
+
+// The tag in the LCD's style that says Compare shows the patch as it was stored, for the glass's
+// top-right corner.
+QImage DrawCompareTag() {
+    PixelCanvas canvas(51, 13, Colours::Lime);
+    Tag(canvas, 0, 0, 51, 13, QStringLiteral("COMPARE"));
     return canvas.Image();
 }
 
@@ -323,7 +336,7 @@ std::map<QString, std::function<QImage()>>& Drawers() {
     static std::map<QString, std::function<QImage()>> drawers = {
         {Pictures::Banner, DrawBanner},       {Pictures::Lcd, DrawLcd},
         {Pictures::IconLarge, DrawLargeIcon}, {Pictures::IconSmall, DrawSmallIcon},
-        {Pictures::About, DrawAbout},
+        {Pictures::About, DrawAbout},         {Pictures::CompareTag, DrawCompareTag},
     };
     return drawers;
 }

@@ -16,6 +16,8 @@ inline constexpr const char* Lcd = "LCD";           // 462 x 165, the display ar
 inline constexpr const char* IconLarge = "Icon128"; // 32 x 32 window icon
 inline constexpr const char* IconSmall = "Icon427"; // 16 x 16 window icon
 inline constexpr const char* About = "About414";    // 32 x 32 About box picture
+inline constexpr const char* CompareTag =
+    "LCDCompare"; // 51 x 13, the LCD's sign that Compare shows the stored patch
 } // namespace Pictures
 
 // A picture drawn pixel by pixel. Every operation sets pixels to exactly the colour given (no

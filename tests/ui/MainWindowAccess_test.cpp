@@ -1,0 +1,94 @@
+// The main window as a keyboard and screen-reader user meets it, on the offscreen platform: what
+// assistive technology calls its controls, "About" reached by Tab and opened by Enter, and the
+// pictures that keep their colours while the window is disabled.
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QtTest>
+
+#include <memory>
+#include <utility>
+
+#include "tests/ui/VirtualUnitRig.h"
+#include "tests/ui/WhenModal.h"
+#include "ui/dialogs/DialogTransfers.h"
+#include "ui/dialogs/VF1AboutDlg.h"
+#include "ui/editor/VF1main.h"
+
+namespace {
+using Id = VF1main::ControlId;
+} // namespace
+
+class MainWindowAccessTest : public QObject, VirtualUnitRig {
+    Q_OBJECT
+
+    std::unique_ptr<VF1main> window;
+    std::unique_ptr<DialogTransfers> transfers;
+    VF1main& W() { return *window; }
+
+  private slots:
+    void initTestCase() { RecordMessages(); }
+    void cleanupTestCase() { StopRecording(); }
+
+    void init() {
+        StartUnit();
+        window = std::make_unique<VF1main>(VF1MIDI::Instance());
+        transfers = std::make_unique<DialogTransfers>(window.get());
+        VF1MIDI::Instance().SetDialogs(transfers.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void cleanup() {
+        VF1MIDI::Instance().SetDialogs(nullptr);
+        transfers.reset();
+        window.reset();
+        StopUnit();
+    }
+
+    // What a screen reader calls the controls whose captions say too little or that show a value
+    // or a sign; "About" is reached by Tab and opened by Enter; the pictures keep their colours
+    // while the window is disabled (as during a bank send).
+    void namedReachableAndDrawnWhenDisabled() {
+        const std::pair<int, const char*> names[] = {{Id::kNameBox, "Name"},
+                                                     {Id::kAlgorithmList, "Algorithm"},
+                                                     {Id::kCategoryList, "Category"},
+                                                     {Id::kPatchList, "Patches"},
+                                                     {Id::kAddPatch, "Add patch"},
+                                                     {Id::kRemovePatch, "Remove patch"},
+                                                     {Id::kPreviousBankPatch, "Previous bank patch"},
+                                                     {Id::kNextBankPatch, "Next bank patch"},
+                                                     {Id::kAboutLabel, "About"}};
+        for (const auto& [id, name] : names)
+            QCOMPARE(QAccessible::queryAccessibleInterface(W().ControlById(id))->text(QAccessible::Name),
+                     QString::fromLatin1(name));
+
+        W().ControlById(Id::kAddPatch)->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 80 && QApplication::focusWidget() != W().ControlById(Id::kAboutLabel); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), W().ControlById(Id::kAboutLabel));
+        bool aboutOpened = false;
+        WhenModal<VF1AboutDlg>([&aboutOpened](VF1AboutDlg* about) {
+            aboutOpened = true;
+            about->accept();
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(aboutOpened);
+
+        const auto lcd = [this] {
+            for (auto* picture : W().findChildren<QLabel*>())
+                if (!picture->pixmap().isNull() && picture->pixmap().size() == QSize(462, 165))
+                    return picture;
+            return static_cast<QLabel*>(nullptr);
+        }();
+        QVERIFY(lcd != nullptr);
+        const QImage enabled = lcd->grab().toImage();
+        W().setEnabled(false);
+        QCOMPARE(lcd->grab().toImage(), enabled);
+        W().setEnabled(true);
+    }
+};
+
+QTEST_MAIN(MainWindowAccessTest)
+#include "MainWindowAccess_test.moc"

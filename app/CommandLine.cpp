@@ -24,6 +24,12 @@ WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& argumen
         } else if (argument.starts_with("--settings=")) {
             line.settings = argument.substr(11);
             if (line.settings.empty()) fail("--settings needs the path of a settings file");
+        } else if (argument == "--archive") {
+            if (i + 1 < arguments.size()) line.archive = arguments[++i];
+            if (line.archive.empty()) fail("--archive needs the path of an archive");
+        } else if (argument.starts_with("--archive=")) {
+            line.archive = argument.substr(10);
+            if (line.archive.empty()) fail("--archive needs the path of an archive");
         } else {
             fail("unknown option " + argument);
         }

@@ -10,6 +10,7 @@ struct WindowCommandLine {
     bool help = false;
     bool version = false;
     std::string settings;           // --settings PATH; empty when not given
+    std::string archive;            // --archive PATH; empty when not given
     std::vector<std::string> files; // the arguments that are no options
     std::string error;              // a usage error, for stderr; empty when the line is good
 };

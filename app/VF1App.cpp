@@ -1,5 +1,7 @@
 #include "app/VF1App.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
 #include <QStyleFactory>
@@ -10,6 +12,9 @@
 #include <memory>
 #include <utility>
 
+#include "app/ArchiveLink.h"
+#include "archive/Archive.h"
+#include "midi/PatchFile.h"
 #include "midi/VF1MIDI.h"
 #include "midi/drivers/MidiSystem.h"
 #include "model/VF1ValueType.h"
@@ -23,6 +28,7 @@
 #include "ui/librarian/VF1BankDlg.h"
 #include "ui/widgets/DialogTemplate.h"
 #include "ui/widgets/FileDrops.h"
+#include "ui/widgets/PatchDrag.h"
 #include "ui/widgets/PixelArt.h"
 
 namespace {
@@ -48,7 +54,7 @@ class BankManagerAdapter : public QObject, public BankManagerLink {
 
 } // namespace
 
-VF1App::VF1App(int& argc, char** argv) : QApplication(argc, argv) {
+VF1App::VF1App(int& argc, char** argv) : QApplication(argc, argv), archivePath(DefaultArchivePath()) {
     setApplicationName(QStringLiteral("Quellin"));
     setApplicationVersion(QStringLiteral(QUELLIN_VERSION));
     // Ties the window to the installed desktop entry (its icon and name in the task bar).
@@ -91,6 +97,11 @@ void VF1App::ConnectBankManager(VF1main& window, VF1BankDlg& manager) {
     }
     AcceptFileDrops(window.PatchListView()->viewport(),
                     [&window](const QStringList& paths) { window.OpenFiles(paths); });
+    // Patches dragged from the archive window open as Load opens them.
+    AcceptPatchDrops(window.PatchListView()->viewport(), [&window](const std::vector<PatchImage>& images) {
+        for (const PatchImage& image : images)
+            if (const PatchRead read = PatchFromImage(image)) window.OpenArchivePatch(*read);
+    });
 }
 
 void VF1App::OpenFilesOnceShown(const QStringList& files, VF1main& window, VF1BankDlg& manager) {
@@ -124,7 +135,13 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
         DialogTransfers transfers(&window);
         midi.SetDialogs(&transfers);
         connect(&window, &QDialog::finished, this, &QCoreApplication::quit);
+        // What the windows see is recorded from the start, the command line's files included.
+        ArchiveLink archive(archivePath);
+        archive.Watch(window, bankManager, midi);
+        if (const std::string state = DefaultSessionFolder(); !state.empty())
+            archive.SetPlaceFile(state + "/archive-window");
         window.show();
+        archive.TellFailure();
         // The patches windows that are gone left edited come back first, files named now after
         // them; this window's own session holds them before theirs go.
         const std::string sessionFolder = DefaultSessionFolder();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "model/Report.h"
 
@@ -30,6 +31,10 @@ class VF1App : public QApplication {
     // onto the patch list open there.
     static void ConnectBankManager(VF1main& window, VF1BankDlg& manager);
 
+    // The archive the window records into (--archive); DefaultArchivePath() unless set before Run.
+    void SetArchivePath(std::string path) { archivePath = std::move(path); }
+    const std::string& ArchivePath() const { return archivePath; }
+
     // The files named at start: bank files into the bank manager (the first into Bank 1, the
     // second into Bank 2; the manager shows then), patch files into the editor, each as a new row
     // without sending it; the last patch opened becomes current and is sent once, as a patch
@@ -43,4 +48,5 @@ class VF1App : public QApplication {
   private:
     MessageHandler previousHandler;
     std::unique_ptr<MidiSystem> devices;
+    std::string archivePath;
 };

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         VF1Settings::SetPath(settings.path);
+        if (!line.archive.empty()) app.SetArchivePath(line.archive);
         QStringList files;
         for (const std::string& file : line.files) files.append(QString::fromLocal8Bit(file.c_str()));
         // A settings file passed over is said once, over the window.

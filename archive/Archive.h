@@ -96,7 +96,8 @@ struct WhereClause {
 // Parses a clause; nullopt (with error set) when it has no BLOCK:PARAM, operator or value.
 std::optional<WhereClause> ParseWhere(const std::string& text, std::string& error);
 
-enum class ArchiveSort { Name, Algorithm, Category, FirstSeen, LastSeen, Sightings, Favourite };
+// Tags sorts by a patch's first tag in alphabetical order, untagged patches last either way.
+enum class ArchiveSort { Name, Algorithm, Category, FirstSeen, LastSeen, Sightings, Favourite, Tags };
 
 struct ArchiveQuery {
     std::string text; // words of the text search; each also matches as a prefix

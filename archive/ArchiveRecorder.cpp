@@ -1,9 +1,9 @@
 #include "archive/ArchiveRecorder.h"
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
-#include "archive/Sqlite.h"
 #include "midi/ThreadName.h"
 #include "model/PatchImage.h"
 #include "model/Report.h"
@@ -41,16 +41,21 @@ void ArchiveRecorder::Queue(Event event) {
 
 void ArchiveRecorder::RecordPatch(const PatchData& data, SightingKind kind, const Place& place,
                                   const std::optional<PatchData>& openedAs) {
-    Queue({std::vector<uint8_t>(data.begin(), data.end()), false, kind, place, openedAs, 0});
+    Queue({std::vector<uint8_t>(data.begin(), data.end()), Event::Holds::Patch, kind, place, openedAs, 0});
 }
 
 void ArchiveRecorder::RecordImage(std::span<const uint8_t, kPatchImageSize> image, SightingKind kind,
                                   const Place& place, const std::optional<PatchData>& openedAs) {
-    Queue({std::vector<uint8_t>(image.begin(), image.end()), true, kind, place, openedAs, 0});
+    Queue({std::vector<uint8_t>(image.begin(), image.end()), Event::Holds::Images, kind, place, openedAs, 0});
 }
 
 void ArchiveRecorder::RecordBank(std::span<const uint8_t> images, SightingKind kind, const Place& place) {
-    Queue({std::vector<uint8_t>(images.begin(), images.end()), true, kind, place, std::nullopt, 0});
+    Queue({std::vector<uint8_t>(images.begin(), images.end()), Event::Holds::Images, kind, place, std::nullopt,
+           0});
+}
+
+void ArchiveRecorder::RecordSource(std::span<const uint8_t> bytes, SightingKind kind, const Place& place) {
+    Queue({std::vector<uint8_t>(bytes.begin(), bytes.end()), Event::Holds::Source, kind, place, std::nullopt, 0});
 }
 
 void ArchiveRecorder::SetErrorHandler(std::function<void(const std::string&)> handler) {
@@ -78,43 +83,55 @@ void ArchiveRecorder::Failed(const std::string& message) {
     if (handler) handler(message);
 }
 
-void ArchiveRecorder::Write(const Event& event) {
-    // Reading a patch may have something to say; the window hears of failures only.
-    const MessageCapture quiet;
+std::vector<Sighted> ArchiveRecorder::Sightings(const Event& event) {
     std::vector<Sighted> sightings;
-    if (!event.images) {
+    auto add = [&](const PatchData& data, bool checksumsRight, std::optional<int> slot) {
         Sighted s;
-        std::copy(event.bytes.begin(), event.bytes.end(), s.data.begin());
+        s.data = data;
+        s.checksumsRight = checksumsRight;
         s.kind = event.kind;
         s.place = event.place;
+        if (slot) s.place.slot = slot;
         s.openedAs = event.openedAs;
         s.at = event.at;
         sightings.push_back(std::move(s));
-    } else {
+    };
+    switch (event.holds) {
+    case Event::Holds::Patch: {
+        PatchData data{};
+        std::copy_n(event.bytes.begin(), std::min(event.bytes.size(), data.size()), data.begin());
+        add(data, true, std::nullopt);
+        break;
+    }
+    case Event::Holds::Images: {
         const size_t count = event.bytes.size() / kPatchImageSize;
         for (size_t i = 0; i < count; ++i) {
             PatchImage image{};
             std::copy_n(event.bytes.begin() + static_cast<long>(i * kPatchImageSize), kPatchImageSize,
                         image.begin());
-            const std::vector<int> wrong = MessagesWithWrongChecksum(image);
-            Sighted s;
-            if (!ParseImageData(image, false, s.data)) continue;
-            s.checksumsRight = wrong.empty();
-            s.kind = event.kind;
-            s.place = event.place;
-            if (count > 1) s.place.slot = static_cast<int>(i);
-            s.openedAs = event.openedAs;
-            s.at = event.at;
-            sightings.push_back(std::move(s));
+            PatchData data{};
+            if (!ParseImageData(image, false, data)) continue;
+            add(data, MessagesWithWrongChecksum(image).empty(),
+                count > 1 ? std::optional(static_cast<int>(i)) : std::nullopt);
         }
+        break;
     }
-    if (sightings.empty()) return;
+    case Event::Holds::Source:
+        for (const FoundPatch& found : ReadPatchSource(event.bytes).patches)
+            add(found.data, found.checksumsRight, found.slot);
+        break;
+    }
+    return sightings;
+}
+
+void ArchiveRecorder::Write(const Event& event) {
+    // Reading a patch may have something to say; the window hears of failures only.
+    const MessageCapture quiet;
     try {
-        archive->Record(sightings);
-    } catch (const ArchiveError& e) {
-        Failed(Format("The archive \"%s\" could not record what was %s: %s", archive->Path().c_str(),
-                      SightingKindName(event.kind), e.what()));
+        const std::vector<Sighted> sightings = Sightings(event);
+        if (!sightings.empty()) archive->Record(sightings);
     } catch (const std::exception& e) {
+        // SQLite's reason (ArchiveError), or no memory for the event.
         Failed(Format("The archive \"%s\" could not record what was %s: %s", archive->Path().c_str(),
                       SightingKindName(event.kind), e.what()));
     }

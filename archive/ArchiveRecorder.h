@@ -40,6 +40,10 @@ class ArchiveRecorder {
     // A bank: its images back to back, image i in slot i of place; empty slots are passed over. One
     // transaction.
     void RecordBank(std::span<const uint8_t> images, SightingKind kind, const Place& place);
+    // What a file or a dump holds, read as import reads it (a bank file salvaged as the bank
+    // manager salvages it, a run of the unit's messages), on the writer's thread: each patch in its
+    // slot of place. One transaction.
+    void RecordSource(std::span<const uint8_t> bytes, SightingKind kind, const Place& place);
 
     // Called on the writer's thread with the message of each failure (the window posts it to its
     // own thread). The messages are also kept for TakeErrors.
@@ -50,8 +54,9 @@ class ArchiveRecorder {
 
   private:
     struct Event {
-        std::vector<uint8_t> bytes; // patch data, or images back to back
-        bool images = false;
+        enum class Holds { Patch, Images, Source };
+        std::vector<uint8_t> bytes; // patch data, images back to back, or a file's bytes
+        Holds holds = Holds::Patch;
         SightingKind kind = SightingKind::Opened;
         Place place;
         std::optional<PatchData> openedAs;
@@ -62,6 +67,8 @@ class ArchiveRecorder {
     void Queue(Event event);
     void Run();
     void Write(const Event& event);
+    // The sightings an event makes.
+    static std::vector<Sighted> Sightings(const Event& event);
     void Failed(const std::string& message);
 
     std::unique_ptr<Archive> archive; // used by the writer's thread only

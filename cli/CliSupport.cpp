@@ -6,6 +6,7 @@
 #include "midi/PatchFile.h"
 #include "model/FileIO.h"
 #include "model/PatchImage.h"
+#include "model/PatchText.h"
 #include "model/Report.h"
 
 std::vector<uint8_t> ReadBankOrFail(const std::string& path) {
@@ -142,12 +143,7 @@ std::string Printable(const std::string& name) {
 }
 
 std::string DisplayName(const std::string& label, const std::string& name) {
-    std::string text = label;
-    if (!text.empty() && text.back() != ' ') text += ' ';
-    text += name;
-    for (char& c : text)
-        if (c == '\n') c = ' ';
-    return text;
+    return ParamDisplayName(label, name);
 }
 
 std::string DumpJson(const nlohmann::ordered_json& value) {

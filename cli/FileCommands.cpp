@@ -9,6 +9,7 @@
 #include "midi/SysExMessages.h"
 #include "model/PatchImage.h"
 #include "model/PatchName.h"
+#include "model/PatchText.h"
 #include "model/Report.h"
 #include "model/VF1MasterEffect.h"
 #include "model/VF1ValueType.h"
@@ -76,39 +77,8 @@ ordered_json PatchJson(VF1Algorithm& algorithm) {
     return j;
 }
 
-namespace {
-
-std::string ValueText(VF1Param& p) {
-    std::string text = p.GetTextForValue(p.GetValue());
-    for (char& c : text)
-        if (c == '\n') c = ' ';
-    return text;
-}
-
-} // namespace
-
 void PrintPatchText(VF1Algorithm& algorithm) {
-    const char* display = algorithm.GetDisplayName();
-    std::printf("Algorithm: %d %s\n", algorithm.GetNumber(), display ? display : "");
-    std::printf("Category:  %d %s\n", algorithm.GetCategory(), CategoryName(algorithm.GetCategory()));
-    std::printf("Name:      %s\n", algorithm.GetName().c_str());
-    for (int b = 0; b < algorithm.GetBlockCount(); ++b) {
-        VF1Effect& block = *algorithm.GetBlock(b);
-        std::printf("\n%d  %s  (%s at %04X)\n", b, block.GetName().c_str(),
-                    BlockIdText(block.GetId()).c_str(), block.GetAddress());
-        const auto live = block.LiveParams();
-        for (size_t i = 0; i < live.size(); ++i) {
-            VF1Param& p = *live[i];
-            if (p.IsDummy()) continue;
-            std::string text = ValueText(p);
-            if (IsTarget(p)) {
-                const auto& t = static_cast<const VF1TargetParam&>(p);
-                text += Format("  (min %d, max %d)", t.GetTargetMin(), t.GetTargetMax());
-            }
-            std::printf("  %3zu  %-28s %6d  %s\n", i, DisplayName(p.GetLabel(), p.GetName()).c_str(),
-                        p.GetValue(), text.c_str());
-        }
-    }
+    for (const std::string& line : PatchTextLines(algorithm)) std::printf("%s\n", line.c_str());
 }
 
 namespace {
@@ -176,7 +146,7 @@ void ApplyAssignment(VF1Algorithm& algorithm, const std::string& assignment) {
 }
 
 std::string DiffText(VF1Param& p) {
-    std::string text = ValueText(p);
+    std::string text = ParamValueText(p);
     if (IsTarget(p)) {
         const auto& t = static_cast<const VF1TargetParam&>(p);
         text += Format(" (min %d, max %d)", t.GetTargetMin(), t.GetTargetMax());

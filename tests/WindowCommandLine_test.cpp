@@ -15,6 +15,7 @@ TEST(WindowCommandLine, ReadsTheOptionsAndFindsHelpWherever) {
         std::string settings;
         std::vector<std::string> files;
         std::string error;
+        std::string archive = "";
     };
     const Case cases[] = {
         {"nothing", {}, false, false, "", {}, ""},
@@ -41,6 +42,15 @@ TEST(WindowCommandLine, ReadsTheOptionsAndFindsHelpWherever) {
          "s.cfg",
          {"a.syx", "b.syx"},
          ""},
+        {"--archive PATH", {"--archive", "a.db", "b.syx"}, false, false, "", {"b.syx"}, "", "a.db"},
+        {"--archive=PATH", {"--archive=/x/b.db"}, false, false, "", {}, "", "/x/b.db"},
+        {"--archive last, without its path",
+         {"--archive"},
+         false,
+         false,
+         "",
+         {},
+         "--archive needs the path of an archive"},
         {"after -- everything is a file", {"--", "--help", "-x"}, false, false, "", {"--help", "-x"}, ""},
         {"an unknown option", {"--bogus", "a.syx"}, false, false, "", {"a.syx"}, "unknown option --bogus"},
         {"--help after an error still helps",
@@ -59,6 +69,7 @@ TEST(WindowCommandLine, ReadsTheOptionsAndFindsHelpWherever) {
         EXPECT_EQ(line.help, c.help);
         EXPECT_EQ(line.version, c.version);
         EXPECT_EQ(line.settings, c.settings);
+        EXPECT_EQ(line.archive, c.archive);
         EXPECT_EQ(line.files, c.files);
         EXPECT_EQ(line.error, c.error);
     }

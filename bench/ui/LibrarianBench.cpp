@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ui/WindowBenchMain.h"
 #include "midi/VF1MIDI.h"
 #include "model/Report.h"
 #include "model/tables/AlgorithmInfo.h"
@@ -97,15 +98,5 @@ BENCHMARK(BM_OpenBankManagerWithTwoBanks)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    // The offscreen platform's notes about window stacking would fill the report.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    InstallFontSubstitutions();
-    // Messages of the banks (none are expected) would stop the run; they are dropped.
-    SetMessageHandler([](const std::string&, MessageStyle) { return 1; });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv);
 }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -188,6 +189,12 @@ int main(int argc, char** argv) {
     const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot"));
     const std::string screenshot =
         at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toStdString() : "";
+    // Never the user's own archive: one of the run's, unless --archive names one.
+    const QTemporaryDir scratch;
+    const qsizetype archiveAt = arguments.indexOf(QStringLiteral("--archive"));
+    app.SetArchivePath(archiveAt >= 0 && archiveAt + 1 < arguments.size()
+                           ? arguments[archiveAt + 1].toStdString()
+                           : scratch.filePath(QStringLiteral("archive.db")).toStdString());
     return app.Run([&](VF1main& window) {
         if (timing) ReportFirstPaint(window, start);
         if (!screenshot.empty()) OpenForScreenshot(window, screenshot);

@@ -261,7 +261,7 @@ class BankListsTest : public QObject, BankManagerRig {
         QCOMPARE(entries, (QStringList{QStringLiteral("Copy"), QStringLiteral("Paste (insert)"),
                                        QStringLiteral("Paste (replace)"),
                                        QStringLiteral("Swap with the other bank's selection"),
-                                       QStringLiteral("Delete")}));
+                                       QStringLiteral("Delete"), QStringLiteral("Archive...")}));
         QCOMPARE(Name(B(1), 30), std::string("Two 20"));
         QCOMPARE(Name(B(2), 20), std::string("One 30"));
         QCOMPARE(NameBoxColour(1), Colours::Red);

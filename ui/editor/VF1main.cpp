@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -97,6 +98,9 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
     history->SetCurrent(patchList.GetCurrentIndex());
     SetUpHistoryKeys();
     connect(history.get(), &PatchHistory::changed, this, &VF1main::ShowComparing);
+    // The archive window, from anywhere in the window.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated, this,
+            &VF1main::archiveRequested);
 
     initialised = true;
     listNotify = true;
@@ -387,6 +391,7 @@ bool VF1main::LoadPatchFromFile(const QString& path) {
         !patchList.LoadFromPatchData(*read))
         return false;
     InsertPatchRow(QStringLiteral("file"));
+    emit patchOpened(*read, QFileInfo(path).absoluteFilePath());
     return true;
 }
 
@@ -438,17 +443,22 @@ void VF1main::SavePatch() {
 
 bool VF1main::SavePatchToFile(const QString& path) {
     history->Flush();
-    if (!::SavePatchFile(patchList.GetCurrent()->GetPatchData(), midi.GetDeviceID(), path.toStdString()))
-        return false;
+    const PatchData data = patchList.GetCurrent()->GetPatchData();
+    if (!::SavePatchFile(data, midi.GetDeviceID(), path.toStdString())) return false;
+    const PatchData origin = history->Reference(patchList.GetCurrentIndex());
     history->MarkStored();
+    emit patchSaved(data, QFileInfo(path).absoluteFilePath(), origin);
     return true;
 }
 
 void VF1main::SendCurrentPatch() {
     history->Flush();
     const PatchTarget target = ChosenTarget();
-    if (!midi.SendPatch(patchList.GetCurrent()->GetPatchData(), target)) return;
+    const PatchData data = patchList.GetCurrent()->GetPatchData();
+    if (!midi.SendPatch(data, target)) return;
+    const PatchData origin = history->Reference(patchList.GetCurrentIndex());
     history->MarkStored();
+    emit patchSent(data, target, origin);
     if (!target.ToMemory()) ShowRealTimeEdits();
 }
 
@@ -459,6 +469,7 @@ void VF1main::RequestPatch() {
     if (reception.result != ReceiveResult::Received) return;
     if (!patchList.LoadFromPatchData(reception.data)) return;
     InsertPatchRow(target.ToMemory() ? QString::fromLatin1(SlotName(target.slot)) : QStringLiteral("edit"));
+    emit patchReceived(reception.data, target);
     if (!target.ToMemory()) ShowRealTimeEdits();
 }
 
@@ -467,6 +478,14 @@ bool VF1main::OpenBankPatch(const PatchImage& image, int bankNumber, int index) 
     const PatchRead read = PatchFromImage(image);
     if (!read || !patchList.LoadFromPatchData(*read)) return false;
     InsertPatchRow(QString::fromStdString(Format("%d:%s", bankNumber, SlotName(index))));
+    emit bankPatchOpened(*read, bankNumber, index);
+    return true;
+}
+
+bool VF1main::OpenArchivePatch(const PatchData& data) {
+    history->Leave();
+    if (!patchList.LoadFromPatchData(data)) return false;
+    InsertPatchRow(QStringLiteral("archive"));
     return true;
 }
 
@@ -709,6 +728,8 @@ void VF1main::contextMenuEvent(QContextMenuEvent* event) {
     compare->setChecked(history->IsComparing());
     compare->setEnabled(history->IsComparing() || history->IsEdited(patchList.GetCurrentIndex()));
     menu.addSeparator();
+    menu.addAction(QStringLiteral("Archive..."), this, &VF1main::archiveRequested)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     menu.addAction(QStringLiteral("MIDI Settings..."), this, &VF1main::OpenMidiSettings);
     menu.addSeparator();
     menu.addAction(QStringLiteral("&About Quellin..."), this, &VF1main::ShowAbout);

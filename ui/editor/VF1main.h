@@ -83,6 +83,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
 
     // Opens a patch image of a bank (bank 1 or 2, slot 0..201) as a new patch and selects it.
     bool OpenBankPatch(const PatchImage& image, int bankNumber, int index);
+    // Opens a patch of the archive as a new patch and selects it, as Load does.
+    bool OpenArchivePatch(const PatchData& data);
 
     // AlgorithmObserver: the current patch reports changes the diagram has to follow.
     void OnEffectPositionsChanged(bool moved) override;
@@ -174,6 +176,16 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
   signals:
     // The window has painted itself for the first time.
     void firstPainted();
+    // What the window sees of patches, for the archive: a patch opened from a file (Load, a drop,
+    // the command line; path absolute) or from a bank's slot, one received from the unit, one saved to a file or sent
+    // with Send, with origin, the patch as it was opened or last saved or sent.
+    void patchOpened(const PatchData& data, const QString& path);
+    void bankPatchOpened(const PatchData& data, int bankNumber, int index);
+    void patchReceived(const PatchData& data, PatchTarget from);
+    void patchSaved(const PatchData& data, const QString& path, const PatchData& origin);
+    void patchSent(const PatchData& data, PatchTarget to, const PatchData& origin);
+    // The user asked for the archive window (the context menu, Ctrl+L).
+    void archiveRequested();
 
   public slots:
     void reject() override;

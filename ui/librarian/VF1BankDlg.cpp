@@ -1,9 +1,11 @@
 #include "ui/librarian/VF1BankDlg.h"
 
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -153,7 +155,10 @@ void VF1BankDlg::Connect() {
             [this] { SelectBank(2); });
     connect(Control<ClickLabel>(controls, kHelp), &ClickLabel::clicked, this, &VF1BankDlg::ShowHelp);
 
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated, this,
+            &VF1BankDlg::archiveRequested);
     for (VF1BankListBox* list : {list1, list2, holderList}) {
+        connect(list, &VF1BankListBox::archiveRequested, this, &VF1BankDlg::archiveRequested);
         connect(list, &VF1BankListBox::changed, this, &VF1BankDlg::MarkModified);
         // Whatever the gesture changed (one bank, or both for a swap across them) is one step.
         connect(list, &VF1BankListBox::changed, this, [this] { history->Record(QStringLiteral("Change")); });
@@ -268,6 +273,16 @@ QString VF1BankDlg::BankName(int bankNumber) const {
     return NameBox(bankNumber)->text();
 }
 
+VF1BankDlg::BankSource VF1BankDlg::SourceOf(int bankNumber) const {
+    if (bankNumber != 1 && bankNumber != 2) return {};
+    const QString name = BankName(bankNumber);
+    if (name == QLatin1String(kFromUnit)) return {QString(), true};
+    // The name box names the bank shown: an undo of a load or a save may have put another back.
+    const QString& file = bankFiles[bankNumber - 1];
+    if (!file.isEmpty() && QFileInfo(file).fileName() == name) return {file, false};
+    return {};
+}
+
 void VF1BankDlg::ShowBank(int bankNumber) {
     VF1BankListBox* list = List(bankNumber);
     list->Sync();
@@ -349,6 +364,8 @@ bool VF1BankDlg::LoadBankFile(int bankNumber, const QString& path) {
     // A bank that cannot be parsed leaves the old one and its name in place.
     if (fresh == nullptr) return false;
     PutBank(bankNumber, std::move(fresh), QFileInfo(path).fileName(), QStringLiteral("Load"));
+    bankFiles[bankNumber - 1] = QFileInfo(path).absoluteFilePath();
+    emit bankLoaded(bytes, bankFiles[bankNumber - 1]);
     return true;
 }
 
@@ -404,13 +421,16 @@ bool VF1BankDlg::SaveBankFile(const QString& path) {
     bank.ClearModified();
     SetBankName(number, QFileInfo(path).fileName());
     history->MarkSaved(number);
+    bankFiles[number - 1] = QFileInfo(path).absoluteFilePath();
+    emit bankSaved(BankFileBytes(bank, midi.GetDeviceID(), ImageDeviceIds::AsTheyAre), bankFiles[number - 1]);
     return true;
 }
 
 void VF1BankDlg::SendBank() {
     VF1Bank& bank = *Bank(activeBankNumber);
     if (!BankCanBeSent(bank)) return;
-    midi.SendBank(BankFileBytes(bank, midi.GetDeviceID(), ImageDeviceIds::AsTheyAre));
+    const std::vector<uint8_t> bytes = BankFileBytes(bank, midi.GetDeviceID(), ImageDeviceIds::AsTheyAre);
+    if (midi.SendBank(bytes)) emit bankSent(bytes);
 }
 
 void VF1BankDlg::ReceiveBank() {
@@ -423,6 +443,7 @@ void VF1BankDlg::ReceiveBank() {
                                               {BankReading::Source::Dump, BankReading::Damaged::Empty});
     if (fresh == nullptr) return;
     PutBank(number, std::move(fresh), QString::fromLatin1(kFromUnit), QStringLiteral("Receive"));
+    emit bankReceived(dump.bytes);
 }
 
 void VF1BankDlg::EditPatch() {
@@ -446,4 +467,12 @@ void VF1BankDlg::reject() {
     // Closing only hides the window; the banks stay.
     hide();
     emit closed();
+}
+
+void VF1BankDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Archive..."), this, &VF1BankDlg::archiveRequested)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    menu.addAction(QStringLiteral("Help"), this, &VF1BankDlg::ShowHelp);
+    menu.exec(event->globalPos());
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "library/KeptBank.h"
 #include "library/VF1Bank.h"
@@ -105,12 +106,32 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     QLineEdit* NameBox(int bankNumber) const;
     QWidget* ControlById(int id) const;
 
+    // Where a bank came from, as far as the window knows: the bank file it was loaded from or
+    // last saved to (path absolute), or the unit; neither for a new bank or one whose load an
+    // undo took back.
+    struct BankSource {
+        QString file;
+        bool fromUnit = false;
+    };
+    BankSource SourceOf(int bankNumber) const;
+
   signals:
     // The user closed the window (it is only hidden).
     void closed();
+    // What the manager sees of banks, for the archive: the bytes of a bank file loaded or saved,
+    // of a dump received, of a bank sent.
+    void bankLoaded(const std::vector<uint8_t>& bytes, const QString& path);
+    void bankSaved(const std::vector<uint8_t>& bytes, const QString& path);
+    void bankReceived(const std::vector<uint8_t>& bytes);
+    void bankSent(const std::vector<uint8_t>& bytes);
+    // The user asked for the archive window (a list's context menu, the window's, Ctrl+L).
+    void archiveRequested();
 
   public slots:
     void reject() override;
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void SetUpControls();
@@ -133,6 +154,7 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     VF1Bank holder{1};
     int activeBankNumber = 1;
     VF1BankListBox::CopiedPatch copied;
+    QString bankFiles[2];
 
     ControlMap controls;
     VF1BankListBox* list1 = nullptr;

@@ -21,6 +21,7 @@
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/FileDrops.h"
+#include "ui/widgets/PatchDrag.h"
 
 namespace {
 
@@ -230,13 +231,13 @@ bool VF1BankListBox::DropFrom(VF1BankListBox* source, int sourceIndex, int row, 
 }
 
 bool VF1BankListBox::ApplyDrop(VF1Bank& sourceBank, int sourceIndex, VF1BankListBox* sourceList, int row,
-                               DropEffect effect) {
+                               DropEffect effect, bool announce) {
     if (bank == nullptr) return false;
     const DropResult result = DropPatch(sourceBank, sourceIndex, *bank, row, effect);
     if (!result.changed) return false;
     Sync();
     SelectIndex(result.selectRow);
-    emit changed(this);
+    if (announce) emit changed(this);
     if (result.sourceChanged && sourceList != nullptr) {
         sourceList->Sync();
         emit sourceList->changed(sourceList);
@@ -290,13 +291,20 @@ bool VF1BankListBox::DropFiles(const QStringList& paths, int row, bool replace) 
     std::vector<PatchImage> images(static_cast<size_t>(paths.size()));
     for (qsizetype i = 0; i < paths.size(); ++i)
         if (!ReadPatchFileImage(paths[i], images[static_cast<size_t>(i)])) return false;
+    return DropImages(images, row, replace);
+}
+
+bool VF1BankListBox::DropImages(const std::vector<PatchImage>& images, int row, bool replace) {
+    if (holder || bank == nullptr) return false;
     bool any = false;
     for (size_t i = 0; i < images.size(); ++i) {
-        VF1Bank file(1);
-        file.GetAt(0)->SetImage(images[i], false);
-        any |= ApplyDrop(file, 0, nullptr, row + static_cast<int>(i),
-                         replace ? DropEffect::Replace : DropEffect::Insert);
+        VF1Bank outside(1);
+        outside.GetAt(0)->SetImage(images[i], false);
+        any |= ApplyDrop(outside, 0, nullptr, row + static_cast<int>(i),
+                         replace ? DropEffect::Replace : DropEffect::Insert, false);
     }
+    // All of them one change, which one undo takes back.
+    if (any) emit changed(this);
     return any;
 }
 
@@ -387,6 +395,8 @@ void VF1BankListBox::contextMenuEvent(QContextMenuEvent* event) {
         [this] { SwapWithPartner(); });
     menu.addSeparator();
     add(QStringLiteral("Delete"), QKeySequence(Qt::Key_Delete), valid, [this] { DeleteSelected(); });
+    menu.addSeparator();
+    add(QStringLiteral("Archive..."), QKeySequence(Qt::CTRL | Qt::Key_L), true, [this] { emit archiveRequested(); });
     menu.exec(event->globalPos());
 }
 
@@ -416,7 +426,8 @@ DropEffect VF1BankListBox::EffectAt(const QDropEvent* event, bool fromFiles) {
     const bool ctrl = keys & Qt::ControlModifier;
     const bool alt = keys & Qt::AltModifier;
     const bool shift = keys & Qt::ShiftModifier;
-    // A file comes in like a patch from another bank: inserted, or copied over the row with Ctrl.
+    // A file or an archive's patch comes in like a patch from another bank: inserted, or copied
+    // over the row with Ctrl.
     if (fromFiles) return ctrl && !alt && !shift ? DropEffect::Replace : DropEffect::Insert;
     const DropEffect effect = ChooseDropEffect(ctrl, alt, shift, RowIsValid(NearestRow(at)));
     return event->possibleActions() & ActionOf(effect) ? effect : DropEffect::None;
@@ -424,7 +435,8 @@ DropEffect VF1BankListBox::EffectAt(const QDropEvent* event, bool fromFiles) {
 
 void VF1BankListBox::dragEnterEvent(QDragEnterEvent* event) {
     // The holder accepts nothing; the banks take patches of this program and files.
-    const bool known = BankDragRecord::From(event->mimeData()) || !DroppedFiles(event->mimeData()).isEmpty();
+    const bool known = BankDragRecord::From(event->mimeData()) || PatchDragData::From(event->mimeData()) ||
+                       !DroppedFiles(event->mimeData()).isEmpty();
     if (holder || bank == nullptr || !known) {
         event->ignore();
         return;
@@ -457,8 +469,10 @@ void VF1BankListBox::dragMoveEvent(QDragMoveEvent* event) {
         event->ignore();
         return;
     }
-    // A file manager must never take a drop as a move: it would delete the file.
-    event->setDropAction(fromFiles ? Qt::CopyAction : ActionOf(effect));
+    // A file manager must never take a drop as a move: it would delete the file. The archive's
+    // drag keeps what it carries either way, and its cursor says what a drop would do.
+    const bool files = fromFiles && PatchDragData::From(data) == nullptr;
+    event->setDropAction(files ? Qt::CopyAction : ActionOf(effect));
     event->accept();
 }
 
@@ -473,14 +487,21 @@ void VF1BankListBox::dropEvent(QDropEvent* event) {
     StopScrolling();
     overDrag = nullptr;
     const BankDragRecord* record = BankDragRecord::From(data);
-    const QStringList files = record ? QStringList() : DroppedFiles(data);
+    const PatchDragData* patches = PatchDragData::From(data);
+    const QStringList files = record || patches ? QStringList() : DroppedFiles(data);
     const DropEffect effect =
         holder || bank == nullptr ? DropEffect::None : EffectAt(event, record == nullptr);
-    if (effect == DropEffect::None || (record == nullptr && files.isEmpty())) {
+    if (effect == DropEffect::None || (record == nullptr && patches == nullptr && files.isEmpty())) {
         event->ignore();
         return;
     }
     const int row = NearestRow(event->position().toPoint());
+    if (patches) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        DropImages(patches->Images(), row, effect == DropEffect::Replace);
+        return;
+    }
     if (record) {
         // The record names the patch, its list and its row; they must still agree.
         VF1BankListBox* source = record->source;

@@ -3,8 +3,8 @@
 // patch dragged onto a row is inserted there, copied over it (Ctrl) or swapped with it (Alt or
 // Shift); Delete empties a slot. The same operations have keys and a context menu: Ctrl+C copies
 // the selected patch, Ctrl+V drops it before the selected row as a plain drag would,
-// Ctrl+Shift+V copies it over the selected row. A single-patch file dropped from a file manager
-// goes in like a patch from another bank.
+// Ctrl+Shift+V copies it over the selected row. A single-patch file dropped from a file manager,
+// or a patch dragged from the archive window, goes in like a patch from another bank.
 //
 // The bank manager has three of them: one per bank and a one-row list for the patch that comes
 // from the editor (the holder), which accepts nothing.
@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <vector>
 
 #include "library/BankDrop.h"
 #include "model/VF1Patch.h"
@@ -69,6 +70,8 @@ class VF1BankListBox : public QListWidget {
     // Single-patch files onto a row, in order from there; a file that is not a valid patch gets
     // the editor's Load message and nothing changes.
     bool DropFiles(const QStringList& paths, int row, bool replace);
+    // Patch images from outside (the archive window's), in order from row, as files go in.
+    bool DropImages(const std::vector<PatchImage>& images, int row, bool replace);
 
     // The scroll a drag over client position y would make: the new top row, or none.
     static std::optional<int> AutoScrollTop(int y, int height, int top, int nearest, int count);
@@ -81,6 +84,8 @@ class VF1BankListBox : public QListWidget {
     void rowDoubleClicked(int row);
     // Enter on a row: open it as a double-click does.
     void openRequested(int row);
+    // "Archive..." in the context menu.
+    void archiveRequested();
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -101,8 +106,9 @@ class VF1BankListBox : public QListWidget {
 
   private:
     void SetRow(QListWidgetItem* item, int row);
+    // announce: tell the bank manager of the change (a drop of several patches tells it once).
     bool ApplyDrop(VF1Bank& sourceBank, int sourceIndex, VF1BankListBox* sourceList, int row,
-                   DropEffect effect);
+                   DropEffect effect, bool announce = true);
     // What a drop at point would do now, or None while the list scrolls.
     DropEffect EffectAt(const QDropEvent* event, bool fromFiles);
     void StartScrolling(int y);

@@ -8,28 +8,27 @@
 
 namespace {
 
-class FileDropFilter : public QObject {
+class DropFilter : public QObject {
   public:
-    FileDropFilter(QWidget* widget, std::function<void(const QStringList&)> open_)
-        : QObject(widget), open(std::move(open_)) {}
+    DropFilter(QWidget* widget, DropTaker taker_) : QObject(widget), taker(std::move(taker_)) {}
 
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (DroppedFiles(drag->mimeData()).isEmpty()) return false;
+            if (!taker(drag->mimeData())) return false;
             drag->setDropAction(Qt::CopyAction);
             drag->accept();
             return true;
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            const QStringList paths = DroppedFiles(drop->mimeData());
-            if (paths.isEmpty()) return false;
+            std::function<void()> action = taker(drop->mimeData());
+            if (!action) return false;
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
-            QTimer::singleShot(0, this, [this, paths] { open(paths); });
+            QTimer::singleShot(0, this, std::move(action));
             return true;
         }
         default:
@@ -38,7 +37,7 @@ class FileDropFilter : public QObject {
     }
 
   private:
-    std::function<void(const QStringList&)> open;
+    DropTaker taker;
 };
 
 } // namespace
@@ -51,7 +50,15 @@ QStringList DroppedFiles(const QMimeData* data) {
     return paths;
 }
 
-void AcceptFileDrops(QWidget* widget, std::function<void(const QStringList& paths)> open) {
+void AcceptDrops(QWidget* widget, DropTaker taker) {
     widget->setAcceptDrops(true);
-    widget->installEventFilter(new FileDropFilter(widget, std::move(open)));
+    widget->installEventFilter(new DropFilter(widget, std::move(taker)));
+}
+
+void AcceptFileDrops(QWidget* widget, std::function<void(const QStringList& paths)> open) {
+    AcceptDrops(widget, [open = std::move(open)](const QMimeData* data) -> std::function<void()> {
+        const QStringList paths = DroppedFiles(data);
+        if (paths.isEmpty()) return {};
+        return [open, paths] { open(paths); };
+    });
 }

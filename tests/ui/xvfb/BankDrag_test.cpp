@@ -22,6 +22,7 @@
 #include "model/Report.h"
 #include "model/tables/AlgorithmInfo.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/xvfb/PointerDrag.h"
 #include "ui/librarian/DragCursors.h"
 #include "ui/librarian/VF1BankDlg.h"
 #include "ui/librarian/VF1BankListBox.h"
@@ -38,12 +39,6 @@ void WriteNamedBank(const QString& path, const std::string& prefix) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string Name(const VF1Bank& bank, int slot) {
-    std::string name = bank.GetAt(slot)->GetName();
-    name.erase(name.find_last_not_of(' ') + 1);
-    return name;
-}
-
 } // namespace
 
 class BankDragTest : public QObject {
@@ -55,29 +50,9 @@ class BankDragTest : public QObject {
     }
 
     // Presses at from, moves in steps to to and releases there, holding key (if any) throughout.
-    void Drag(QPoint from, QPoint to, const QString& key = {}) {
-        QStringList args;
-        if (!key.isEmpty()) args << QStringLiteral("keydown") << key;
-        args << QStringLiteral("mousemove") << QString::number(from.x()) << QString::number(from.y())
-             << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mousedown")
-             << QStringLiteral("1");
-        for (int step = 1; step <= 6; ++step) {
-            const QPoint at = from + (to - from) * step / 6;
-            args << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove")
-                 << QString::number(at.x()) << QString::number(at.y());
-        }
-        args << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup")
-             << QStringLiteral("1");
-        if (!key.isEmpty()) args << QStringLiteral("keyup") << key;
-        xdotool->start(QStringLiteral("xdotool"), args);
-        QVERIFY(xdotool->waitForStarted());
-    }
+    void Drag(QPoint from, QPoint to, const QString& key = {}) { QVERIFY(StartPointerDrag(*xdotool, from, to, key)); }
 
-    // The pointer's script ran to its end (waiting for it if it still runs).
-    bool XdotoolDone() {
-        if (xdotool->state() != QProcess::NotRunning && !xdotool->waitForFinished(5000)) return false;
-        return xdotool->exitStatus() == QProcess::NormalExit && xdotool->exitCode() == 0;
-    }
+    bool XdotoolDone() { return PointerDragDone(*xdotool); }
 
     // Records which of the drag cursors the pointer showed while a drag ran.
     void WatchCursors() {
@@ -135,9 +110,9 @@ class BankDragTest : public QObject {
         // A plain drag from bank 1 onto A3 of bank 2 inserts a copy there.
         WatchCursors();
         Drag(RowOnScreen(one, 4), RowOnScreen(two, 2));
-        QTRY_COMPARE_WITH_TIMEOUT(Name(*bank2, 2), std::string("One 4"), 10000);
-        QCOMPARE(Name(*bank2, 3), std::string("Two 2"));
-        QCOMPARE(Name(*bank1, 4), std::string("One 4"));
+        QTRY_COMPARE_WITH_TIMEOUT(SlotName(*bank2, 2), std::string("One 4"), 10000);
+        QCOMPARE(SlotName(*bank2, 3), std::string("Two 2"));
+        QCOMPARE(SlotName(*bank1, 4), std::string("One 4"));
         QCOMPARE(two->SelectedIndex(), 2);
         QVERIFY(XdotoolDone());
         QVERIFY(seen.count(QString::fromLatin1(Pictures::InsertCursor)));
@@ -145,38 +120,38 @@ class BankDragTest : public QObject {
         // With Ctrl held it copies over the row.
         WatchCursors();
         Drag(RowOnScreen(one, 6), RowOnScreen(two, 8), QStringLiteral("ctrl"));
-        QTRY_COMPARE_WITH_TIMEOUT(Name(*bank2, 8), std::string("One 6"), 10000);
-        QCOMPARE(Name(*bank2, 9), std::string("Two 8"));
+        QTRY_COMPARE_WITH_TIMEOUT(SlotName(*bank2, 8), std::string("One 6"), 10000);
+        QCOMPARE(SlotName(*bank2, 9), std::string("Two 8"));
         QVERIFY(XdotoolDone());
         QVERIFY(seen.count(QString::fromLatin1(Pictures::ReplaceCursor)));
 
         // With Shift held the two patches change places.
         WatchCursors();
         Drag(RowOnScreen(two, 12), RowOnScreen(one, 10), QStringLiteral("shift"));
-        QTRY_COMPARE_WITH_TIMEOUT(Name(*bank1, 10), std::string("Two 11"), 10000);
-        QCOMPARE(Name(*bank2, 12), std::string("One 10"));
+        QTRY_COMPARE_WITH_TIMEOUT(SlotName(*bank1, 10), std::string("Two 11"), 10000);
+        QCOMPARE(SlotName(*bank2, 12), std::string("One 10"));
         QVERIFY(XdotoolDone());
         QVERIFY(seen.count(QString::fromLatin1(Pictures::SwapCursor)));
 
         // Within one bank a plain drag moves the patch down.
         Drag(RowOnScreen(one, 1), RowOnScreen(one, 5));
-        QTRY_COMPARE_WITH_TIMEOUT(Name(*bank1, 4), std::string("One 1"), 10000);
-        QCOMPARE(Name(*bank1, 1), std::string("One 2"));
+        QTRY_COMPARE_WITH_TIMEOUT(SlotName(*bank1, 4), std::string("One 1"), 10000);
+        QCOMPARE(SlotName(*bank1, 1), std::string("One 2"));
         QCOMPARE(one->SelectedIndex(), 4);
         QVERIFY(XdotoolDone());
 
         // An empty slot starts no drag: the selection follows the pointer and nothing moves.
         one->SelectIndex(20);
         QVERIFY(one->DeleteSelected());
-        const std::string last = Name(*bank2, kPatchCount - 1);
+        const std::string last = SlotName(*bank2, kPatchCount - 1);
         one->scrollToBottom();
         QVERIFY(!one->RowIsValid(kPatchCount - 1));
         WatchCursors();
         Drag(RowOnScreen(one, kPatchCount - 1), RowOnScreen(two, 3));
         QVERIFY(XdotoolDone());
         QTest::qWait(200);
-        QCOMPARE(Name(*bank2, 3), std::string("Two 2"));
-        QCOMPARE(Name(*bank2, kPatchCount - 1), last);
+        QCOMPARE(SlotName(*bank2, 3), std::string("Two 2"));
+        QCOMPARE(SlotName(*bank2, kPatchCount - 1), last);
         QVERIFY(seen.empty());
 
         // Both banks changed: their name boxes are red.

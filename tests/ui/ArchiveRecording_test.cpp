@@ -1,0 +1,239 @@
+// What the window records into the archive, as the application wires it: every patch it opens,
+// receives, saves and sends and every bank it loads, receives, saves and sends leaves its
+// sighting, written by the recorder's own thread; a save of an edited patch is linked to the patch
+// it was opened as; and a window without an archive works on and says so once.
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ArchiveLink.h"
+#include "app/VF1App.h"
+#include "archive/Archive.h"
+#include "midi/SysExMessages.h"
+#include "model/FileIO.h"
+#include "model/VF1Algorithm.h"
+#include "model/tables/AlgorithmInfo.h"
+#include "tests/support/TestDrivers.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/VirtualUnitRig.h"
+#include "ui/editor/VF1main.h"
+#include "ui/librarian/VF1BankDlg.h"
+
+namespace {
+
+using Id = VF1main::ControlId;
+
+PatchData Made(int algorithm, const std::string& name) {
+    VF1Algorithm patch(algorithm);
+    patch.SetName(name);
+    PatchData data{};
+    patch.WritePatchData(data.data());
+    return data;
+}
+
+// A sighting as the tests compare it: "kind place #slot", the place a file's name or "unit".
+QString Describe(const SightingRecord& s) {
+    QString place = QStringLiteral("-");
+    if (s.place) {
+        place = s.place->type == Place::Type::Device ? QStringLiteral("unit")
+                                                     : QString::fromStdString(s.place->text).section('/', -1);
+        if (s.place->slot) place += QStringLiteral(" #%1").arg(*s.place->slot);
+    }
+    return QStringLiteral("%1 %2").arg(QString::fromLatin1(SightingKindName(s.kind)), place);
+}
+
+// The thread's own time, so that a busy machine does not count others' work.
+std::chrono::nanoseconds ThreadTime() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+} // namespace
+
+class ArchiveRecordingTest : public QObject, VirtualUnitRig {
+    Q_OBJECT
+
+  private:
+    std::string ArchivePath() { return dir->filePath(QStringLiteral("archive.db")).toStdString(); }
+    QString Path(const char* name) { return dir->filePath(QString::fromLatin1(name)); }
+
+    // What the recorder has written, read through a connection of the test's own.
+    std::unique_ptr<Archive> Written() {
+        link->Flush();
+        Archive::Opened opened = Archive::Open(ArchivePath());
+        if (!opened.archive) qWarning("%s", opened.message.c_str());
+        return std::move(opened.archive);
+    }
+    // The sightings of every stored patch of that name, oldest first.
+    QStringList SightingsOf(Archive& archive, const std::string& name) {
+        QStringList seen;
+        ArchiveQuery query;
+        query.text = name;
+        for (const ArchiveRow& row : archive.Search(query))
+            if (const auto record = archive.Find(row.id); record && row.name == name)
+                for (const SightingRecord& s : record->sightings) seen << Describe(s);
+        return seen;
+    }
+    int64_t IdOf(Archive& archive, const std::string& name, const PatchData& data) {
+        ArchiveQuery query;
+        query.text = name;
+        for (const ArchiveRow& row : archive.Search(query))
+            if (archive.Data(row.id) == data) return row.id;
+        return 0;
+    }
+
+    std::unique_ptr<VF1BankDlg> manager;
+    std::unique_ptr<VF1main> window;
+    std::unique_ptr<ScriptedTransfers> transfers;
+    std::unique_ptr<ArchiveLink> link;
+
+  private slots:
+    void initTestCase() { RecordMessages(); }
+    void cleanupTestCase() { StopRecording(); }
+
+    void init() {
+        StartUnit();
+        manager = std::make_unique<VF1BankDlg>(VF1MIDI::Instance());
+        window = std::make_unique<VF1main>(VF1MIDI::Instance());
+        VF1App::ConnectBankManager(*window, *manager);
+        transfers = std::make_unique<ScriptedTransfers>();
+        VF1MIDI::Instance().SetDialogs(transfers.get());
+        link = std::make_unique<ArchiveLink>(ArchivePath());
+        link->Watch(*window, *manager, VF1MIDI::Instance());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup() {
+        link.reset();
+        VF1MIDI::Instance().SetDialogs(nullptr);
+        transfers.reset();
+        window.reset();
+        manager.reset();
+        StopUnit();
+    }
+
+    void patchesOpenedReceivedSavedAndSentLeaveTheirSightings() {
+        const PatchData opened = Made(20, "Opened");
+        QCOMPARE(WriteFileSafely(Path("opened.syx").toStdString(), PatchFileMessages(opened, 0)), 0);
+        QVERIFY(window->LoadPatchFromFile(Path("opened.syx")));
+
+        // The patch is edited (its category) and saved, then sent to A5 as saved.
+        auto* category = qobject_cast<QComboBox*>(window->ControlById(Id::kCategoryList));
+        category->setCurrentIndex(6);
+        emit category->activated(6);
+        const PatchData edited = window->Patches().GetCurrent()->GetPatchData();
+        QVERIFY(edited != opened);
+        QVERIFY(window->SavePatchToFile(Path("edited.syx")));
+        QTest::mouseClick(window->ControlById(Id::kTargetA), Qt::LeftButton);
+        qobject_cast<QComboBox*>(window->ControlById(Id::kPatchNumberList))->setCurrentIndex(4);
+        window->SendCurrentPatch();
+        QCOMPARE(Unit().Patch(4), edited);
+
+        // A patch the unit holds in B17, requested.
+        Unit().SetPatch(117, Made(12, "From Unit"));
+        QTest::mouseClick(window->ControlById(Id::kTargetB), Qt::LeftButton);
+        qobject_cast<QComboBox*>(window->ControlById(Id::kPatchNumberList))->setCurrentIndex(16);
+        transfers->waitForBytes = 410;
+        window->RequestPatch();
+        QCOMPARE(window->Patches().GetCount(), 3);
+
+        const auto archive = Written();
+        QVERIFY(archive);
+        QCOMPARE(SightingsOf(*archive, "Opened"),
+                 (QStringList{"opened opened.syx", "saved edited.syx", "sent unit #4"}));
+        QCOMPARE(SightingsOf(*archive, "From Unit"), QStringList{"received unit #117"});
+        // The saved version is linked to the patch it was opened as; sent unedited since the save,
+        // it is linked to nothing more.
+        const PatchRecord version = *archive->Find(IdOf(*archive, "Opened", edited));
+        const int64_t origin = IdOf(*archive, "Opened", opened);
+        QCOMPARE(version.sightings[0].derivedFrom, std::optional<int64_t>(origin));
+        QVERIFY(!version.sightings[1].derivedFrom);
+        QCOMPARE(version.derivedFrom, std::vector<int64_t>{origin});
+        QCOMPARE(archive->Find(origin)->derivatives, std::vector<int64_t>{version.row.id});
+        QVERIFY(messages.empty());
+    }
+
+    void banksLoadedReceivedSavedAndSentEachAsOneEvent() {
+        QCOMPARE(WriteFileSafely(Path("one.syx").toStdString(), MakeBankFile([](int slot) {
+                                     return FreshPatch{AlgorithmAtRow(slot % kAlgorithmCount),
+                                                       "One " + std::to_string(slot)};
+                                 })),
+                 0);
+        QVERIFY(manager->LoadBankFile(1, Path("one.syx")));
+        // B3 opened in the editor from the bank.
+        manager->List(1)->SelectIndex(103);
+        manager->EditPatch();
+        QCOMPARE(window->Patches().GetCount(), 2);
+
+        manager->SelectBank(2);
+        transfers->waitForBytes = kBankFileSize;
+        manager->ReceiveBank();
+        QCOMPARE(manager->NameBox(2)->text(), QStringLiteral("from VF-1"));
+        QVERIFY(manager->SaveBankFile(Path("two.syx")));
+        manager->SendBank();
+
+        const auto archive = Written();
+        QVERIFY(archive);
+        QCOMPARE(SightingsOf(*archive, "One 7"), QStringList{"opened one.syx #7"});
+        QCOMPARE(SightingsOf(*archive, "One 103"), (QStringList{"opened one.syx #103", "opened one.syx #103"}));
+        // The unit's own bank: received, saved and sent, each patch in its slot.
+        QCOMPARE(SightingsOf(*archive, "Init B50"),
+                 (QStringList{"received unit #150", "saved two.syx #150", "sent unit #150"}));
+        QCOMPARE(archive->Stats().sightings, 4 * kPatchCount + 1);
+        QVERIFY(messages.empty());
+    }
+
+    // Each hand-over costs the window's thread a copy of the bytes, a bank's too.
+    void handingOverTakesTheWindowUnderFiveMilliseconds() {
+        const std::vector<uint8_t> bank = MakeBankFile();
+        const PatchData data = Made(3, "Quick");
+        std::chrono::nanoseconds slowest{};
+        auto timed = [&](auto&& handOver) {
+            const auto start = ThreadTime();
+            handOver();
+            slowest = std::max(slowest, ThreadTime() - start);
+        };
+        timed([&] { emit window->patchOpened(data, Path("quick.syx")); });
+        timed([&] { emit window->patchReceived(data, PatchTarget::EditBuffer()); });
+        timed([&] { emit window->patchSaved(data, Path("quick.syx"), data); });
+        timed([&] { emit window->patchSent(data, PatchTarget::Memory(3), data); });
+        timed([&] { emit manager->bankLoaded(bank, Path("bank.syx")); });
+        timed([&] { emit manager->bankReceived(bank); });
+        timed([&] { emit manager->bankSaved(bank, Path("bank.syx")); });
+        timed([&] { emit manager->bankSent(bank); });
+        QVERIFY2(slowest < std::chrono::milliseconds(5),
+                 qPrintable(QStringLiteral("%1 us").arg(slowest.count() / 1000)));
+        QCOMPARE(Written()->Stats().sightings, 4 + 4 * kPatchCount);
+    }
+
+    // An archive that cannot be opened: the window records nothing, works on, and says so once.
+    void withoutAnArchiveTheWindowWorksOnAndSaysSoOnce() {
+        link.reset();
+        QVERIFY(QDir().mkpath(Path("folder.db")));
+        link = std::make_unique<ArchiveLink>(Path("folder.db").toStdString());
+        link->Watch(*window, *manager, VF1MIDI::Instance());
+        QVERIFY(!link->Recorder());
+        link->TellFailure();
+        link->TellFailure();
+        QCOMPARE(messages.size(), size_t(1));
+        QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("can't be opened")));
+        const PatchData opened = Made(20, "Opened");
+        QCOMPARE(WriteFileSafely(Path("opened.syx").toStdString(), PatchFileMessages(opened, 0)), 0);
+        QVERIFY(window->LoadPatchFromFile(Path("opened.syx")));
+        QVERIFY(window->SavePatchToFile(Path("again.syx")));
+        QCOMPARE(messages.size(), size_t(1));
+    }
+};
+
+QTEST_MAIN(ArchiveRecordingTest)
+#include "ArchiveRecording_test.moc"

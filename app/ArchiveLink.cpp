@@ -98,6 +98,13 @@ void ArchiveLink::Watch(VF1main& window, VF1BankDlg& manager, VF1MIDI& midi_) {
                 if (recorder) recorder->RecordPatch(data, SightingKind::Sent, DevicePlace(to.slot, false), origin);
             });
 
+    // A kept candidate was seen nowhere but in the window: it has no place, and it is linked to the
+    // patch the climb started from.
+    connect(&window, &VF1main::patchKept, this, [this, &window](int row, const PatchData& from) {
+        if (VF1Algorithm* kept = window.Patches().GetAt(row); kept && recorder)
+            recorder->RecordPatch(kept->GetPatchData(), SightingKind::Made, Place{}, from);
+    });
+
     connect(&manager, &VF1BankDlg::bankLoaded, this, [this](const std::vector<uint8_t>& bytes, const QString& file) {
         if (recorder) recorder->RecordSource(bytes, SightingKind::Opened, FilePlace(file));
     });

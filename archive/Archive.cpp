@@ -42,6 +42,8 @@ const char* SightingKindName(SightingKind kind) {
         return "saved";
     case SightingKind::Sent:
         return "sent";
+    case SightingKind::Made:
+        return "made";
     }
     return "";
 }

@@ -40,6 +40,7 @@ enum class SightingKind {
     Received = 2, // it came from the unit (a patch or a bank)
     Saved = 3,    // written to a file
     Sent = 4,     // sent to the unit
+    Made = 5,     // made in the window: a hill-climb's candidate kept, derived from the climb's start
 };
 const char* SightingKindName(SightingKind kind); // "found", "opened", ...
 

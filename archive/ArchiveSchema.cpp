@@ -23,8 +23,9 @@ namespace {
 // A source: where sightings come from, a file (its absolute path) or a MIDI device (its name).
 //
 // A sighting: when (seconds since 1970), what (kind: found by an import, opened, received, saved,
-// sent), where (the source and a slot: 0..201, -1 the edit buffer, null none), and for a save or
-// send of an edited patch, the patch it was opened as. An import finds a patch in a file's slot
+// sent, made in the window), where (the source and a slot: 0..201, -1 the edit buffer, null none),
+// and for a save or send of an edited patch, the patch it was opened as (for a made one, the patch
+// it was made from). An import finds a patch in a file's slot
 // once, however often the file is imported.
 //
 // patch_text: the text search, contentless (the texts are the rows' and the layouts'); its rowid

@@ -176,6 +176,9 @@ std::string SightingText(const SightingRecord& s) {
     case SightingKind::Sent:
         text += "sent to " + where;
         break;
+    case SightingKind::Made:
+        text += "made in the window";
+        break;
     }
     if (s.derivedFrom) text += Format(" (derived from %lld)", static_cast<long long>(*s.derivedFrom));
     return text;

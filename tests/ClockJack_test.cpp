@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lfo/MIDILFOStream.h"
@@ -89,14 +92,16 @@ double MaxAbs(const std::vector<double>& v, size_t from = 0, size_t to = SIZE_MA
     return m;
 }
 
-// Runs the tool on the clock for the seconds given, the source going once the tool listens.
+// Runs the tool on the clock until the source has gone through the clocks given (on the server's
+// frames: a dummy server on a busy machine runs behind the system's clock), the source going once
+// the tool listens; then the tool is stopped as Ctrl+C stops it.
 struct ClockRun {
     std::vector<lfo_timing::Event> events;
     Heard heard;
     std::string out, error;
 };
 
-ClockRun RunOnClock(double bpm, std::vector<Action> script, double seconds) {
+ClockRun RunOnClock(double bpm, std::vector<Action> script, int64_t clocks) {
     ClockRun run;
     lfo_timing::Monitor monitor;
     clock_source::ClockSource source(bpm, std::move(script));
@@ -104,17 +109,21 @@ ClockRun RunOnClock(double bpm, std::vector<Action> script, double seconds) {
         run.error = "the monitor or the clock source could not join the JACK server";
         return run;
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", seconds);
     ChildProcess lfo({QUELLIN_CLI_PATH, "--out-name", monitor.PortName(), "lfo", "--wave", "sine", "--clock-in",
-                      clock_source::kName, "--seconds", text});
+                      clock_source::kName});
     if (!lfo.WaitForLine([](const std::string& l) { return l.find("on the MIDI clock of") != std::string::npos; },
                          30)) {
         run.error = "the LFO did not start: " + lfo.Out() + lfo.Err();
         return run;
     }
     source.Go();
-    if (const int status = lfo.Wait(seconds + 30); status != 0) {
+    const double seconds = static_cast<double>(clocks) * 60.0 / bpm / 24.0;
+    const auto until = ChildProcess::Clock::now() + std::chrono::duration<double>(4 * seconds + 60);
+    while (source.ClocksSent() < clocks && ChildProcess::Clock::now() < until &&
+           lfo.Wait(0) == ChildProcess::kStillRunning)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lfo.Signal(SIGINT);
+    if (const int status = lfo.Wait(30); status != 0) {
         run.error = "quellin-cli lfo ended with " + std::to_string(status) + ": " + lfo.Out() + lfo.Err();
         return run;
     }
@@ -132,7 +141,7 @@ ClockRun RunOnClock(double bpm, std::vector<Action> script, double seconds) {
 TEST_F(ClockOverJack, SteadyThenAJumpTo90) {
     if (!Ready()) return;
     const int64_t first = 48, jump = first + 3 * 96, end = jump + 2 * 96;
-    ClockRun run = RunOnClock(120, {{first - 1, Action::Start, 0, true}, {jump, Action::Tempo, 90}}, 13.5);
+    ClockRun run = RunOnClock(120, {{first - 1, Action::Start, 0, true}, {jump, Action::Tempo, 90}}, end + 96);
     ASSERT_TRUE(run.error.empty()) << run.error;
     ASSERT_GT(run.heard.clockFrames.size(), static_cast<size_t>(end)) << "the clock source ran short";
     const Sweep s = Match(run.events, run.heard, first, 0, run.heard.clockFrames[first]);
@@ -186,7 +195,7 @@ TEST_F(ClockOverJack, StopSongPositionContinueAndSilence) {
                                {stop + 20, Action::SongPosition, 128},
                                {resume - 1, Action::Continue, 0, true},
                                {silence, Action::Silence, 1}},
-                              13.5);
+                              silence + 3 * 48);
     ASSERT_TRUE(run.error.empty()) << run.error;
     const Heard& h = run.heard;
     ASSERT_GT(h.clockFrames.size(), static_cast<size_t>(resume + 96));

@@ -1,4 +1,4 @@
-// Mutate, morph and breed over every algorithm: legal values and patches that load as they are,
+// Mutate, morph, breed and hill-climbing rounds: legal values and patches that load as they are,
 // the locks, the amounts, the morph's path from A to B, the breed's blocks from its parents.
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "design/Breed.h"
+#include "design/HillClimb.h"
 #include "design/Morph.h"
 #include "design/Mutate.h"
 #include "design/ValueOrder.h"
@@ -454,4 +455,52 @@ TEST(Breed, RefusesWhatCantBeBred) {
     const std::vector<PatchData> one = {VariedPatch(0, 1)};
     EXPECT_EQ(Breed(one, {}).data, one[0]) << "one parent, no mutation: the parent";
     EXPECT_EQ(Breed(one, {101, {}, 0}).failure, DesignFailure::OutOfRange);
+}
+
+// A round of candidates around a patch, or bred from marked ones: eight patches that load as they
+// are, none a parent or another candidate once the amount leaves room, locks kept, and the same
+// round again from the same seed.
+TEST(HillClimb, RoundsComeAgainFromTheirSeed) {
+    MessageRecorder messages;
+    for (const int n : {0, 5, 18, 22, 29, 36}) {
+        const std::vector<BlockSpan> spans = BlockSpans(n);
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE("algorithm " + std::to_string(n) + ", seed " + std::to_string(seed));
+            // The first round from the patch alone, a later one from two marked candidates.
+            const std::vector<PatchData> parents =
+                seed % 2 ? std::vector<PatchData>{VariedPatch(n, seed)}
+                         : std::vector<PatchData>{VariedPatch(n, seed), VariedPatch(n, seed + 50)};
+            ClimbOptions o;
+            o.amount = 5 + 15 * static_cast<int>(seed);
+            o.locks.blocks = {static_cast<int>(seed) % (static_cast<int>(spans.size()) - 1)};
+            o.seed = 1000 * seed;
+            const ClimbRound round = MakeClimbRound(parents, o);
+            ASSERT_TRUE(round.Ok());
+            ASSERT_EQ(round.candidates.size(), static_cast<size_t>(kClimbCandidates));
+            const BlockSpan& locked = spans[static_cast<size_t>(o.locks.blocks[0])];
+            for (size_t c = 0; c < round.candidates.size(); ++c) {
+                const PatchData& candidate = round.candidates[c];
+                EXPECT_TRUE(LoadsAsItIs(candidate)) << "candidate " << c;
+                EXPECT_TRUE(SameBytes(candidate, parents[0], SpanStart(locked), locked.size))
+                    << "candidate " << c;
+                for (const PatchData& parent : parents) EXPECT_NE(candidate, parent) << "candidate " << c;
+                for (size_t d = 0; d < c; ++d) EXPECT_NE(candidate, round.candidates[d]) << c << " and " << d;
+            }
+            EXPECT_EQ(MakeClimbRound(parents, o).candidates, round.candidates);
+            o.seed += 1;
+            EXPECT_NE(MakeClimbRound(parents, o).candidates, round.candidates);
+        }
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+
+    // Nothing left to change: the round is the patch, eight times over.
+    const std::vector<PatchData> one = {VariedPatch(9, 3)};
+    ClimbOptions all;
+    all.amount = 100;
+    for (int b = 0; b < static_cast<int>(BlockSpans(9).size()) - 1; ++b) all.locks.blocks.push_back(b);
+    EXPECT_EQ(MakeClimbRound(one, all).candidates, std::vector<PatchData>(kClimbCandidates, one[0]));
+
+    EXPECT_EQ(MakeClimbRound({}, {}).failure, DesignFailure::NoParents);
+    const std::vector<PatchData> mixed = {VariedPatch(0, 1), VariedPatch(1, 1)};
+    EXPECT_EQ(MakeClimbRound(mixed, {}).failure, DesignFailure::DifferentAlgorithms);
 }

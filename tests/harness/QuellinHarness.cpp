@@ -8,8 +8,9 @@
 //                                        two banks (banks), an algorithm's diagram (algorithm-N)
 //                                        or a block's panel (panel-master, panel-modulation,
 //                                        panel-delay), the keyboard's focus mark on a slider
-//                                        (focus) or Compare showing the stored patch (compare),
-//                                        for scripts/screenshot.
+//                                        (focus), Compare showing the stored patch (compare) or a
+//                                        sound-design window (mutate, morph, hill-climb), for
+//                                        scripts/screenshot.
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,13 +26,18 @@
 #include <vector>
 
 #include "app/VF1App.h"
+#include "design/Mutate.h"
 #include "midi/VF1MIDI.h"
+#include "model/Random.h"
 #include "model/Report.h"
 #include "model/tables/AlgorithmInfo.h"
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/VF1SendBankDlg.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXControlWnd.h"
+#include "ui/editor/VF1HillClimbDlg.h"
+#include "ui/editor/VF1MorphDlg.h"
+#include "ui/editor/VF1MutateDlg.h"
 #include "ui/editor/VF1ParamControlWnd.h"
 #include "ui/editor/VF1control.h"
 #include "ui/editor/VF1main.h"
@@ -118,6 +124,40 @@ bool ShowPanel(VF1main& window, const std::string& name) {
     return false;
 }
 
+// The sound-design windows at work on a named patch of "Gtr Multi 1": Mutate with a block locked,
+// Morph a little past half way toward a second patch, Hill-climb in its second round with a
+// candidate auditioned and two marked. The seeds are fixed, so the pictures come out the same.
+bool ShowDesignWindow(VF1main& window, const std::string& name) {
+    if (name != "mutate" && name != "morph" && name != "hill-climb") return false;
+    ChooseAlgorithm(window, 0);
+    window.Patches().GetCurrent()->SetName("Crunch Lead");
+    window.ShowRestoredPatch(1);
+    window.SetBlockLocked(3, true);
+    SeedRandom(2010);
+    if (name == "mutate") {
+        VF1MutateDlg* panel = window.OpenMutate();
+        panel->SetAmount(35);
+    } else if (name == "morph") {
+        MutateOptions options;
+        options.amount = 80;
+        options.seed = 7;
+        PatchData partner = Mutate(window.Patches().GetCurrent()->GetPatchData(), options).data;
+        window.KeepPatch(partner, partner);
+        VF1MorphDlg* morph = window.OpenMorph();
+        auto* slider = qobject_cast<MokSliderCtrl*>(morph->ControlById(VF1MorphDlg::kSlider));
+        slider->MoveTo(60);
+    } else {
+        VF1HillClimbDlg* climb = window.OpenHillClimb();
+        climb->SetMarked(2, true);
+        climb->SetMarked(5, true);
+        climb->Next();
+        climb->SetMarked(1, true);
+        climb->SetMarked(6, true);
+        climb->Audition(6);
+    }
+    return true;
+}
+
 // The first slider of the selected block's panel.
 MokSliderCtrl* FirstSlider(VF1main& window) {
     for (VF1control* c : window.Diagram()->GetSelectedPanel()->findChildren<VF1control*>())
@@ -146,7 +186,8 @@ bool ShowFocusOrCompare(VF1main& window, const std::string& name) {
 
 void OpenForScreenshot(VF1main& window, const std::string& name) {
     QTimer::singleShot(300, &window, [&window, name] {
-        if (ShowPanel(window, name) || ShowFocusOrCompare(window, name)) return;
+        if (ShowPanel(window, name) || ShowFocusOrCompare(window, name) || ShowDesignWindow(window, name))
+            return;
         if (name == "banks") {
             ShowBanks(window);
         } else if (name.rfind("algorithm-", 0) == 0) {

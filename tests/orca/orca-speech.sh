@@ -67,10 +67,12 @@ pids+=($!)
 driven=0
 "$python" "$here/orca_speech.py" drive || driven=1
 
-# Orca writes its log out as it ends: the window goes first, then Orca, each by its own id.
+# Orca writes its log out as it ends: the window goes first, then Orca, each by its own id. On a
+# busy machine Orca takes many seconds to end, and one killed before it has written leaves the
+# log short: it is given a minute.
 stop() {
     kill "$1" 2>/dev/null || return 0
-    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 600); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
     wait "$1" 2>/dev/null || true
 }
 stop "${pids[2]}"

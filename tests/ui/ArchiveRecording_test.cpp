@@ -163,6 +163,18 @@ class ArchiveRecordingTest : public QObject, VirtualUnitRig {
         QVERIFY(messages.empty());
     }
 
+    // A hill-climb's candidate kept in the window: seen nowhere else, made from the climb's start.
+    void aKeptCandidateIsRecordedAsMadeFromItsStart() {
+        const PatchData start = Made(20, "Climb Start");
+        const PatchData kept = Made(20, "Climbed");
+        QVERIFY(window->KeepPatch(start, kept));
+        const auto archive = Written();
+        QVERIFY(archive);
+        QCOMPARE(SightingsOf(*archive, "Climbed"), QStringList{"made -"});
+        const PatchRecord made = *archive->Find(IdOf(*archive, "Climbed", kept));
+        QCOMPARE(made.derivedFrom, std::vector<int64_t>{IdOf(*archive, "Climb Start", start)});
+    }
+
     void banksLoadedReceivedSavedAndSentEachAsOneEvent() {
         QCOMPARE(WriteFileSafely(Path("one.syx").toStdString(), MakeBankFile([](int slot) {
                                      return FreshPatch{AlgorithmAtRow(slot % kAlgorithmCount),

@@ -41,6 +41,7 @@
 #include "model/tables/AlgorithmInfo.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/VirtualUnitRig.h"
+#include "tests/ui/WhenModal.h"
 #include "ui/dialogs/DialogTransfers.h"
 #include "ui/editor/VF1PatchListCtrl.h"
 #include "ui/editor/VF1main.h"
@@ -114,19 +115,6 @@ inline void AnswerFileDialog(const QString& path) {
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         name->setText(path);
         QTest::keyClick(name, Qt::Key_Return);
-    });
-    poll->start(20);
-}
-
-// Runs action on the first popup menu once it is up.
-inline void WhenMenu(std::function<void(QMenu*)> action) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            action(menu);
-        }
     });
     poll->start(20);
 }

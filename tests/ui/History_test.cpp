@@ -31,6 +31,7 @@
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXButtonWnd.h"
 #include "ui/editor/VF1FXControlWnd.h"
+#include "ui/editor/VF1MutateDlg.h"
 #include "ui/editor/VF1ParamControlWnd.h"
 #include "ui/editor/VF1PatchListCtrl.h"
 #include "ui/editor/VF1control.h"
@@ -132,8 +133,9 @@ class HistoryTest : public QObject, VirtualUnitRig {
     // unit hears each the way it heard the edit (and ends up holding what the window shows).
     void everyStepComesBackAsTheUnitHeardIt_data() {
         QTest::addColumn<QString>("kind");
-        for (const char* kind : {"slider", "block switch", "selector", "position", "control assign target",
-                                 "name", "category", "randomize effect", "randomize patch", "algorithm"})
+        for (const char* kind :
+             {"slider", "block switch", "selector", "position", "control assign target", "name", "category",
+              "randomize effect", "randomize patch", "mutate block", "mutate patch", "algorithm"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
 
@@ -201,6 +203,12 @@ class HistoryTest : public QObject, VirtualUnitRig {
         } else if (kind == "randomize patch") {
             SeedRandom(5);
             Click(VF1main::kRandomizePatch);
+        } else if (kind == "mutate block" || kind == "mutate patch") {
+            VF1MutateDlg* panel = W().OpenMutate();
+            panel->SetAmount(60);
+            panel->SetWholePatch(kind == "mutate patch");
+            SeedRandom(5);
+            QTest::mouseClick(panel->ControlById(VF1MutateDlg::kApply), Qt::LeftButton);
         } else if (kind == "algorithm") {
             ChooseAlgorithm(1);
         }

@@ -1,8 +1,10 @@
 #pragma once
-// Driving modal dialogs from a test: exec() runs its own loop, so the test acts from a timer.
+// Driving modal dialogs and popup menus from a test: exec() runs its own loop, so the test acts
+// from a timer.
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QTimer>
 
 #include <functional>
@@ -15,6 +17,19 @@ template <class T> void WhenModal(std::function<void(T*)> action) {
             poll->stop();
             poll->deleteLater();
             action(dialog);
+        }
+    });
+    poll->start(20);
+}
+
+// Runs action on the first popup menu once it is up.
+inline void WhenMenu(std::function<void(QMenu*)> action) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            action(menu);
         }
     });
     poll->start(20);

@@ -1,6 +1,7 @@
 #include "ui/editor/EditorAccessible.h"
 
 #include <QAccessibleWidget>
+#include <QStringList>
 
 #include "model/VF1Effect.h"
 #include "model/VF1Param.h"
@@ -10,6 +11,15 @@
 #include "ui/widgets/MokAccessible.h"
 
 namespace {
+
+// What a block button says beside its name: "selected" while it is the selected block, "locked"
+// while the sound-design tools and Randomize leave it alone.
+QString DescribeBlockButton(const VF1FXButton& button) {
+    QStringList words;
+    if (button.IsSelected()) words << QStringLiteral("selected");
+    if (button.IsLocked()) words << QStringLiteral("locked");
+    return words.join(QStringLiteral(", "));
+}
 
 // A block's switch is on or off and the block selected or not. Screen readers on this platform
 // speak the state of a check box and of no kind of button it offers, so a block that can be
@@ -28,7 +38,7 @@ class BlockButtonAccessible : public QAccessibleWidget {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
             return QString::fromStdString(Button()->GetBlock()->GetName());
         if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
-            return Button()->IsSelected() ? QStringLiteral("selected") : QString();
+            return DescribeBlockButton(*Button());
         return QAccessibleWidget::text(t);
     }
 

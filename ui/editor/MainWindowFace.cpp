@@ -47,6 +47,8 @@ constexpr std::array kControls = {
     ControlSpec{Id::kNameBox, DialogItemKind::Edit, nullptr, 408, 162, 71, 12},
     ControlSpec{Id::kCategoryLabel, DialogItemKind::Label, "Ctgry", 384, 180, 19, 11},
     ControlSpec{Id::kCategoryList, DialogItemKind::DropDownList, nullptr, 408, 178, 46, 82},
+    // The sound-design windows' menu, in the room the category list leaves, above Randomize.
+    ControlSpec{Id::kDesign, DialogItemKind::MokButton, "Design", 457, 178, 22, 12},
     ControlSpec{Id::kRandomizeLabel, DialogItemKind::Label, "Randomize", 384, 202, 36, 8},
     ControlSpec{Id::kRandomizeEffect, DialogItemKind::MokButton, "Effect", 421, 201, 27, 11},
     ControlSpec{Id::kRandomizePatch, DialogItemKind::MokButton, "Patch", 452, 201, 27, 11},
@@ -67,7 +69,9 @@ constexpr std::array kControls = {
 constexpr Id kLabelFontControls[] = {
     Id::kNameLabel,      Id::kCategoryLabel, Id::kAlgorithmLabel,  Id::kBankPatchLabel, Id::kAboutLabel,
     Id::kRandomizeLabel, Id::kPatchToBank,   Id::kRandomizeEffect, Id::kRandomizePatch, Id::kPatchNumberList};
-constexpr Id kSmallFontControls[] = {Id::kNameBox, Id::kAlgorithmList, Id::kCategoryList, Id::kPatchList};
+// The Design button's word fits its narrow room only in the lists' font.
+constexpr Id kSmallFontControls[] = {Id::kNameBox, Id::kAlgorithmList, Id::kCategoryList, Id::kPatchList,
+                                     Id::kDesign};
 constexpr Id kCheckBoxes[] = {Id::kRealTimeEdits, Id::kAutoSend, Id::kTargetEdit, Id::kTargetA, Id::kTargetB};
 // What assistive technology calls the controls whose captions say too little ("Ctgry") or that
 // show a value ("Alg36") or a sign ("+") rather than what they are.

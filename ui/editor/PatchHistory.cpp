@@ -73,6 +73,16 @@ void PatchHistory::PatchAdded(VF1Algorithm& patch) {
     emit changed();
 }
 
+void PatchHistory::PatchAddedAsChange(VF1Algorithm& patch, const PatchData& from, const QString& label) {
+    PatchAdded(patch);
+    const PatchData now = patch.GetPatchData();
+    if (now == from) return;
+    Entry& entry = *entries.back();
+    entry.reference = from;
+    entry.stack.push(new PatchStep(*this, label, from, now, PatchStepSend::WithRealTimeEdits));
+    emit changed();
+}
+
 void PatchHistory::PatchRemoved(int index) {
     Flush();
     if (index < 0 || index >= PatchCount()) return;
@@ -269,6 +279,16 @@ void PatchHistory::RecordHeaderChange(const QString& label) {
     EndComparison();
     Push(std::make_unique<HeaderStep>(*this, label, snapshot->name, patch->GetName(), snapshot->category,
                                       patch->GetCategory()));
+}
+
+void PatchHistory::RecordPatchChange(const QString& label, const PatchData& before, PatchStepSend send) {
+    Flush();
+    VF1Algorithm* patch = editor.EditedPatch();
+    if (patch == nullptr || CurrentEntry() == nullptr) return;
+    EndComparison();
+    const PatchData after = patch->GetPatchData();
+    if (after != before) Push(std::make_unique<PatchStep>(*this, label, before, after, send));
+    else TakeSnapshot();
 }
 
 void PatchHistory::Undo() {

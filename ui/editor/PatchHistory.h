@@ -50,6 +50,9 @@ class PatchHistory : public QObject, public ParamEditListener {
     // The patch list: a patch was appended (its history starts empty, and it is unedited), one was
     // removed (its history goes with it), one became current.
     void PatchAdded(VF1Algorithm& patch);
+    // A patch was appended that is another state changed (a kept hill-climb candidate): its history
+    // starts with the change from from as one step named label, and Compare shows from.
+    void PatchAddedAsChange(VF1Algorithm& patch, const PatchData& from, const QString& label);
     void PatchRemoved(int index);
     // Before another patch becomes current: pending changes become a step of the patch they were
     // made to, and a comparison ends on the edited state.
@@ -80,6 +83,9 @@ class PatchHistory : public QObject, public ParamEditListener {
     void RecordPatchAction(const QString& label, PatchStepSend send, const std::function<void()>& action);
     // The name or category of the current patch changed (already stored in the patch).
     void RecordHeaderChange(const QString& label);
+    // The current patch was changed from before over a while, each change put in unrecorded (a
+    // morph dragged): all of it becomes one step.
+    void RecordPatchChange(const QString& label, const PatchData& before, PatchStepSend send);
 
     void Undo();
     void Redo();

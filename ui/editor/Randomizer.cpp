@@ -2,11 +2,54 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include "midi/VF1MIDI.h"
 #include "model/RealTime.h"
 #include "model/VF1Algorithm.h"
 #include "ui/editor/PatchHistory.h"
 #include "ui/editor/PatchSteps.h"
+
+namespace {
+
+bool Locked(const DesignLocks& locks, int block) {
+    return std::find(locks.blocks.begin(), locks.blocks.end(), block) != locks.blocks.end();
+}
+
+int IndexOf(VF1Algorithm& patch, const VF1Effect* block) {
+    for (int i = 0; i < patch.GetBlockCount(); ++i)
+        if (patch.GetBlock(i) == block) return i;
+    return -1;
+}
+
+// The places of the two variable-position blocks, and whether each is locked; nothing to keep
+// unless exactly one of them is.
+struct Places {
+    VF1Param* position[2] = {nullptr, nullptr};
+    int was[2] = {0, 0};
+    bool locked[2] = {false, false};
+
+    Places(VF1Algorithm& patch, const DesignLocks& locks) {
+        VF1Effect* const* blocks = patch.GetPositionBlocks();
+        for (int k = 0; k < 2; ++k) {
+            if (blocks[k] == nullptr || blocks[k]->GetPositionParam() == nullptr) return;
+            position[k] = blocks[k]->GetPositionParam();
+            was[k] = position[k]->GetValue();
+            locked[k] = Locked(locks, IndexOf(patch, blocks[k]));
+        }
+    }
+    // A locked block pushed out of its place takes it back, and the block that pushed it its own.
+    // True when it had to.
+    bool Restore() {
+        if (position[0] == nullptr || position[1] == nullptr || locked[0] == locked[1]) return false;
+        const int held = locked[0] ? 0 : 1;
+        if (position[held]->GetValue() == was[held]) return false;
+        for (int k = 0; k < 2; ++k) position[k]->SetStoredValue(was[k]);
+        return true;
+    }
+};
+
+} // namespace
 
 Randomizer::Randomizer(PatchHistory& history_, VF1MIDI& midi_, std::function<void()> sendPatch_)
     : history(history_), midi(midi_), sendPatch(std::move(sendPatch_)) {}
@@ -17,23 +60,27 @@ bool Randomizer::NoteMove(bool movedNow) {
     return true;
 }
 
-bool Randomizer::RunQuietly(const std::function<void()>& randomise) {
+bool Randomizer::RunQuietly(VF1Algorithm& patch, const DesignLocks& locks,
+                            const std::function<void()>& randomise) {
     // Every value changes: the unit gets the block or the patch once, not one message per value.
     const bool wasRealTime = RealTimeEdits();
     SetRealTimeEdits(false);
     running = true;
     moved = false;
+    Places places(patch, locks);
     randomise();
+    // Both blocks back where they were: nothing moved after all.
+    if (places.Restore()) moved = false;
     running = false;
     SetRealTimeEdits(wasRealTime);
     return moved;
 }
 
-void Randomizer::RandomizeEffect(VF1Algorithm& patch) {
+void Randomizer::RandomizeEffect(VF1Algorithm& patch, const DesignLocks& locks) {
     VF1Effect* block = patch.GetSelectedBlock();
-    if (block == nullptr || block->IsMaster()) return;
-    history.RecordBlockAction(QStringLiteral("Randomize Effect"), patch.GetSelectedIndex(), [this, block] {
-        const bool movedOther = RunQuietly([block] { block->RandomiseAll(); });
+    if (block == nullptr || block->IsMaster() || Locked(locks, patch.GetSelectedIndex())) return;
+    history.RecordBlockAction(QStringLiteral("Randomize Effect"), patch.GetSelectedIndex(), [&, block] {
+        const bool movedOther = RunQuietly(patch, locks, [block] { block->RandomiseAll(); });
         if (RealTimeEdits()) midi.SendBlock(*block);
         // A variable-position effect that moved the other one changed more than its block: that
         // change reaches the unit as the edit path sends it, with the whole patch.
@@ -41,14 +88,13 @@ void Randomizer::RandomizeEffect(VF1Algorithm& patch) {
     });
 }
 
-void Randomizer::RandomizePatch(VF1Algorithm& patch) {
-    history.RecordPatchAction(
-        QStringLiteral("Randomize Patch"), PatchStepSend::WithRealTimeEdits, [this, &patch] {
-            const bool movedOther = RunQuietly([&patch] {
-                for (int i = 0; i < patch.GetBlockCount(); ++i)
-                    if (VF1Effect* block = patch.GetBlock(i); block && !block->IsMaster())
-                        block->RandomiseAll();
-            });
-            if (RealTimeEdits() || movedOther) sendPatch();
+void Randomizer::RandomizePatch(VF1Algorithm& patch, const DesignLocks& locks) {
+    history.RecordPatchAction(QStringLiteral("Randomize Patch"), PatchStepSend::WithRealTimeEdits, [&] {
+        const bool movedOther = RunQuietly(patch, locks, [&] {
+            for (int i = 0; i < patch.GetBlockCount(); ++i)
+                if (VF1Effect* block = patch.GetBlock(i); block && !block->IsMaster() && !Locked(locks, i))
+                    block->RandomiseAll();
         });
+        if (RealTimeEdits() || movedOther) sendPatch();
+    });
 }

@@ -7,6 +7,7 @@
 #include "ui/editor/BlockPictureTable.h"
 #include "ui/editor/EditorAccessible.h"
 #include "ui/editor/LcdPictures.h"
+#include "ui/editor/LockMark.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/PixelArt.h"
 
@@ -57,6 +58,16 @@ void VF1FXButton::Deselect() {
     if (IsSelected()) SetState(state - 2);
 }
 
+void VF1FXButton::SetLocked(bool locked_) {
+    if (locked_ == locked) return;
+    locked = locked_;
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void VF1FXButton::OnClicked() {
     if (!IsSelected()) {
         Select();
@@ -84,4 +95,5 @@ void VF1FXButton::paintEvent(QPaintEvent*) {
         const QColor paper = IsSelected() ? Colours::DarkGreen : Colours::Lime;
         DrawFocusMark(painter, rect().adjusted(4, 4, -5, -5), ink, paper);
     }
+    if (locked) DrawLockMark(painter, rect(), IsSelected());
 }

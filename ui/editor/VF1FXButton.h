@@ -27,6 +27,10 @@ class VF1FXButton : public QAbstractButton {
     // Selecting keeps the on/off half of the state: 0 becomes 2, 1 becomes 3, and back.
     void Select();
     void Deselect();
+    // A locked block keeps its values through the sound-design tools and Randomize; its button
+    // shows a padlock.
+    void SetLocked(bool locked);
+    bool IsLocked() const { return locked; }
 
     QSize sizeHint() const override;
 
@@ -49,4 +53,5 @@ class VF1FXButton : public QAbstractButton {
     int state = 0;
     std::array<QPixmap, 4> pictures;
     KeyboardFocus* keyboardFocus;
+    bool locked = false;
 };

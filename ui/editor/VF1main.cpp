@@ -1,5 +1,6 @@
 #include "ui/editor/VF1main.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -29,6 +31,7 @@
 #include "ui/dialogs/VF1AboutDlg.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
 #include "ui/editor/BankManagerLink.h"
+#include "ui/editor/DesignEdits.h"
 #include "ui/editor/MainWindowFace.h"
 #include "ui/editor/MidiSettingsKeeper.h"
 #include "ui/editor/PatchSteps.h"
@@ -37,6 +40,9 @@
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXButtonWnd.h"
 #include "ui/editor/VF1FXControlWnd.h"
+#include "ui/editor/VF1HillClimbDlg.h"
+#include "ui/editor/VF1MorphDlg.h"
+#include "ui/editor/VF1MutateDlg.h"
 #include "ui/editor/VF1ParamControlWnd.h"
 #include "ui/editor/VF1PatchListCtrl.h"
 #include "ui/lfo/MIDILFOControlsDlg.h"
@@ -50,6 +56,9 @@ namespace {
 using Id = VF1main::ControlId;
 
 constexpr Id kTargets[] = {Id::kTargetEdit, Id::kTargetA, Id::kTargetB};
+
+// Between the window and a sound-design window beside it.
+constexpr int kDesignWindowGap = 8;
 
 constexpr const char* kUnsavedBanksQuestion =
     "You have unsaved changes in your banks.  Are you sure you want to quit without saving them?";
@@ -97,6 +106,7 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
     history->PatchAdded(*patchList.GetCurrent());
     history->SetCurrent(patchList.GetCurrentIndex());
     SetUpHistoryKeys();
+    SetUpMenuKey();
     connect(history.get(), &PatchHistory::changed, this, &VF1main::ShowComparing);
     // The archive window, from anywhere in the window.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated, this,
@@ -108,6 +118,9 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
 }
 
 VF1main::~VF1main() {
+    // A morph's last drag becomes its step and the unit gets the patch shown, while there is a
+    // history to take the step.
+    CloseDesignWindows();
     // What is open and edited now is what the next start offers.
     if (session) session->Close();
     session.reset();
@@ -204,6 +217,9 @@ void VF1main::Connect() {
     onClick(kPatchToBank, &VF1main::PatchToBank);
     onClick(kRandomizeEffect, &VF1main::RandomizeEffect);
     onClick(kRandomizePatch, &VF1main::RandomizePatch);
+    auto* design = new QMenu(this);
+    AddDesignActions(*design);
+    Control<QPushButton>(controls, kDesign)->setMenu(design);
     connect(Control<QPushButton>(controls, kPreviousBankPatch), &QPushButton::clicked, this,
             [this] { StepBankPatch(0); });
     connect(Control<QPushButton>(controls, kNextBankPatch), &QPushButton::clicked, this,
@@ -372,8 +388,9 @@ void VF1main::RemovePatch() {
     // The diagram shows the patch that goes; it goes first.
     DestroyDiagram();
     patchList.RemoveAt(row);
-    // Its history goes with it.
+    // Its history and its locks go with it.
     history->PatchRemoved(row);
+    locks.PatchRemoved(row);
     history->SetCurrent(patchList.GetCurrentIndex());
     patchListView->DeleteRow(row);
     patchListView->SelectRow(patchList.GetCurrentIndex());
@@ -544,14 +561,126 @@ void VF1main::OnBlockLayoutChanged() {
 // ---- Randomize
 
 void VF1main::RandomizeEffect() {
-    randomizer->RandomizeEffect(*patchList.GetCurrent());
+    randomizer->RandomizeEffect(*patchList.GetCurrent(), CurrentLocks());
+    // A move the locks took back is not on the diagram yet.
+    RepositionDiagramBlocks();
     RefreshSelectedPanel();
 }
 
 void VF1main::RandomizePatch() {
-    randomizer->RandomizePatch(*patchList.GetCurrent());
+    randomizer->RandomizePatch(*patchList.GetCurrent(), CurrentLocks());
+    RepositionDiagramBlocks();
     RefreshSelectedPanel();
     RebuildChangeablePanels();
+}
+
+// ---- Sound design: mutate, morph, hill-climb, and the locks they keep
+
+void VF1main::AddDesignActions(QMenu& menu) {
+    menu.addAction(QStringLiteral("Mutate..."), this, [this] { OpenMutate(); });
+    menu.addAction(QStringLiteral("Morph..."), this, [this] { OpenMorph(); });
+    menu.addAction(QStringLiteral("Hill-climb..."), this, [this] { OpenHillClimb(); });
+}
+
+void VF1main::PlaceDesignWindow(QWidget* tool) const {
+    // Beside the window, so that the diagram and the list stay in sight; below it where the screen
+    // has no room at its side; else where the desktop puts it.
+    const QRect main = frameGeometry();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    const QSize size = tool->frameGeometry().size().expandedTo(tool->size());
+    const QPoint right(main.right() + 1 + kDesignWindowGap, main.top());
+    const QPoint below(main.left(), main.bottom() + 1 + kDesignWindowGap);
+    if (screen.contains(QRect(right, size))) tool->move(right);
+    else if (screen.contains(QRect(below, size))) tool->move(below);
+}
+
+VF1MutateDlg* VF1main::OpenMutate() {
+    if (mutatePanel == nullptr) {
+        mutatePanel = new VF1MutateDlg(*this);
+        PlaceDesignWindow(mutatePanel);
+    }
+    mutatePanel->Refresh();
+    mutatePanel->show();
+    mutatePanel->raise();
+    mutatePanel->activateWindow();
+    return mutatePanel;
+}
+
+VF1MorphDlg* VF1main::OpenMorph() {
+    history->Flush();
+    const VF1Algorithm* current = patchList.GetCurrent();
+    std::vector<MorphPartner> partners;
+    for (int row = 0; row < patchList.GetCount(); ++row) {
+        VF1Algorithm* patch = patchList.GetAt(row);
+        if (row == patchList.GetCurrentIndex() || patch->GetNumber() != current->GetNumber()) continue;
+        const QString name = QString::fromLatin1(patch->GetName().c_str());
+        const QString from = patchListView->Text(row, VF1PatchListCtrl::kFromColumn);
+        QString label =
+            QStringLiteral("%1  %2").arg(row + 1).arg(name.isEmpty() ? QStringLiteral("(no name)") : name);
+        if (!from.isEmpty()) label += QStringLiteral("  (%1)").arg(from);
+        partners.push_back({row, label, patch->GetPatchData()});
+    }
+    auto* morph = new VF1MorphDlg(*this, std::move(partners));
+    morph->setAttribute(Qt::WA_DeleteOnClose);
+    designSession = morph;
+    PlaceDesignWindow(morph);
+    morph->show();
+    return morph;
+}
+
+VF1HillClimbDlg* VF1main::OpenHillClimb() {
+    history->Flush();
+    auto* climb = new VF1HillClimbDlg(*this);
+    climb->setAttribute(Qt::WA_DeleteOnClose);
+    designSession = climb;
+    PlaceDesignWindow(climb);
+    climb->show();
+    return climb;
+}
+
+void VF1main::CloseDesignWindows() {
+    delete designSession.data();
+    delete mutatePanel.data();
+}
+
+bool VF1main::IsBlockLocked(int block) const {
+    const VF1Algorithm* patch = patchList.GetCurrent();
+    return patch && locks.IsLocked(patchList.GetCurrentIndex(), *patch, block);
+}
+
+void VF1main::SetBlockLocked(int block, bool locked) {
+    VF1Algorithm* patch = patchList.GetCurrent();
+    if (patch == nullptr) return;
+    locks.SetLocked(patchList.GetCurrentIndex(), *patch, block, locked);
+    if (diagram)
+        for (const auto& pair : diagram->GetPairs())
+            if (pair->button->GetId() == VF1FXButton::kFirstId + block)
+                pair->button->SetLocked(IsBlockLocked(block));
+    emit diagramChanged();
+}
+
+DesignLocks VF1main::CurrentLocks() const {
+    const VF1Algorithm* patch = patchList.GetCurrent();
+    return patch ? locks.For(patchList.GetCurrentIndex(), *patch) : DesignLocks{};
+}
+
+bool VF1main::PutDesigned(const QString& label, const PatchData& data) {
+    return PutDesignedPatch(*history, midi, label, data);
+}
+
+bool VF1main::KeepPatch(const PatchData& from, const PatchData& kept) {
+    history->Flush();
+    const int current = patchList.GetCurrentIndex();
+    if (!patchList.LoadFromPatchData(kept)) return false;
+    const int row = patchList.GetCount() - 1;
+    VF1Algorithm* patch = patchList.GetAt(row);
+    // The list's current patch stays the one the window shows.
+    patchList.Select(current);
+    history->PatchAddedAsChange(*patch, from, QStringLiteral("Hill-climb"));
+    patchListView->InsertRow(row, QString::fromLatin1(patch->GetDisplayName()),
+                             QString::fromLatin1(patch->GetName().c_str()), QStringLiteral("climb"));
+    emit patchKept(row, from);
+    return true;
 }
 
 // ---- Undo, redo and Compare
@@ -644,6 +773,12 @@ void VF1main::BuildDiagram() {
     diagram = std::make_unique<VF1FXControlWnd>(patchList.GetCurrent(), paramPanelFrame, lcdPicture);
     diagram->Create();
     connect(diagram->GetButtonWindow(), &VF1FXButtonWnd::openMidiSettings, this, &VF1main::OpenMidiSettings);
+    for (const auto& pair : diagram->GetPairs()) {
+        VF1FXButton* button = pair->button.get();
+        button->SetLocked(IsBlockLocked(button->GetId() - VF1FXButton::kFirstId));
+        connect(button, &VF1FXButton::picked, this, &VF1main::diagramChanged);
+    }
+    emit diagramChanged();
     ShowComparing();
 }
 
@@ -716,17 +851,45 @@ void VF1main::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+void VF1main::SetUpMenuKey() {
+    // Shift+F10 opens the context menu of what has the focus, as the Menu key does: keyboards
+    // without that key reach a block's lock and the rest of the menu too.
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this), &QShortcut::activated, this, [this] {
+        QWidget* focus = focusWidget() ? focusWidget() : this;
+        const QPoint at = focus->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+        QApplication::sendEvent(focus, &event);
+    });
+}
+
+VF1FXButton* VF1main::BlockButtonAt(QContextMenuEvent* event) const {
+    QWidget* under = event->reason() == QContextMenuEvent::Keyboard ? focusWidget() : childAt(event->pos());
+    return qobject_cast<VF1FXButton*>(under);
+}
+
 void VF1main::contextMenuEvent(QContextMenuEvent* event) {
     // The window's own menu: the platform's system menu is not the same on every desktop.
     QMenu menu(this);
     // A parameter's name is shown as it is: an ampersand in it is no mnemonic.
     auto plain = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+    // Over a block button: its lock first.
+    if (VF1FXButton* button = BlockButtonAt(event)) {
+        const int block = button->GetId() - VF1FXButton::kFirstId;
+        const QString name = QString::fromStdString(button->GetBlock()->GetName());
+        QAction* lock = menu.addAction(plain(QStringLiteral("Lock ") + name), this,
+                                       [this, block](bool checked) { SetBlockLocked(block, checked); });
+        lock->setCheckable(true);
+        lock->setChecked(IsBlockLocked(block));
+        menu.addSeparator();
+    }
     menu.addAction(plain(history->UndoText()), this, &VF1main::Undo)->setEnabled(history->CanUndo());
     menu.addAction(plain(history->RedoText()), this, &VF1main::Redo)->setEnabled(history->CanRedo());
     QAction* compare = menu.addAction(QStringLiteral("Compare"), this, &VF1main::Compare);
     compare->setCheckable(true);
     compare->setChecked(history->IsComparing());
     compare->setEnabled(history->IsComparing() || history->IsEdited(patchList.GetCurrentIndex()));
+    menu.addSeparator();
+    AddDesignActions(menu);
     menu.addSeparator();
     menu.addAction(QStringLiteral("Archive..."), this, &VF1main::archiveRequested)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));

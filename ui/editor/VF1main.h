@@ -5,6 +5,7 @@
 // settings, the About box and the Global section.
 
 #include <QDialog>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "library/KeptBank.h"
 #include "midi/SysExMessages.h"
 #include "model/VF1Algorithm.h"
+#include "ui/editor/BlockLocks.h"
 #include "ui/editor/PatchHistory.h"
 #include "ui/editor/VF1GlobalSection.h"
 #include "ui/widgets/DialogTemplate.h"
@@ -31,10 +33,15 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QTimer;
+class VF1FXButton;
 class VF1FXControlWnd;
+class VF1HillClimbDlg;
 class VF1MIDI;
 class VF1MIDIDlg;
+class VF1MorphDlg;
+class VF1MutateDlg;
 class VF1PatchListCtrl;
 
 class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
@@ -75,6 +82,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
         kBankPatchLabel = 1104,
         kAboutLabel = 1105,
         kRandomizeLabel = 1120,
+        kDesign = 1121,
     };
 
     // The window talks to the unit through midi, which its creator hands it and which outlives it.
@@ -149,6 +157,12 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     // Randomize "Effect" and "Patch" (Randomizer).
     void RandomizeEffect();
     void RandomizePatch();
+    // "Mutate...", "Morph..." and "Hill-climb...", from the "Design" button's menu and the window's
+    // context menu: the sound-design windows. Mutate's panel stays open beside the window; Morph
+    // and Hill-climb hold the window until they close. Each gives the window it opened.
+    VF1MutateDlg* OpenMutate();
+    VF1MorphDlg* OpenMorph();
+    VF1HillClimbDlg* OpenHillClimb();
     void OpenMidiSettings();
     void ShowAbout();
     // Sends the current patch to the unit's edit buffer when "Auto-send" is checked; otherwise
@@ -166,6 +180,20 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     // The current patch's diagram with its parameter panels (not owned by the caller).
     VF1FXControlWnd* Diagram() const { return diagram.get(); }
 
+    // The blocks the design tools and Randomize leave alone: every open patch's, and the current
+    // patch's (block indexes in the patch's block order).
+    BlockLocks& Locks() { return locks; }
+    bool IsBlockLocked(int block) const;
+    void SetBlockLocked(int block, bool locked);
+    DesignLocks CurrentLocks() const;
+    // A patch the design tools made, in place of the current one: one step of its history, and
+    // the unit hears it as real-time editing sends a change. False when it is the patch as it is.
+    bool PutDesigned(const QString& label, const PatchData& data);
+    // Adds kept to the patch list after its last row, as a patch whose history holds the change
+    // from from as one step; the current patch stays current.
+    bool KeepPatch(const PatchData& from, const PatchData& kept);
+    VF1MIDI& Midi() { return midi; }
+
     // The LCD picture's spot that opens the MIDI settings (client pixels of the picture).
     static QRect MidiSettingsHotSpot();
 
@@ -176,6 +204,11 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
   signals:
     // The window has painted itself for the first time.
     void firstPainted();
+    // The diagram was built anew, or a block selected or locked: what the design tools work on.
+    void diagramChanged();
+    // A hill-climb candidate was kept as the patch at row of the list; from is the patch its climb
+    // started from. The archive records kept patches here, with what they were derived from.
+    void patchKept(int row, const PatchData& from);
     // What the window sees of patches, for the archive: a patch opened from a file (Load, a drop,
     // the command line; path absolute) or from a bank's slot, one received from the unit, one saved to a file or sent
     // with Send, with origin, the patch as it was opened or last saved or sent.
@@ -207,6 +240,9 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void SetUpPatchList();
     void Connect();
     void SetUpHistoryKeys();
+    void SetUpMenuKey();
+    // The sound-design windows' entries, for the "Design" button's menu and the context menu.
+    void AddDesignActions(QMenu& menu);
 
     // Patch list rows and the editor's boxes.
     // A row for the current patch, at its index, chosen (selected, which loads it into the editor)
@@ -240,12 +276,21 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
 
     // A patch kept from the last run, opened as a new row.
     bool ReopenKeptPatch(const SessionPatch& kept);
+    // The block button a context menu was asked for over, or null.
+    VF1FXButton* BlockButtonAt(QContextMenuEvent* event) const;
+    // Puts a sound-design window beside the window, or below it.
+    void PlaceDesignWindow(QWidget* tool) const;
+    // Closes the sound-design windows (before the history they record into goes).
+    void CloseDesignWindows();
 
     VF1MIDI& midi;
     std::unique_ptr<MidiSettingsKeeper> midiSettings;
     std::unique_ptr<PatchHistory> history;
     std::unique_ptr<SessionKeeper> session;
     std::unique_ptr<Randomizer> randomizer;
+    BlockLocks locks;
+    QPointer<VF1MutateDlg> mutatePanel;
+    QPointer<QDialog> designSession;
     BankManagerLink* bankManager = nullptr;
     VF1AlgorithmList patchList;
     std::string nameText;

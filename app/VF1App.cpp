@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLineEdit>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QUndoStack>
 #include <QWindow>
 
 #include <memory>
@@ -85,6 +87,14 @@ void VF1App::ConnectBankManager(VF1main& window, VF1BankDlg& manager) {
     });
     window.SetBankManager(new BankManagerAdapter(manager));
     connect(&manager, &VF1BankDlg::closed, &window, &VF1main::BankManagerClosed);
+    // Unsaved banks are kept with the open patches, and offered back after a crash.
+    window.KeepBanksInSession([&manager] { return manager.UnsavedBanks(); },
+                              [&manager](const KeptBank& kept) { return manager.RestoreBank(kept); });
+    for (const int number : {1, 2}) {
+        connect(&manager.History().Stack(number), &QUndoStack::indexChanged, &window,
+                &VF1main::NoteSessionChange);
+        connect(manager.NameBox(number), &QLineEdit::textChanged, &window, &VF1main::NoteSessionChange);
+    }
     AcceptFileDrops(window.PatchListView()->viewport(),
                     [&window](const QStringList& paths) { window.OpenFiles(paths); });
     // Patches dragged from the archive window open as Load opens them.
@@ -128,14 +138,15 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
         // What the windows see is recorded from the start, the command line's files included.
         ArchiveLink archive(archivePath);
         archive.Watch(window, bankManager, midi);
-        if (const std::string session = DefaultSessionPath(); !session.empty())
-            archive.SetPlaceFile(QFileInfo(QString::fromStdString(session)).dir().filePath(QStringLiteral("archive-window")).toStdString());
+        if (const std::string state = DefaultSessionFolder(); !state.empty())
+            archive.SetPlaceFile(state + "/archive-window");
         window.show();
         archive.TellFailure();
-        // The patches an earlier run left edited come back first, files named now after them.
-        const std::string sessionPath = DefaultSessionPath();
-        window.ResumeSession(sessionPath);
-        window.KeepSession(sessionPath);
+        // The patches windows that are gone left edited come back first, files named now after
+        // them; this window's own session holds them before theirs go.
+        const std::string sessionFolder = DefaultSessionFolder();
+        window.KeepSession(sessionFolder);
+        window.ResumeSession(sessionFolder);
         OpenFilesOnceShown(files, window, bankManager);
         if (started) started(window);
         exec();

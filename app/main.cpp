@@ -9,6 +9,8 @@
 #include "app/CommandLine.h"
 #include "app/VF1App.h"
 #include "midi/VF1Settings.h"
+#include "model/FileIO.h"
+#include "model/Report.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    OpenMissingStandardStreams();
     // A failure nothing else caught ends the program with a message and status 1, never an abort.
     try {
         // Answered before the toolkit starts, so that they need no display.
@@ -38,11 +41,21 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quellin: %s\nRun 'quellin --help' for the options.\n", line.error.c_str());
             return 2;
         }
-        VF1Settings::SetPath(VF1Settings::Locate(line.settings));
+        const VF1Settings::Location settings = VF1Settings::Locate(line.settings);
+        if (!settings.refusal.empty()) {
+            std::fprintf(stderr, "quellin: --settings: %s\n", settings.refusal.c_str());
+            return 2;
+        }
+        VF1Settings::SetPath(settings.path);
         if (!line.archive.empty()) app.SetArchivePath(line.archive);
         QStringList files;
         for (const std::string& file : line.files) files.append(QString::fromLocal8Bit(file.c_str()));
-        return app.Run({}, files);
+        // A settings file passed over is said once, over the window.
+        return app.Run(
+            [&settings](VF1main&) {
+                if (!settings.notice.empty()) ShowMessage(settings.notice, MessageStyle::Info);
+            },
+            files);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quellin: %s\n", e.what());
     } catch (...) {

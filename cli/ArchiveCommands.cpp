@@ -501,8 +501,7 @@ std::function<std::optional<int>(const ArchiveSettings&)> AddArchiveCommands(CLI
     auto* similar =
         archive->add_subcommand("similar", "Patches of the same algorithm with most parameters alike");
     addId(similar);
-    similar->add_option("--min", o->minPercent, "Least share of equal parameters, in % (default 90)")
-        ->check(CLI::Range(0.0, 100.0));
+    AddNumber(similar, "--min", o->minPercent, 0, 100, "Least share of equal parameters, in % (default 90)");
     similar->add_flag("--json", o->json, "Print JSON");
     auto* dupes = archive->add_subcommand("dupes", "Groups of the same sound under different names");
     dupes->add_flag("--json", o->json, "Print JSON");

@@ -18,16 +18,17 @@
 namespace {
 
 // A patch file as the design functions take it: the patch data of the patch as loaded, its damage
-// repaired and said as the editor's Load says it.
+// repaired and said as the editor's Load says it; one whose checksums are wrong is taken only
+// when the command line accepts damage.
 struct LoadedPatch {
     PatchData data;
     int algorithm;
     std::string path;
 };
 
-LoadedPatch Load(const std::string& path, int slot) {
+LoadedPatch Load(const std::string& path, int slot, bool acceptDamaged) {
     VF1AlgorithmList list;
-    VF1Algorithm& patch = LoadPatch(list, path, slot);
+    VF1Algorithm& patch = LoadPatch(list, path, slot, acceptDamaged ? Damaged::Accept : Damaged::Refuse);
     return {patch.GetPatchData(), patch.GetNumber(), path};
 }
 
@@ -108,7 +109,7 @@ PatchData Designed(const DesignResult& result) {
 } // namespace
 
 int RunMutate(const MutateCommandOptions& options) {
-    const LoadedPatch source = Load(options.input, options.slot);
+    const LoadedPatch source = Load(options.input, options.slot, options.acceptDamaged);
     VF1Algorithm patch(source.algorithm);
     MutateOptions mutation;
     mutation.amount = options.amount;
@@ -129,7 +130,8 @@ int RunMutate(const MutateCommandOptions& options) {
 }
 
 int RunMorph(const MorphCommandOptions& options) {
-    const std::vector<LoadedPatch> patches = {Load(options.a, options.slotA), Load(options.b, options.slotB)};
+    const std::vector<LoadedPatch> patches = {Load(options.a, options.slotA, options.acceptDamaged),
+                                              Load(options.b, options.slotB, options.acceptDamaged)};
     SameAlgorithm(patches, "A morph goes between two patches of one algorithm.");
     Save(Designed(Morph(patches[0].data, patches[1].data, options.at)), options.deviceId, options.output);
     return kExitOk;
@@ -137,7 +139,7 @@ int RunMorph(const MorphCommandOptions& options) {
 
 int RunBreed(const BreedCommandOptions& options) {
     std::vector<LoadedPatch> parents;
-    for (const std::string& path : options.parents) parents.push_back(Load(path, -1));
+    for (const std::string& path : options.parents) parents.push_back(Load(path, -1, options.acceptDamaged));
     SameAlgorithm(parents, "Parents are patches of one algorithm.");
     VF1Algorithm patch(parents.front().algorithm);
     BreedOptions breed;

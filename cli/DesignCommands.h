@@ -22,6 +22,7 @@ struct MutateCommandOptions {
     std::optional<int> seed;
     int deviceId = 0;
     std::string output;
+    bool acceptDamaged = false; // --accept-damaged
 };
 int RunMutate(const MutateCommandOptions& options);
 
@@ -32,6 +33,7 @@ struct MorphCommandOptions {
     double at = 0;
     int deviceId = 0;
     std::string output;
+    bool acceptDamaged = false;
 };
 int RunMorph(const MorphCommandOptions& options);
 
@@ -42,6 +44,7 @@ struct BreedCommandOptions {
     std::optional<int> seed;
     int deviceId = 0;
     std::string output;
+    bool acceptDamaged = false;
 };
 int RunBreed(const BreedCommandOptions& options);
 

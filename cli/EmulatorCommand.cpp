@@ -1,5 +1,6 @@
 #include "cli/EmulatorCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "midi/drivers/VirtualPort.h"
 #include "midi/drivers/VirtualUnit.h"
 #include "model/FileIO.h"
+#include "model/PatchImage.h"
 #include "model/Report.h"
 
 namespace {
@@ -33,11 +35,26 @@ class ReceiveQueue {
         worker.join();
     }
     // The port's callback: it runs in the MIDI server's cycle, so it only queues the bytes, and a
-    // slow log never makes the server drop a message.
+    // slow log never makes the server drop a message. Of a message longer than any the unit takes
+    // no more is queued than the unit keeps: it still ends as one bad message, and costs nothing.
     void Push(const uint8_t* bytes, size_t n) {
+        std::vector<uint8_t> kept;
+        kept.reserve(std::min(n, static_cast<size_t>(kLongestUnitMessage) + 2));
+        for (size_t i = 0; i < n; ++i) {
+            const SysExByte role = ClassifySysExByte(bytes[i], inMessage);
+            if (role == SysExByte::Start) {
+                inMessage = true;
+                length = 0;
+            } else if (role == SysExByte::End || role == SysExByte::Interrupt) {
+                inMessage = false;
+            } else if (role == SysExByte::Data && ++length > static_cast<size_t>(kLongestUnitMessage)) {
+                continue;
+            }
+            kept.push_back(bytes[i]);
+        }
         {
             std::lock_guard lock(mutex);
-            queue.emplace_back(bytes, bytes + n);
+            queue.push_back(std::move(kept));
         }
         cv.notify_all();
     }
@@ -70,6 +87,9 @@ class ReceiveQueue {
     std::deque<std::vector<uint8_t>> queue;
     bool busy = false;
     bool stopping = false;
+    // The message the port is in the middle of, as Push has seen it (the callback's alone).
+    bool inMessage = false;
+    size_t length = 0;
     std::thread worker;
 };
 
@@ -86,6 +106,7 @@ void LogReceived(const VirtualUnit::Received& r) {
                     r.address[1], r.address[2], r.length, r.checksumOk ? "ok" : "BAD",
                     r.frameOk ? "" : " frame BAD");
         if (r.endedBy != 0) std::printf(" (ended by %02XH)", r.endedBy);
+        if (r.tooLong) std::printf(" too long");
         std::printf("\n");
     }
     std::fflush(stdout);
@@ -109,6 +130,21 @@ bool OpenEmulatorPort(VirtualPort& port, const EmulateOptions& options) {
                     : Format("Unable to open %s MIDI ports for the emulator.", options.api.c_str()),
                 MessageStyle::Error);
     return false;
+}
+
+// A slot of the --bank file whose checksums are wrong is named, and taken only with
+// --accept-damaged.
+void CheckMemoryDamage(const EmulateOptions& options, const std::vector<uint8_t>& bank) {
+    bool damaged = false;
+    for (size_t slot = 0; (slot + 1) * kPatchImageSize <= bank.size() && slot < kPatchCount; ++slot) {
+        const auto image =
+            std::span<const uint8_t>(bank).subspan(slot * kPatchImageSize).first<kPatchImageSize>();
+        if (const std::vector<int> wrong = MessagesWithWrongChecksum(image); !wrong.empty()) {
+            NameDamage(options.bank, static_cast<int>(slot), wrong);
+            damaged = true;
+        }
+    }
+    if (damaged) StopOnDamage(options.acceptDamaged ? Damaged::Accept : Damaged::Refuse);
 }
 
 // The unit's memory from the bank file the options name, if any.
@@ -174,6 +210,7 @@ int RunEmulate(const EmulateOptions& options) {
     if (!options.save.empty() && !CheckFileWritable(options.save)) return kExitFailed;
     const std::vector<uint8_t> bank =
         options.bank.empty() ? std::vector<uint8_t>{} : ReadBankOrFail(options.bank);
+    CheckMemoryDamage(options, bank);
     VirtualPort port;
     if (!OpenEmulatorPort(port, options)) return kExitFailed;
     VirtualUnit unit([&port](const uint8_t* b, size_t n) { port.Send(b, n); }, options.fast ? 0 : 3125,

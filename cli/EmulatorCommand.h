@@ -11,6 +11,7 @@ struct EmulateOptions {
     std::string bank;
     std::string save;
     bool fast = false;
+    bool acceptDamaged = false; // --accept-damaged: a --bank slot whose checksums are wrong is taken
     int deviceId = 0; // the one the unit answers on
 };
 

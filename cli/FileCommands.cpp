@@ -171,6 +171,16 @@ bool SameStored(VF1Param& a, VF1Param& b) {
     return true;
 }
 
+// What show --json and bank list --json say of a patch whose checksums are wrong: "damaged":
+// "checksum" and the messages, counted from 1.
+void AddDamage(ordered_json& j, const std::vector<int>& wrongChecksums) {
+    if (wrongChecksums.empty()) return;
+    j["damaged"] = "checksum";
+    ordered_json messages = ordered_json::array();
+    for (const int m : wrongChecksums) messages.push_back(m + 1);
+    j["messages"] = std::move(messages);
+}
+
 // The tool's bank files carry its device ID in every message. A refusal for empty slots names them.
 void WriteBank(VF1Bank& bank, const std::string& output, int deviceId) {
     if (SaveBankFile(bank, output, deviceId, ImageDeviceIds::Rewritten)) return;
@@ -188,25 +198,31 @@ int RunNew(const NewOptions& options) {
     return SavePatchFile(algorithm.GetPatchData(), options.deviceId, options.output) ? kExitOk : kExitFailed;
 }
 
-int RunShow(const std::string& path, int slot, bool json) {
+int RunShow(const std::string& path, int slot, bool json, Damaged damaged) {
     VF1AlgorithmList list;
-    VF1Algorithm& algorithm = LoadPatch(list, path, slot);
-    if (json) std::printf("%s\n", DumpJson(PatchJson(algorithm)).c_str());
-    else PrintPatchText(algorithm);
+    std::vector<int> wrong;
+    VF1Algorithm& algorithm = LoadPatch(list, path, slot, damaged, &wrong);
+    if (json) {
+        ordered_json j = PatchJson(algorithm);
+        AddDamage(j, wrong);
+        std::printf("%s\n", DumpJson(j).c_str());
+    } else {
+        PrintPatchText(algorithm);
+    }
     return kExitOk;
 }
 
 int RunSet(const SetOptions& options) {
     VF1AlgorithmList list;
-    VF1Algorithm& algorithm = LoadPatch(list, options.input, options.slot);
+    VF1Algorithm& algorithm = LoadPatch(list, options.input, options.slot, options.damaged);
     for (const std::string& assignment : options.assignments) ApplyAssignment(algorithm, assignment);
     return SavePatchFile(algorithm.GetPatchData(), options.deviceId, options.output) ? kExitOk : kExitFailed;
 }
 
-int RunDiff(const std::string& pathA, int slotA, const std::string& pathB, int slotB) {
+int RunDiff(const std::string& pathA, int slotA, const std::string& pathB, int slotB, Damaged damaged) {
     VF1AlgorithmList list;
-    VF1Algorithm& a = LoadPatch(list, pathA, slotA);
-    VF1Algorithm& b = LoadPatch(list, pathB, slotB);
+    VF1Algorithm& a = LoadPatch(list, pathA, slotA, damaged);
+    VF1Algorithm& b = LoadPatch(list, pathB, slotB, damaged);
     bool different = false;
     auto line = [&](const std::string& text) {
         std::printf("%s\n", text.c_str());
@@ -236,7 +252,7 @@ int RunDiff(const std::string& pathA, int slotA, const std::string& pathB, int s
     return different ? kExitDifferent : kExitOk;
 }
 
-int RunBankList(const std::string& path, bool json) {
+int RunBankList(const std::string& path, bool json, Damaged damaged) {
     const auto bank = LoadBankFile(path);
     ordered_json rows = ordered_json::array();
     for (int i = 0; i < bank->GetCount(); ++i) {
@@ -247,24 +263,36 @@ int RunBankList(const std::string& path, bool json) {
             row["valid"] = patch.IsValid();
             row["name"] = patch.GetName();
             row["algorithm"] = patch.GetAlgorithmName();
+            AddDamage(row, patch.WrongChecksums());
             rows.push_back(std::move(row));
         } else {
             std::string text =
                 Format("%-4s  %s  %s", SlotName(i), patch.GetName().c_str(), patch.GetAlgorithmName());
             text.erase(text.find_last_not_of(' ') + 1);
+            if (patch.IsDamaged())
+                text += Format("  damaged: checksum (%s)", MessageList(patch.WrongChecksums()).c_str());
             std::printf("%s\n", text.c_str());
         }
     }
     if (json) std::printf("%s\n", DumpJson(rows).c_str());
+    // The list is the diagnosis, so it is printed whole; the exit status says the bank is damaged.
+    std::fflush(stdout);
+    CheckBankDamage(*bank, path, damaged);
     return kExitOk;
 }
 
-int RunBankExtract(const std::string& path, int slot, const std::string& output, int deviceId) {
+int RunBankExtract(const std::string& path, int slot, const std::string& output, int deviceId,
+                   Damaged damaged) {
     const auto bank = LoadBankFile(path);
     VF1Patch* patch = bank->GetAt(slot);
     if (patch == nullptr || !patch->IsValid()) {
         ShowMessage(Format("Slot %s of \"%s\" is empty.", SlotName(slot), path.c_str()), MessageStyle::Error);
         return kExitFailed;
+    }
+    // Only the slot taken out counts: the checksums it is written with are computed afresh.
+    if (patch->IsDamaged()) {
+        NameDamage(path, slot, patch->WrongChecksums());
+        StopOnDamage(damaged);
     }
     // The patch's own bytes, addressed to the edit buffer as a single-patch file is.
     VF1Patch extracted;
@@ -281,20 +309,27 @@ int RunBankExtract(const std::string& path, int slot, const std::string& output,
 }
 
 int RunBankPut(const std::string& path, int slot, const std::string& patchPath, const std::string& output,
-               int deviceId) {
+               int deviceId, Damaged damaged) {
     const auto bank = LoadBankFile(path);
-    const PatchImage image = LoadPatchImage(patchPath);
+    // Every other slot is written again, with its checksums computed afresh; the one replaced goes.
+    CheckBankDamage(*bank, path, damaged, slot);
+    const PatchImage image = LoadPatchImage(patchPath, damaged);
     bank->GetAt(slot)->SetImage(image);
     WriteBank(*bank, output, deviceId);
     return kExitOk;
 }
 
 int RunBankRepair(const std::string& path, const std::string& output, const std::string& fillPath,
-                  int deviceId) {
+                  int deviceId, Damaged damaged) {
     const auto bank = LoadBankFile(path);
+    // A slot whose checksums are wrong is damage to repair, as one the loader had to skip.
+    for (const SlotDamage& d : bank->Findings().damaged) {
+        NameDamage(path, d.slot, d.messages);
+        bank->GetAt(d.slot)->Clear();
+    }
     const std::vector<int> empty = EmptySlots(*bank);
     if (!fillPath.empty()) {
-        const PatchImage image = LoadPatchImage(fillPath);
+        const PatchImage image = LoadPatchImage(fillPath, damaged);
         for (const int slot : empty) bank->GetAt(slot)->SetImage(image);
     }
     WriteBank(*bank, output, deviceId);

@@ -41,7 +41,8 @@ int RunFind(VF1MIDI& midi, const FindOptions& options) {
     } else {
         for (const FoundUnit& u : units)
             std::printf("device ID %2d  Out %2u \"%s\"  In %2u \"%s\"\n", u.deviceId, u.out,
-                        name(outNames, u.out).c_str(), u.in, name(inNames, u.in).c_str());
+                        Printable(name(outNames, u.out)).c_str(), u.in,
+                        Printable(name(inNames, u.in)).c_str());
     }
     if (units.empty()) {
         ShowMessage("No unit answered.", MessageStyle::Error);

@@ -10,10 +10,13 @@
 using nlohmann::ordered_json;
 
 namespace {
+// The unit's record; nothing when it did not answer (said here) or the answer was refused (said).
 std::optional<GlobalRecord> ReadGlobals(VF1MIDI& midi) {
-    std::optional<GlobalRecord> global = midi.GetGlobal();
-    if (!global) ShowMessage("The unit did not answer the global settings request.", MessageStyle::Error);
-    return global;
+    const GlobalReception read = midi.GetGlobal();
+    if (read.result == ReceiveResult::Cancelled)
+        ShowMessage("The unit did not answer the global settings request.", MessageStyle::Error);
+    if (read.result != ReceiveResult::Received) return std::nullopt;
+    return read.record;
 }
 } // namespace
 

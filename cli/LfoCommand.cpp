@@ -147,16 +147,16 @@ int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
     const SignalHandlers previous = StopOnSignals();
     const std::vector<std::string> names = midi.GetOutDevNames();
     const unsigned device = midi.GetOutDevice();
-    const char* to = device < names.size() ? names[device].c_str() : "";
+    const std::string to = device < names.size() ? Printable(names[device]) : "";
     if (onClock) {
         const std::vector<std::string> ins = midi.GetInDevNames();
         const unsigned in = *lfo.ClockInput();
         std::printf("%s on channel %d, controller %d, %d cycle%s a %d/4 bar on the MIDI clock of \"%s\" to \"%s\"\n",
                     options.wave.c_str(), options.channel, options.controller, cycles, cycles == 1 ? "" : "s", beats,
-                    in < ins.size() ? ins[in].c_str() : "", to);
+                    in < ins.size() ? Printable(ins[in]).c_str() : "", to.c_str());
     } else {
         std::printf("%s on channel %d, controller %d at %s Hz to \"%s\"\n", options.wave.c_str(), options.channel,
-                    options.controller, Format("%f", static_cast<double>(rate)).c_str(), to);
+                    options.controller, Format("%f", static_cast<double>(rate)).c_str(), to.c_str());
     }
     std::fflush(stdout);
     LfoClockState said = LfoClockState::Off;
@@ -171,12 +171,15 @@ int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
     const uint64_t lost = lfo.LostEvents();
     if (failed) {
         const std::string& why = lfo.FailureText();
-        ShowMessage(why.empty() ? std::string(kLfoDeviceError) : std::string(kLfoDeviceError) + "\n\n(" + why + ")",
+        ShowMessage(why.empty() ? std::string(kLfoDeviceError)
+                                : std::string(kLfoDeviceError) + "\n\n(" + why + ")",
                     MessageStyle::Error);
         return kExitFailed;
     }
     // What xruns of the transport may have taken, counted by the driver.
     if (lost == 0) std::printf("stopped; no events lost to xruns\n");
-    else std::printf("stopped; %llu events may have been lost to xruns\n", static_cast<unsigned long long>(lost));
+    else
+        std::printf("stopped; %llu events may have been lost to xruns\n",
+                    static_cast<unsigned long long>(lost));
     return kExitOk;
 }

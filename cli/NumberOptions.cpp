@@ -104,6 +104,11 @@ CLI::Option* AddSeconds(CLI::App* app, const std::string& name, double& target, 
     return AddReal(app, name, target, min, max, help, "a number of seconds", "SECONDS");
 }
 
+CLI::Option* AddNumber(CLI::App* app, const std::string& name, double& target, double min, double max,
+                       const std::string& help) {
+    return AddReal(app, name, target, min, max, help, "a number", "NUMBER");
+}
+
 CLI::Option* AddFraction(CLI::App* app, const std::string& name, double& target, const std::string& help) {
     return AddReal(app, name, target, 0, 1, help, "a number", "F");
 }

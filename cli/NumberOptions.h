@@ -20,6 +20,9 @@ CLI::Option* AddWholeNumber(CLI::App* app, const std::string& name, int& target,
                             const std::string& help);
 CLI::Option* AddWholeNumber(CLI::App* app, const std::string& name, std::optional<int>& target, int min,
                             int max, const std::string& help);
+// An option that takes a number from min to max, whole or with decimals.
+CLI::Option* AddNumber(CLI::App* app, const std::string& name, double& target, double min, double max,
+                       const std::string& help);
 // An option that takes a number from 0 to 1 (a point between two things).
 CLI::Option* AddFraction(CLI::App* app, const std::string& name, double& target, const std::string& help);
 CLI::Option* AddSeconds(CLI::App* app, const std::string& name, double& target, double min, double max,

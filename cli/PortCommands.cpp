@@ -25,8 +25,9 @@ constexpr int kPatchQuietMs = 300;
 constexpr int kBankQuietMs = 500;
 constexpr auto kCountPoll = std::chrono::milliseconds(10);
 
-// The dialogs' part, without a person: Load once the expected bytes are in and the line has been
-// quiet for a moment; Cancel when the timeout has passed.
+// The dialogs' part, without a person: Load once the expected bytes are in (or a dump's end message)
+// and the line has been quiet for a moment; Cancel once the timeout has passed since the last
+// byte of the answer came, so that a slow transfer that is still arriving goes on.
 class WaitingTransfers : public TransferDialogs {
   public:
     explicit WaitingTransfers(double timeoutSeconds) : timeout(timeoutSeconds) {}
@@ -35,11 +36,11 @@ class WaitingTransfers : public TransferDialogs {
         // The counter starts from zero before the request leaves, so a quick answer is not lost.
         midi.ResetReceivedCount();
         if (!midi.RequestPatch(target)) return false;
-        return WaitFor(midi, kPatchReplySize, kPatchQuietMs);
+        return WaitFor(midi, kPatchReplySize, kPatchQuietMs, false);
     }
 
     bool RunReceiveBank(VF1MIDI& midi, int expectedBytes) override {
-        return WaitFor(midi, expectedBytes, kBankQuietMs);
+        return WaitFor(midi, expectedBytes, kBankQuietMs, true);
     }
 
     void BeginSendBank(const int& patchesSent, bool&) override { counter = &patchesSent; }
@@ -49,10 +50,9 @@ class WaitingTransfers : public TransferDialogs {
     void EndSendBank() override { counter = nullptr; }
 
   private:
-    bool WaitFor(VF1MIDI& midi, int expected, int quietMs) const {
-        const auto start = Clock::now();
-        int last = -1;
-        auto lastChange = start;
+    bool WaitFor(VF1MIDI& midi, int expected, int quietMs, bool dump) const {
+        int last = midi.ReceivedCount();
+        auto lastChange = Clock::now();
         for (;;) {
             const int count = midi.ReceivedCount();
             const auto now = Clock::now();
@@ -60,10 +60,12 @@ class WaitingTransfers : public TransferDialogs {
                 last = count;
                 lastChange = now;
             }
-            if (count >= expected && now - lastChange >= std::chrono::milliseconds(quietMs)) return true;
+            // A dump that lost messages on the way is over at its end message, short as it is.
+            const bool over = count >= expected || (dump && midi.DumpEnded());
+            if (over && now - lastChange >= std::chrono::milliseconds(quietMs)) return true;
             // The port went away: nothing more comes; the reception says why.
             if (midi.InputFailed()) return true;
-            if (now - start >= std::chrono::duration<double>(timeout)) return false;
+            if (now - lastChange >= std::chrono::duration<double>(timeout)) return false;
             std::this_thread::sleep_for(kCountPoll);
         }
     }
@@ -120,7 +122,7 @@ int ChooseDevice(const char* direction, const std::vector<std::string>& names, i
     if (index >= 0) return index;
     if (!part.empty()) {
         if ((index = FindByName(names, part)) >= 0) return index;
-        ShowMessage(Format("No MIDI %s device's name contains \"%s\".", direction, part.c_str()),
+        ShowMessage(Format("No MIDI %s device's name contains \"%s\".", direction, Printable(part).c_str()),
                     MessageStyle::Error);
         throw OperationFailed();
     }
@@ -128,7 +130,8 @@ int ChooseDevice(const char* direction, const std::vector<std::string>& names, i
         ShowMessage(
             Format("The MIDI %s device chosen in the MIDI settings, \"%s\", is not connected, and device "
                    "%d is now \"%s\".  Say which device to use with %s.",
-                   direction, remembered.c_str(), stored.index, names[stored.index].c_str(), options),
+                   direction, Printable(remembered).c_str(), stored.index,
+                   Printable(names[stored.index]).c_str(), options),
             MessageStyle::Error);
         throw OperationFailed();
     }
@@ -146,10 +149,11 @@ void PrintDevices(const char* direction, const std::vector<std::string>& names, 
     std::printf("MIDI %s devices:\n", direction);
     for (size_t i = 0; i < names.size(); ++i)
         std::printf("%c %2zu  %s%s\n", present && static_cast<int>(i) == stored.index ? '*' : ' ', i,
-                    names[i].c_str(), isVirtual(static_cast<unsigned>(i)) ? "  (built-in virtual unit)" : "");
+                    Printable(names[i]).c_str(),
+                    isVirtual(static_cast<unsigned>(i)) ? "  (built-in virtual unit)" : "");
     if (haveSettings && !present)
         std::printf("  (the MIDI %s device chosen in the MIDI settings, \"%s\", is not connected)\n",
-                    direction, remembered.c_str());
+                    direction, Printable(remembered).c_str());
 }
 
 } // namespace

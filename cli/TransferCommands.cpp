@@ -23,8 +23,9 @@ std::optional<PatchTarget> ParseTarget(const std::string& text) {
 // A bank as the bank manager takes it in: parsed with salvage, and refused whole when it cannot be
 // parsed at all or when it still has empty slots (complete says so, with its message; the tool
 // names them).
-std::unique_ptr<VF1Bank> TakeWholeBank(const uint8_t* data, size_t length, bool (*complete)(const VF1Bank&)) {
-    std::unique_ptr<VF1Bank> bank = TakeBank(data, length);
+std::unique_ptr<VF1Bank> TakeWholeBank(const uint8_t* data, size_t length, bool (*complete)(const VF1Bank&),
+                                       BankReading reading) {
+    std::unique_ptr<VF1Bank> bank = TakeBank(data, length, reading);
     if (bank == nullptr) throw OperationFailed();
     if (!complete(*bank)) {
         ShowMessage(Format("Empty slots: %s.", SlotList(EmptySlots(*bank)).c_str()), MessageStyle::Error);
@@ -35,12 +36,13 @@ std::unique_ptr<VF1Bank> TakeWholeBank(const uint8_t* data, size_t length, bool 
 
 } // namespace
 
-int RunSendPatch(VF1MIDI& midi, const PortOptions& ports, const std::string& path, const std::string& to) {
+int RunSendPatch(VF1MIDI& midi, const PortOptions& ports, const std::string& path, const std::string& to,
+                 Damaged damaged) {
     const std::optional<PatchTarget> target = ParseTarget(to);
     if (!target) throw UsageError("--to takes edit or a slot A1..B101: " + to);
     // The file first: a patch that can't be loaded opens no device.
     VF1AlgorithmList list;
-    VF1Algorithm& algorithm = LoadPatch(list, path, -1);
+    VF1Algorithm& algorithm = LoadPatch(list, path, -1, damaged);
     DeviceSession session(midi, ports, 0, kOutOnly);
     return midi.SendPatch(algorithm.GetPatchData(), *target) ? kExitOk : kExitFailed;
 }
@@ -61,10 +63,13 @@ int RunRequestPatch(VF1MIDI& midi, const PortOptions& ports, const std::string& 
     return SavePatchFile(list.GetCurrent()->GetPatchData(), ports.deviceId, output) ? kExitOk : kExitFailed;
 }
 
-int RunSendBank(VF1MIDI& midi, const PortOptions& ports, const std::string& path) {
+int RunSendBank(VF1MIDI& midi, const PortOptions& ports, const std::string& path, Damaged damaged) {
     std::vector<uint8_t> bytes;
     if (!ReadBankFile(path, bytes)) return kExitFailed;
-    const auto bank = TakeWholeBank(bytes.data(), bytes.size(), BankCanBeSent);
+    // A damaged slot would reach the unit with checksums of its own: only when accepted.
+    const auto bank = TakeWholeBank(bytes.data(), bytes.size(), BankCanBeSent,
+                                    {BankReading::Source::File, BankReading::Damaged::Keep});
+    CheckBankDamage(*bank, path, damaged);
     DeviceSession session(midi, ports, 0, kOutOnly);
     return midi.SendBank(BankFileBytes(*bank, ports.deviceId, ImageDeviceIds::AsTheyAre)) ? kExitOk
                                                                                           : kExitFailed;
@@ -78,8 +83,19 @@ int RunReceiveBank(VF1MIDI& midi, const PortOptions& ports, const std::string& o
         ShowMessage(Format("No complete bank arrived within %g seconds.", timeout), MessageStyle::Error);
         return kExitFailed;
     }
-    const auto bank = TakeWholeBank(dump.bytes.data(), dump.bytes.size(), BankCanBeSaved);
-    // The dump's images keep the unit's device IDs.
-    if (!SaveBankFile(*bank, output, ports.deviceId, ImageDeviceIds::AsTheyAre)) throw OperationFailed();
-    return kExitOk;
+    // What arrived damaged is named slot by slot; the other slots are kept.
+    const std::unique_ptr<VF1Bank> bank = TakeBank(dump.bytes.data(), dump.bytes.size(),
+                                                   {BankReading::Source::Dump, BankReading::Damaged::Empty});
+    if (bank == nullptr) throw OperationFailed();
+    if (bank->AllValid()) {
+        // The dump's images keep the unit's device IDs.
+        if (!SaveBankFile(*bank, output, ports.deviceId, ImageDeviceIds::AsTheyAre)) throw OperationFailed();
+        return kExitOk;
+    }
+    // A bank file has no empty slots of its own: the dump is written as it arrived, so that the
+    // slots it lost read as empty and nothing damaged in it is given a checksum it didn't carry.
+    WriteFileOrFail(output, dump.bytes);
+    ShowMessage(Format("\"%s\" holds the bank as it arrived: the slots named read as empty.", output.c_str()),
+                MessageStyle::Error);
+    return kExitFailed;
 }

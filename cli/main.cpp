@@ -24,6 +24,7 @@
 #include "cli/TransferCommands.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
+#include "model/FileIO.h"
 #include "model/GlobalRecord.h"
 #include "model/Report.h"
 #include "model/SysEx.h"
@@ -60,10 +61,22 @@ struct GlobalOptions {
     std::string outName;
     std::string inName;
     std::string settings;
+    bool acceptDamaged = false;
     std::string archive;
 
     PortOptions Ports() const { return {outIndex, outName, inIndex, inName, deviceId}; }
 };
+
+// --accept-damaged, on every command that reads patches from files, and before the command.
+void AddAcceptDamaged(CLI::App* command, bool& flag) {
+    command->add_flag("--accept-damaged", flag,
+                      "Take patches whose checksums are wrong all the same (the damage is still named; what "
+                      "is written carries fresh checksums)");
+}
+
+Damaged DamagedFrom(const GlobalOptions& global, bool accept) {
+    return global.acceptDamaged || accept ? Damaged::Accept : Damaged::Refuse;
+}
 
 // What a command group gives main: the exit status of its command that was chosen, or nothing
 // when the command line chose none of its commands. The options it parsed into live as long as it.
@@ -83,6 +96,7 @@ std::shared_ptr<GlobalOptions> AddGlobalOptions(CLI::App& app) {
     app.add_option("--settings", global->settings,
                    "settings.cfg to take the ports from (default: ./settings.cfg if there is one, else "
                    "$XDG_CONFIG_HOME/quellin/settings.cfg)");
+    AddAcceptDamaged(&app, global->acceptDamaged);
     app.add_option("--archive", global->archive,
                    "The patch archive (default: $XDG_DATA_HOME/quellin/archive.db, else "
                    "~/.local/share/quellin/archive.db)");
@@ -99,6 +113,7 @@ Runner AddPatchCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glob
         SetOptions set;
         std::string setSlot;
         std::string diffA, diffB, diffSlotA, diffSlotB;
+        bool accept = false;
     };
     auto o = std::make_shared<Options>();
     const SlotValidator slotName;
@@ -120,6 +135,7 @@ Runner AddPatchCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glob
     show->add_option("file", o->showPath, "Single-patch or bank file")->required();
     show->add_option("--slot", o->showSlot, "Bank slot (A1..B101)")->check(slotName);
     show->add_flag("--json", o->showJson, "Print JSON");
+    AddAcceptDamaged(show, o->accept);
 
     auto* set = app.add_subcommand("set", "Change parameters and write a single-patch file");
     set->add_option("input", o->set.input, "Single-patch or bank file")->required();
@@ -129,12 +145,14 @@ Runner AddPatchCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glob
     set->add_option("assignments", o->set.assignments,
                     "B:P=V (V a stored value or a \"text\"), name=TEXT, category=C")
         ->required();
+    AddAcceptDamaged(set, o->accept);
 
     auto* diff = app.add_subcommand("diff", "Compare two patches (exit 3 when they differ)");
     diff->add_option("a", o->diffA, "First file")->required();
     diff->add_option("b", o->diffB, "Second file")->required();
     diff->add_option("--slot-a", o->diffSlotA, "Bank slot of the first file")->check(slotName);
     diff->add_option("--slot-b", o->diffSlotB, "Bank slot of the second file")->check(slotName);
+    AddAcceptDamaged(diff, o->accept);
 
     return [=]() -> std::optional<int> {
         if (*fresh) {
@@ -142,13 +160,15 @@ Runner AddPatchCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glob
             if (!*freshDevice) o->fresh.deviceId = global->deviceId;
             return RunNew(o->fresh);
         }
-        if (*show) return RunShow(o->showPath, Slot(o->showSlot), o->showJson);
+        const Damaged damaged = DamagedFrom(*global, o->accept);
+        if (*show) return RunShow(o->showPath, Slot(o->showSlot), o->showJson, damaged);
         if (*set) {
             if (!*setDevice) o->set.deviceId = global->deviceId;
             o->set.slot = Slot(o->setSlot);
+            o->set.damaged = damaged;
             return RunSet(o->set);
         }
-        if (*diff) return RunDiff(o->diffA, Slot(o->diffSlotA), o->diffB, Slot(o->diffSlotB));
+        if (*diff) return RunDiff(o->diffA, Slot(o->diffSlotA), o->diffB, Slot(o->diffSlotB), damaged);
         return std::nullopt;
     };
 }
@@ -158,6 +178,7 @@ Runner AddBankCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> globa
     struct Options {
         std::string path, slot, output, patch, fill;
         bool json = false;
+        bool accept = false;
     };
     auto o = std::make_shared<Options>();
     const SlotValidator slotName;
@@ -180,12 +201,14 @@ Runner AddBankCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> globa
     repair->add_option("bank", o->path, "Bank file")->required();
     repair->add_option("-o,--output", o->output, "Output bank file")->required();
     repair->add_option("--fill", o->fill, "Single-patch file for the empty slots");
+    for (CLI::App* command : {list, extract, put, repair}) AddAcceptDamaged(command, o->accept);
 
     return [=]() -> std::optional<int> {
-        if (*list) return RunBankList(o->path, o->json);
-        if (*extract) return RunBankExtract(o->path, Slot(o->slot), o->output, global->deviceId);
-        if (*put) return RunBankPut(o->path, Slot(o->slot), o->patch, o->output, global->deviceId);
-        if (*repair) return RunBankRepair(o->path, o->output, o->fill, global->deviceId);
+        const Damaged damaged = DamagedFrom(*global, o->accept);
+        if (*list) return RunBankList(o->path, o->json, damaged);
+        if (*extract) return RunBankExtract(o->path, Slot(o->slot), o->output, global->deviceId, damaged);
+        if (*put) return RunBankPut(o->path, Slot(o->slot), o->patch, o->output, global->deviceId, damaged);
+        if (*repair) return RunBankRepair(o->path, o->output, o->fill, global->deviceId, damaged);
         return std::nullopt;
     };
 }
@@ -198,6 +221,7 @@ Runner AddDesignCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
         MorphCommandOptions morph;
         std::string morphSlotA, morphSlotB;
         BreedCommandOptions breed;
+        bool accept = false;
     };
     auto o = std::make_shared<Options>();
     o->breed.amount = kDefaultBreedAmount;
@@ -247,8 +271,11 @@ Runner AddDesignCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
     auto* breedDevice =
         AddWholeNumber(breed, "--device-id", o->breed.deviceId, 0, 31, "Device ID written (0..31)");
     breed->add_option("-o,--output", o->breed.output, "Output file")->required();
+    for (CLI::App* command : {mutate, morph, breed}) AddAcceptDamaged(command, o->accept);
 
     return [=]() -> std::optional<int> {
+        const bool accept = DamagedFrom(*global, o->accept) == Damaged::Accept;
+        o->mutate.acceptDamaged = o->morph.acceptDamaged = o->breed.acceptDamaged = accept;
         // --device-id may stand before the command or after it.
         if (*mutate) {
             if (!*mutateDevice) o->mutate.deviceId = global->deviceId;
@@ -278,6 +305,7 @@ Runner AddDeviceCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
         double bankTimeout = 120;
         bool globalJson = false;
         GlobalChanges changes;
+        bool accept = false;
     };
     auto o = std::make_shared<Options>();
 
@@ -293,6 +321,7 @@ Runner AddDeviceCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
                "Seconds to wait (default 10)");
     auto* sendBank = app.add_subcommand("send-bank", "Send a bank file to the unit");
     sendBank->add_option("bank", o->bankFile, "Bank file")->required();
+    for (CLI::App* command : {sendPatch, sendBank}) AddAcceptDamaged(command, o->accept);
     auto* receiveBank = app.add_subcommand("receive-bank", "Receive a bank dump started on the unit");
     receiveBank->add_option("-o,--output", o->receiveOut, "Output bank file")->required();
     AddSeconds(receiveBank, "--timeout", o->bankTimeout, kMinTimeout, kMaxTimeout,
@@ -330,11 +359,12 @@ Runner AddDeviceCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
     return [=]() -> std::optional<int> {
         const PortOptions options = global->Ports();
         if (*ports) return RunPorts();
-        if (*sendPatch) return RunSendPatch(VF1MIDI::Instance(), options, o->patchPath, o->patchTo);
+        const Damaged damaged = DamagedFrom(*global, o->accept);
+        if (*sendPatch) return RunSendPatch(VF1MIDI::Instance(), options, o->patchPath, o->patchTo, damaged);
         if (*requestPatch)
             return RunRequestPatch(VF1MIDI::Instance(), options, o->patchFrom, o->requestOut,
                                    o->requestTimeout);
-        if (*sendBank) return RunSendBank(VF1MIDI::Instance(), options, o->bankFile);
+        if (*sendBank) return RunSendBank(VF1MIDI::Instance(), options, o->bankFile, damaged);
         if (*receiveBank) return RunReceiveBank(VF1MIDI::Instance(), options, o->receiveOut, o->bankTimeout);
         if (*getGlobal) return RunGetGlobal(VF1MIDI::Instance(), options, o->globalJson);
         if (*setGlobal) return RunSetGlobal(VF1MIDI::Instance(), options, o->changes);
@@ -343,7 +373,7 @@ Runner AddDeviceCommands(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
 }
 
 // emulate: a stand-in for the unit on a virtual MIDI port.
-Runner AddEmulateCommand(CLI::App& app) {
+Runner AddEmulateCommand(CLI::App& app, std::shared_ptr<const GlobalOptions> global) {
     auto o = std::make_shared<EmulateOptions>();
     auto* emulate = app.add_subcommand("emulate", "Stand in for the unit on a virtual MIDI port");
     emulate->add_option("--api", o->api, "jack or alsa (default: the first that works)")
@@ -352,9 +382,11 @@ Runner AddEmulateCommand(CLI::App& app) {
     emulate->add_option("--bank", o->bank, "Bank file to start the memory from");
     emulate->add_option("--save", o->save, "Write the memory as a bank file at exit");
     emulate->add_flag("--fast", o->fast, "Answer as fast as the transport carries, not at MIDI speed");
+    AddAcceptDamaged(emulate, o->acceptDamaged);
     AddWholeNumber(emulate, "--device-id", o->deviceId, 0, 31, "The device ID the unit answers on (default 0)");
 
     return [=]() -> std::optional<int> {
+        o->acceptDamaged = o->acceptDamaged || global->acceptDamaged;
         if (*emulate) return RunEmulate(*o);
         return std::nullopt;
     };
@@ -367,8 +399,8 @@ Runner AddLfoCommand(CLI::App& app, std::shared_ptr<const GlobalOptions> global)
         app.add_subcommand("lfo", "Run the MIDI LFO on the MIDI Out device until --seconds or Ctrl+C");
     lfo->add_option("--wave", o->wave, "sine (default), triangle, square, saw-up or saw-down")
         ->check(CLI::IsMember({"sine", "triangle", "square", "saw-up", "saw-down"}));
-    lfo->add_option("--channel", o->channel, "MIDI channel 1..16 (default 1)")->check(CLI::Range(1, 16));
-    lfo->add_option("--cc", o->controller, "Controller number 1..95 (default 1)")->check(CLI::Range(1, 95));
+    AddWholeNumber(lfo, "--channel", o->channel, 1, 16, "MIDI channel 1..16 (default 1)");
+    AddWholeNumber(lfo, "--cc", o->controller, 1, 95, "Controller number 1..95 (default 1)");
     auto* rate = lfo->add_option("--rate", o->rate, "Hz, 0.01..10 (default 0.1)");
     auto* tempo = lfo->add_option("--tempo", o->tempo, "BPM, 50..250 (default 120): the rate from the tempo")
                       ->excludes(rate);
@@ -379,9 +411,7 @@ Runner AddLfoCommand(CLI::App& app, std::shared_ptr<const GlobalOptions> global)
         ->excludes(rate)
         ->excludes(tempo);
     lfo->add_option("--time-sig", o->timeSig, "2/4, 3/4, 4/4 (default) or 5/4")->excludes(rate);
-    lfo->add_option("--cycles", o->cycles, "Cycles per bar 1..16 (default 1)")
-        ->check(CLI::Range(1, 16))
-        ->excludes(rate);
+    AddWholeNumber(lfo, "--cycles", o->cycles, 1, 16, "Cycles per bar 1..16 (default 1)")->excludes(rate);
     AddSeconds(lfo, "--seconds", o->seconds, kMinTimeout, kMaxTimeout,
                "Stop after this many seconds (default: at Ctrl+C)");
 
@@ -425,7 +455,7 @@ int Run(int argc, char** argv) {
     const auto global = AddGlobalOptions(app);
     const std::vector<Runner> groups = {AddPatchCommands(app, global),  AddBankCommands(app, global),
                                         AddDesignCommands(app, global), AddDeviceCommands(app, global),
-                                        AddEmulateCommand(app),         AddLfoCommand(app, global),
+                                        AddEmulateCommand(app, global), AddLfoCommand(app, global),
                                         AddArchiveGroup(app, global),   AddFindCommand(app, global)};
 
     try {
@@ -441,7 +471,13 @@ int Run(int argc, char** argv) {
         return kExitUsage;
     }
 
-    VF1Settings::SetPath(VF1Settings::Locate(global->settings));
+    const VF1Settings::Location settings = VF1Settings::Locate(global->settings);
+    if (!settings.refusal.empty()) {
+        std::fprintf(stderr, "quellin-cli: --settings: %s\n", settings.refusal.c_str());
+        return kExitUsage;
+    }
+    // A settings file passed over is said once, by the command that reads the settings.
+    VF1Settings::SetPath(settings.path, settings.notice);
     try {
         for (const Runner& run : groups)
             if (const std::optional<int> status = run()) return *status;
@@ -457,6 +493,7 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    OpenMissingStandardStreams();
     SetMessageHandler([](const std::string& text, MessageStyle) {
         std::fprintf(stderr, "%s\n", text.c_str());
         return 1;

@@ -9,16 +9,16 @@
 #include "model/PatchImage.h"
 #include "model/Report.h"
 
-bool ReadBankFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    if (!ReadFileUpTo(path, kBankReadLimit, bytes)) return false;
+bool ReadBankFile(const std::string& path, std::vector<uint8_t>& bytes, FileKinds kinds) {
+    if (!ReadFileUpTo(path, kBankReadLimit, bytes, kinds)) return false;
     if (bytes.size() >= static_cast<size_t>(kBankFileSize)) return true;
     ShowMessage("Selected file is too small to be a bank file.", MessageStyle::Info);
     return false;
 }
 
-std::unique_ptr<VF1Bank> TakeBank(const uint8_t* data, size_t length) {
+std::unique_ptr<VF1Bank> TakeBank(const uint8_t* data, size_t length, BankReading reading) {
     try {
-        return std::make_unique<VF1Bank>(data, length);
+        return std::make_unique<VF1Bank>(data, length, reading);
     } catch (const BankParseError&) {
     } catch (const std::bad_alloc&) {}
     ShowMessage("Catastrophic failure while attempting to load bank.  This bank has serious data/formatting "

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-class VF1Bank;
+#include "library/VF1Bank.h"
+#include "model/FileIO.h"
 
 // A file larger than a bank is read only this far: a bank and room for stray messages.
 inline constexpr size_t kBankReadLimit = 121000;
@@ -17,12 +18,12 @@ inline constexpr size_t kBankReadLimit = 121000;
 // input). A file that cannot be opened or read is reported with the system's reason, one shorter
 // than a bank with "Selected file is too small to be a bank file."; false once a message has been
 // shown.
-bool ReadBankFile(const std::string& path, std::vector<uint8_t>& bytes);
+bool ReadBankFile(const std::string& path, std::vector<uint8_t>& bytes, FileKinds kinds = FileKinds::Any);
 
 // A bank file or dump taken in as a whole: parsed with salvage (damaged patches are reported and
-// rebuilt or left empty). Data that cannot be parsed at all shows "Catastrophic failure while
-// attempting to load bank. ..." and gives null.
-std::unique_ptr<VF1Bank> TakeBank(const uint8_t* data, size_t length);
+// rebuilt or left empty, those with wrong checksums as reading asks). Data that cannot be parsed
+// at all shows "Catastrophic failure while attempting to load bank. ..." and gives null.
+std::unique_ptr<VF1Bank> TakeBank(const uint8_t* data, size_t length, BankReading reading = {});
 
 // What happens to the device ID byte of the bank's images.
 enum class ImageDeviceIds {

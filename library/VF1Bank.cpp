@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "model/PatchImage.h"
 #include "model/PatchLayout.h"
 #include "model/Report.h"
 
@@ -27,48 +28,87 @@ std::optional<size_t> FindEither(const uint8_t* data, size_t length, size_t from
     return std::nullopt;
 }
 
+constexpr const char* kSkipped =
+    "Encountered patches with invalid SysEx formatting/corruption, and they had to be skipped.  I've tried "
+    "to preserve the proper patch locations, but there's no guarantee of that.\nYou should fill the empty "
+    "patches with valid ones and then save this bank and use it going forward.";
+constexpr const char* kSalvaged = "Encountered patches with invalid SysEx formatting, but I think I was able "
+                                  "to salvage them.  If anything seems amiss, that's why.";
+constexpr const char* kFillAdvice =
+    "\nYou should fill the empty patches with valid ones and then save this bank and use it going forward.";
+
 } // namespace
+
+std::string SlotRangeList(const std::vector<int>& slots) {
+    std::string text;
+    for (size_t i = 0; i < slots.size();) {
+        size_t j = i;
+        while (j + 1 < slots.size() && slots[j + 1] == slots[j] + 1) ++j;
+        text += (text.empty() ? "" : ", ") + std::string(SlotName(slots[i]));
+        // Two neighbours are named one by one; a longer run by its ends.
+        if (j == i + 1) text += std::string(", ") + SlotName(slots[j]);
+        else if (j > i) text += std::string(" to ") + SlotName(slots[j]);
+        i = j + 1;
+    }
+    return text;
+}
 
 VF1Bank::VF1Bank(int count) : slotCount(count) {
     list.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) list.push_back(std::make_unique<VF1Patch>());
 }
 
-VF1Bank::VF1Bank(const uint8_t* data, size_t length) {
+VF1Bank::VF1Bank(const uint8_t* data, size_t length, BankReading reading) {
     list.reserve(kPatchCount);
     if (length == 0 || data[0] != kSysExStart) {
         ShowMessage("This doesn't appear to be a valid VF-1 patch bank file.  The first byte isn't 0xF0.",
                     MessageStyle::Error);
         throw BankParseError("first byte is not F0");
     }
-    bool anyBad = false;
-    bool salvaged = false;
     size_t p = 0;
     slotCount = 0;
-    while (p < length && slotCount < kPatchCount) ParseSlot(data, length, p, anyBad, salvaged);
+    while (p < length && slotCount < kPatchCount) ParseSlot(data, length, p, reading);
     // Slots the data didn't reach stay empty, so every patch keeps its place.
     while (slotCount < kPatchCount) {
-        anyBad = true;
+        findings.lost.push_back(slotCount);
         list.push_back(std::make_unique<VF1Patch>());
         ++slotCount;
     }
-    if (anyBad) {
-        ShowMessage(
-            "Encountered patches with invalid SysEx formatting/corruption, and they had to be skipped.  "
-            "I've tried to preserve the proper patch locations, but there's no guarantee of that.\nYou "
-            "should fill the empty patches with valid ones and then save this bank and use it going "
-            "forward.",
-            MessageStyle::Warning);
-    } else if (salvaged) {
-        ShowMessage(
-            "Encountered patches with invalid SysEx formatting, but I think I was able to salvage them.  "
-            "If anything seems amiss, that's why.",
-            MessageStyle::Warning);
-    }
+    ShowFindings(reading);
     slotCount = kPatchCount;
 }
 
-void VF1Bank::ParseSlot(const uint8_t* data, size_t length, size_t& p, bool& anyBad, bool& salvaged) {
+void VF1Bank::ShowFindings(BankReading reading) const {
+    const bool emptied = reading.damaged == BankReading::Damaged::Empty && !findings.damaged.empty();
+    std::string text;
+    if (reading.source == BankReading::Source::Dump && (!findings.lost.empty() || emptied)) {
+        // What arrived damaged is named, so that those patches can be asked for again one by one.
+        std::vector<int> slots = findings.lost;
+        if (emptied)
+            for (const SlotDamage& d : findings.damaged) slots.push_back(d.slot);
+        std::sort(slots.begin(), slots.end());
+        text = Format("Some patches of the bank arrived damaged, and their slots had to be left empty: %s.  "
+                      "Every other patch arrived whole.",
+                      SlotRangeList(slots).c_str());
+    } else {
+        if (!findings.lost.empty()) text = kSkipped;
+        else if (findings.salvaged) text = kSalvaged;
+        if (emptied) {
+            std::string slots;
+            for (const SlotDamage& d : findings.damaged)
+                slots += Format("%s%s (%s)", slots.empty() ? "" : ", ", SlotName(d.slot),
+                                MessageList(d.messages).c_str());
+            text += Format("%sEncountered patches whose checksums are wrong, so that their bytes can't be "
+                           "trusted, and they had to be left empty: %s.",
+                           text.empty() ? "" : "\n\n", slots.c_str());
+            // The skipped patches' text has said what to do with empty slots already.
+            if (findings.lost.empty()) text += kFillAdvice;
+        }
+    }
+    if (!text.empty()) ShowMessage(text, MessageStyle::Warning);
+}
+
+void VF1Bank::ParseSlot(const uint8_t* data, size_t length, size_t& p, BankReading reading) {
     auto owned = std::make_unique<VF1Patch>();
     VF1Patch& patch = *owned;
     const PatchAddressBytes a = PatchAddress(slotCount);
@@ -85,17 +125,25 @@ void VF1Bank::ParseSlot(const uint8_t* data, size_t length, size_t& p, bool& any
         p + kPatchImageSize <= length && at(p + kImageMessage1.End()) == kSysExEnd &&
         at(p + kImageMessage2.start) == kSysExStart && at(p + kImageMessage2.End()) == kSysExEnd &&
         at(p + kImageMessage3.start) == kSysExStart && at(p + kImageMessage3.End()) == kSysExEnd;
-    if (clean) {
-        if (!patch.SetImage(std::span<const uint8_t, kPatchImageSize>(data + p, kPatchImageSize)))
-            anyBad = true;
+    // A patch taken in: damaged frames leave the slot empty; wrong checksums mark it damaged.
+    const auto take = [&](std::span<const uint8_t, kPatchImageSize> image, ChecksumRepair repair) {
+        if (!patch.SetImage(image, repair)) {
+            findings.lost.push_back(slotCount);
+        } else if (patch.IsDamaged()) {
+            findings.damaged.push_back({slotCount, patch.WrongChecksums()});
+            if (reading.damaged == BankReading::Damaged::Empty) patch.Clear();
+        }
         list.push_back(std::move(owned));
         ++slotCount;
+    };
+    if (clean) {
+        take(std::span<const uint8_t, kPatchImageSize>(data + p, kPatchImageSize), ChecksumRepair::None);
         p += kPatchImageSize;
         return;
     }
 
     // Salvage: look for the 255-byte and the 155-byte message of this slot behind p.
-    salvaged = true;
+    findings.salvaged = true;
     std::optional<size_t> m2, m3;
     bool bad = false;
     auto fits = [&](size_t start, long long n) { return start + static_cast<size_t>(n) <= length; };
@@ -145,10 +193,10 @@ void VF1Bank::ParseSlot(const uint8_t* data, size_t length, size_t& p, bool& any
         image[kImageMessage1.End()] = kSysExEnd;
         std::memcpy(image.data() + kImageMessage2.start, data + *m2, static_cast<size_t>(kSecondLength));
         std::memcpy(image.data() + kImageMessage3.start, data + *m3, static_cast<size_t>(kThirdLength));
-        if (!patch.SetImage(image, ChecksumRepair::MessageOne)) anyBad = true;
-    } else {
-        anyBad = true;
+        take(image, ChecksumRepair::MessageOne);
+        return;
     }
+    findings.lost.push_back(slotCount);
     list.push_back(std::move(owned));
     ++slotCount;
 }

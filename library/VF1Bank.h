@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "model/VF1Patch.h"
@@ -20,12 +21,46 @@ class BankParseError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A slot whose messages carry wrong checksums, and which of them (0..2).
+struct SlotDamage {
+    int slot = 0;
+    std::vector<int> messages;
+    friend bool operator==(const SlotDamage&, const SlotDamage&) = default;
+};
+
+// How a bank is read: where its bytes come from, and what becomes of a slot whose checksums are
+// wrong.
+struct BankReading {
+    enum class Source {
+        File, // a bank file: damage is told in the bank file's words
+        Dump, // a dump the unit sent: the slots that arrived damaged are named
+    };
+    enum class Damaged {
+        Empty, // left empty and named in the loading message (the bank manager, a received bank)
+        Keep,  // kept as it is, valid but marked, for the caller to name and decide on (the tool)
+    };
+    Source source = Source::File;
+    Damaged damaged = Damaged::Empty;
+};
+
+// What reading a bank found beyond its clean slots.
+struct BankFindings {
+    std::vector<int> lost;           // left empty: the slot's messages could not be found whole
+    bool salvaged = false;           // a slot was rebuilt from its second and third messages
+    std::vector<SlotDamage> damaged; // checksums wrong: left empty or kept, as the reading asked
+};
+
+// Slot names with runs joined: "A5, A57 to B101".
+std::string SlotRangeList(const std::vector<int>& slots);
+
 // VF1Bank: a bank of 202 patch slots.
 class VF1Bank {
   public:
     explicit VF1Bank(int count = kPatchCount);
-    // Parses a bank file or dump; damaged patches are salvaged or left empty, with a message.
-    VF1Bank(const uint8_t* data, size_t length);
+    // Parses a bank file or dump: damaged patches are salvaged or left empty, and what was found
+    // is shown in one message; a slot whose checksums are wrong is left empty or kept as reading
+    // asks.
+    VF1Bank(const uint8_t* data, size_t length, BankReading reading = {});
     VF1Bank(const VF1Bank&) = delete;
     VF1Bank& operator=(const VF1Bank&) = delete;
 
@@ -46,11 +81,16 @@ class VF1Bank {
     VF1Patch* GetTail() const { return list.empty() ? nullptr : list.back().get(); }
     int Find(const VF1Patch* patch) const;
     int GetSlotCount() const { return slotCount; }
+    // What reading the bank found; nothing for a bank made empty.
+    const BankFindings& Findings() const { return findings; }
 
   private:
-    void ParseSlot(const uint8_t* data, size_t length, size_t& p, bool& anyBad, bool& salvaged);
+    void ParseSlot(const uint8_t* data, size_t length, size_t& p, BankReading reading);
+    // The one message that tells what reading found, if anything.
+    void ShowFindings(BankReading reading) const;
 
     std::vector<std::unique_ptr<VF1Patch>> list;
     int slotCount = 0;
     bool modified = false;
+    BankFindings findings;
 };

@@ -33,7 +33,9 @@ PatchRead PatchFromImage(std::span<const uint8_t, kPatchImageSize> image) {
         ShowParseError(image);
         return PatchFault::BadFrame;
     }
-    return data;
+    PatchRead read(data);
+    read.wrongChecksums = MessagesWithWrongChecksum(image);
+    return read;
 }
 
 PatchFault CheckPatchFile(const PatchFileBytes& bytes) {
@@ -46,17 +48,27 @@ PatchFault CheckPatchFile(const PatchFileBytes& bytes) {
     return PatchFault::None;
 }
 
-PatchResult<PatchFileBytes> ReadCheckedPatchFile(const std::string& path) {
+PatchResult<PatchFileBytes> ReadCheckedPatchFile(const std::string& path, FileKinds kinds) {
     PatchFileBytes bytes{};
-    if (!ReadPatchFile(path, bytes)) return PatchFault::Unreadable;
+    if (!ReadPatchFile(path, bytes, kinds)) return PatchFault::Unreadable;
     if (const PatchFault fault = CheckPatchFile(bytes); fault != PatchFault::None) return fault;
-    return bytes;
+    PatchResult<PatchFileBytes> file(bytes);
+    file.wrongChecksums =
+        MessagesWithWrongChecksum(std::span<const uint8_t, kPatchFileSize>(bytes).first<kPatchImageSize>());
+    return file;
 }
 
-PatchRead LoadPatchFile(const std::string& path) {
-    const PatchResult<PatchFileBytes> file = ReadCheckedPatchFile(path);
+PatchRead LoadPatchFile(const std::string& path, FileKinds kinds) {
+    const PatchResult<PatchFileBytes> file = ReadCheckedPatchFile(path, kinds);
     if (!file) return file.fault;
     return PatchFromImage(std::span<const uint8_t, kPatchFileSize>(*file).first<kPatchImageSize>());
+}
+
+bool TakeDamagedPatchFile(const std::string& path, const std::vector<int>& wrongChecksums) {
+    if (wrongChecksums.empty()) return true;
+    return ShowMessage(Format("The patch file \"%s\" is damaged: %s.  Do you want to load it anyway?",
+                              path.c_str(), WrongChecksumText(wrongChecksums).c_str()),
+                       MessageStyle::Question) == 1;
 }
 
 PatchImage EditBufferImage(const PatchData& data, int deviceId) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "model/PatchImage.h"
 #include "model/PatchLayout.h"
@@ -19,10 +20,15 @@ enum class PatchFault {
     BadClosing, // the file's closing message is not the unit's
 };
 
-// What a reader gave: the value, or the fault that stopped it.
+// What a reader gave: the value, or the fault that stopped it. A value whose messages carry wrong
+// checksums is given all the same, with those messages named: its taker decides (the window
+// asks, the tool refuses unless told to accept it), and says so, since the reader hasn't.
 template <class T> struct PatchResult {
     std::optional<T> value;
     PatchFault fault = PatchFault::None;
+    std::vector<int> wrongChecksums; // the image's messages 0..2
+
+    bool Damaged() const { return !wrongChecksums.empty(); }
 
     PatchResult(T v) : value(std::move(v)) {}
     PatchResult(PatchFault f) : fault(f) {}
@@ -33,17 +39,23 @@ template <class T> struct PatchResult {
 using PatchRead = PatchResult<PatchData>;
 
 // The patch data of an image, its frames checked ("SysEx formatting error - unable to load.",
-// naming the stray bytes where those are the fault). The image is not changed.
+// naming the stray bytes where those are the fault) and its checksums compared. The image is not
+// changed.
 PatchRead PatchFromImage(std::span<const uint8_t, kPatchImageSize> image);
 
 // A single-patch file's checks on its bytes: the frames of its three messages, then its closing
-// message; with the same messages as PatchFromImage.
+// message (whose checksum, like its address, is not examined: it carries no patch data); with
+// the same messages as PatchFromImage.
 PatchFault CheckPatchFile(const PatchFileBytes& bytes);
 // Reads a single-patch file and checks it: its size, then as CheckPatchFile. The bytes as they
-// are.
-PatchResult<PatchFileBytes> ReadCheckedPatchFile(const std::string& path);
+// are, with the image's messages whose checksums are wrong.
+// The window reads regular files only (RegularOnly): a pipe or device is refused, never waited on.
+PatchResult<PatchFileBytes> ReadCheckedPatchFile(const std::string& path, FileKinds kinds = FileKinds::Any);
 // The patch data of a single-patch file, read and checked as ReadCheckedPatchFile does.
-PatchRead LoadPatchFile(const std::string& path);
+PatchRead LoadPatchFile(const std::string& path, FileKinds kinds = FileKinds::Any);
+// The window's question before it takes a patch file whose checksums are wrong, naming the file
+// and the messages: true for "Yes", and at once for a file that is whole.
+bool TakeDamagedPatchFile(const std::string& path, const std::vector<int>& wrongChecksums);
 
 // The patch data at the edit buffer's address, as the editor's "Patch -> Bank" and a single-patch
 // file hold it: three DT1 messages with the device ID given.

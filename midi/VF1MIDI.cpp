@@ -258,14 +258,10 @@ void VF1MIDI::InputCallback(int notice, MidiInBuffer* buffer) {
     if (index < 0) return;
     const int n = buffer->bytesRecorded.load(std::memory_order_acquire);
     if (n <= 0) return;
-    const int count = rxCount.load(std::memory_order_relaxed);
     const int capacity = rxCapacity.load(std::memory_order_relaxed);
-    // Once the target is full, buffers stop circulating.
-    if (count >= capacity) return;
-    std::memcpy(rxDest.load() + count, buffer->data.data(),
-                static_cast<size_t>(std::min(n, capacity - count)));
-    // The full count, so that an oversized reply shows as more than the capacity.
-    rxCount.store(count + n, std::memory_order_release);
+    // Once the target is full (or the reception over), buffers stop circulating.
+    if (rxCount.load(std::memory_order_relaxed) >= capacity) return;
+    gatherer.Take(std::span<const uint8_t>(buffer->data.data(), static_cast<size_t>(n)));
     RequeueInputBuffer(index);
 }
 
@@ -289,7 +285,8 @@ void VF1MIDI::ReportRequeueFailure() {
             MessageStyle::Error);
 }
 
-bool VF1MIDI::OpenReception(int buffers, uint8_t* destination, int capacity, std::string& callError) {
+bool VF1MIDI::OpenReception(int buffers, ReplyGatherer::Awaited awaited, const PatchAddressBytes& start,
+                            uint8_t* destination, int capacity, std::string& callError) {
     auto& flags = SharedMidiFlags();
     flags.opened = false;
     requeueFailure = 0;
@@ -302,7 +299,7 @@ bool VF1MIDI::OpenReception(int buffers, uint8_t* destination, int capacity, std
     }
     inputOpen = true;
     WaitFor(timings.notice, [&] { return flags.opened.load(); });
-    rxDest = destination;
+    gatherer.Begin(awaited, start, deviceId, destination, capacity, rxCount);
     rxCapacity = capacity;
     rxCount = 0;
     for (int j = 0; j < buffers; ++j) {
@@ -379,23 +376,31 @@ bool VF1MIDI::EndReception(Teardown order, int buffers, const std::string& callE
     return true;
 }
 
-std::optional<GlobalRecord> VF1MIDI::GetGlobal() {
+GlobalReception VF1MIDI::GetGlobal() {
     std::array<uint8_t, kGlobalReplySize> reply{};
     std::string callError;
-    if (OpenReception(1, reply.data(), kGlobalReplySize, callError) &&
+    if (OpenReception(1, ReplyGatherer::Awaited::Global, kGlobalAddress, reply.data(), kGlobalReplySize,
+                      callError) &&
         SendMessage(GlobalRequestMessage(deviceId), timings.shortSend))
         WaitFor(timings.globalReply, [&] { return ReceivedCount() >= kGlobalReplySize; });
     // Torn down fully on every path, so the input is free for the next transfer.
-    if (!EndReception(Teardown::Global, 1, callError, "receive Global info")) return std::nullopt;
-    if (ReceivedCount() != kGlobalReplySize) return std::nullopt;
-    return GlobalRecord::FromBytes(std::span(reply).subspan<kMessageHeaderSize, kGlobalSize>());
+    if (!EndReception(Teardown::Global, 1, callError, "receive Global info")) return {};
+    if (ReceivedCount() != kGlobalReplySize) return {ReceiveResult::Cancelled};
+    // The answer itself, changed on the way: its values are not the unit's.
+    if (!MessageChecksumRight(reply)) {
+        ShowMessage("The global settings arrived damaged: their checksum is wrong.", MessageStyle::Error);
+        return {};
+    }
+    return {ReceiveResult::Received,
+            GlobalRecord::FromBytes(std::span(reply).subspan<kMessageHeaderSize, kGlobalSize>())};
 }
 
 PatchReception VF1MIDI::ReceivePatch(PatchTarget target) {
     constexpr int kBuffers = 4;
     std::string callError;
     bool load = false;
-    if (OpenReception(kBuffers, rxPatch.data(), kPatchFileSize, callError))
+    if (OpenReception(kBuffers, ReplyGatherer::Awaited::Patch, PatchStartAddress(target), rxPatch.data(),
+                      kPatchFileSize, callError))
         load = dialogs && dialogs->RunReceivePatch(*this, target);
     // The reply is taken apart only once the input has stopped writing into it.
     if (!EndReception(Teardown::Patch, kBuffers, callError, "receive patch")) return {};
@@ -410,10 +415,26 @@ PatchReception VF1MIDI::ReceivePatch(PatchTarget target) {
             MessageStyle::Error);
         return {};
     }
-    // A 598-byte dump has the single-patch file's layout: its first message is skipped, and the
-    // closing message behind the last two is ignored.
-    const int start = reception.bytes == kPatchReplySize ? 0 : kImageMessage2.start;
-    ReplyToPatchData(std::span(rxPatch).subspan(static_cast<size_t>(start)).first<kPatchReplySize>(),
+    // What was kept is the answer, in order: a 598-byte dump has the single-patch file's layout,
+    // whose first message is checked too but whose closing message, like a file's, carries nothing.
+    const int start = reception.bytes == kPatchReplySize ? kImageMessage2.start : 0;
+    std::vector<int> wrong;
+    for (int i = 0; i < static_cast<int>(kImageMessages.size()); ++i) {
+        const ImageMessage& m = kImageMessages[static_cast<size_t>(i)];
+        if (m.start < start) continue;
+        const auto message =
+            std::span(rxPatch).subspan(static_cast<size_t>(m.start - start), static_cast<size_t>(m.Size()));
+        if (!MessageChecksumRight(message)) wrong.push_back(i);
+    }
+    if (!wrong.empty()) {
+        ShowMessage(
+            Format("The patch arrived damaged: %s.  Cancelling reception.", WrongChecksumText(wrong).c_str()),
+            MessageStyle::Error);
+        return {};
+    }
+    ReplyToPatchData(std::span(rxPatch)
+                         .subspan(static_cast<size_t>(kImageMessage2.start - start))
+                         .first<kPatchReplySize>(),
                      reception.data);
     return reception;
 }
@@ -422,12 +443,15 @@ BankReception VF1MIDI::ReceiveBank(int capacity) {
     std::vector<uint8_t> dump(static_cast<size_t>(std::max(capacity, 0)));
     std::string callError;
     bool load = false;
-    if (OpenReception(kInputBufferCount, dump.data(), static_cast<int>(dump.size()), callError))
+    if (OpenReception(kInputBufferCount, ReplyGatherer::Awaited::Bank, {}, dump.data(),
+                      static_cast<int>(dump.size()), callError))
         load = dialogs && dialogs->RunReceiveBank(*this, kBankImagesSize);
     if (!EndReception(Teardown::Bank, kInputBufferCount, callError, "receive bank")) return {};
     const int count = ReceivedCount();
     if (!load) return {ReceiveResult::Cancelled, {}, count};
-    if (count < kBankImagesSize) return {ReceiveResult::Failed, {}, count};
+    // A dump that lost messages on the way is shorter; once it has ended, what came of it is taken
+    // apart slot by slot, and only the slots that arrived damaged are lost.
+    if (count < kBankImagesSize && !DumpEnded()) return {ReceiveResult::Failed, {}, count};
     dump.resize(std::min(dump.size(), static_cast<size_t>(count)));
     return {ReceiveResult::Received, std::move(dump), count};
 }

@@ -14,6 +14,7 @@
 
 #include "midi/MidiDriver.h"
 #include "midi/MidiTimings.h"
+#include "midi/Reception.h"
 #include "midi/SysExMessages.h"
 #include "midi/TransferDialogs.h"
 #include "midi/UnitFinder.h"
@@ -39,6 +40,13 @@ struct PatchReception {
     // When received: the patch data of the unit's 410-byte answer or of a 598-byte dump.
     PatchData data{};
     int bytes = 0;
+};
+
+struct GlobalReception {
+    // Cancelled: no answer came within the wait (nothing is said of it); Failed: the reception
+    // failed or the answer arrived damaged, and the program has said so.
+    ReceiveResult result = ReceiveResult::Failed;
+    GlobalRecord record{};
 };
 
 struct BankReception {
@@ -87,9 +95,8 @@ class VF1MIDI : public RealTimeSink {
     bool SendBlock(VF1Effect& block) override;
     bool SendParameter(int address, int value, int width) override;
     bool SetGlobal(const GlobalRecord& global);
-    // The unit's answer to the global request; nothing when it did not give exactly one record in
-    // time, or the reception failed (that failure has been reported).
-    std::optional<GlobalRecord> GetGlobal();
+    // The unit's answer to the global request: its one record, or why there is none.
+    GlobalReception GetGlobal();
     // A bank file's bytes (the 202 images and the closing message), in chunks of 20 patches.
     bool SendBank(std::span<const uint8_t> bank);
     // A dump started on the unit; capacity bounds what is kept of it.
@@ -99,12 +106,16 @@ class VF1MIDI : public RealTimeSink {
     // closes first (midi/UnitFinder.h). Only read requests go out.
     std::vector<FoundUnit> FindUnits();
 
-    // The reception counter the transfer dialogs show.
+    // The reception counter the transfer dialogs show: the bytes of the messages kept, those that
+    // are what the transaction waits for.
     int ReceivedCount() const { return rxCount.load(std::memory_order_acquire); }
     // Whether the port under a running reception has stopped working (its server or the device's
     // port went away): the transfer dialogs stop waiting then.
     bool InputFailed() const { return inputOpen && driver && driver->InputState().failure != 0; }
     void ResetReceivedCount() { rxCount.store(0, std::memory_order_release); }
+    // Whether a bank reception has kept the unit's end-of-bulk message: the dump is over, however
+    // many of its bytes came.
+    bool DumpEnded() const { return gatherer.DumpEnded(); }
 
   private:
     VF1MIDI();
@@ -122,9 +133,10 @@ class VF1MIDI : public RealTimeSink {
     // many; false (after its message) when some still may not have arrived.
     bool ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> lost);
 
-    // The reception frame: opens the input, queues n buffers and starts it; callError receives the
-    // failing call's text.
-    bool OpenReception(int buffers, uint8_t* destination, int capacity, std::string& callError);
+    // The reception frame: opens the input, queues n buffers and starts it, keeping what awaited
+    // says in destination; callError receives the failing call's text.
+    bool OpenReception(int buffers, ReplyGatherer::Awaited awaited, const PatchAddressBytes& start,
+                       uint8_t* destination, int capacity, std::string& callError);
     enum class Teardown { Global, Patch, Bank };
     // Ends every reception the same way: stops, resets and closes the input in the transaction's
     // order, reports a requeue failure, then the failure of the reception (what it was unable to
@@ -150,8 +162,9 @@ class VF1MIDI : public RealTimeSink {
     TransferDialogs* dialogs = nullptr;
     MidiLongMessage outMessage;
 
-    // Shared with the driver's callback thread.
-    std::atomic<uint8_t*> rxDest{nullptr};
+    // Shared with the driver's callback thread; the gatherer is the callback's alone while the
+    // input runs.
+    ReplyGatherer gatherer;
     std::atomic<int> rxCapacity{0};
     std::atomic<int> rxCount{0};
     std::atomic<int> requeueFailure{0};

@@ -4,8 +4,10 @@
 // own written whenever settings.cfg is, the names of the devices at those indexes, so that a
 // device can be found again when the lists have moved (midi/DeviceChoice.h).
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // VF1Settings: settings.cfg, the MIDI devices and device ID kept between runs.
 class VF1Settings {
@@ -31,9 +33,12 @@ class VF1Settings {
     VF1Settings(const VF1Settings&) = delete;
     VF1Settings& operator=(const VF1Settings&) = delete;
 
-    // The file's name, set before the first Instance (Locate gives the program's).
-    static void SetPath(std::string path);
+    // The file's name, set before the first Instance (Locate gives the program's); empty: the
+    // settings live in memory only. A notice is shown the first time the settings are read
+    // (Instance or ReadValues), unless the program has taken it to show itself.
+    static void SetPath(std::string path, std::string notice = {});
     static const std::string& Path();
+    static std::string TakeNotice();
 
     // Where settings.cfg is looked for: the file the command line names; else settings.cfg in the
     // working folder, where a portable copy of the program keeps it; else quellin/settings.cfg in
@@ -47,8 +52,16 @@ class VF1Settings {
         std::string home;             // the user's home folder, empty when unknown
     };
     static std::string PathFor(const Places& places);
-    // PathFor with the working folder and the user's environment as they are now.
-    static std::string Locate(const std::string& given);
+    // PathFor with the working folder and the user's environment as they are now. A file that is
+    // not one of ours (it does not begin "DevID=", or is no regular file: a pipe, a device, a
+    // folder) is never read further, written or emptied: named by --settings it is refused; in the
+    // working folder it is passed over for the configuration folder's, which is said once at start.
+    struct Location {
+        std::string path;    // the file the settings live in; empty: none this run
+        std::string refusal; // --settings named a file that is not ours: why; the program stops
+        std::string notice;  // a file passed over: what the program says at start
+    };
+    static Location Locate(const std::string& given);
 
     // The names file of a settings file: "settings.cfg" keeps its names in "settings.devices.cfg".
     // It holds the indexes the names were written for; names written for other indexes than the
@@ -57,7 +70,7 @@ class VF1Settings {
 
     // The three values the file holds now, with the names, read without creating, opening for
     // writing or changing it (the command-line tool takes its default ports from them); none when
-    // the file is missing or not 27 bytes long.
+    // the file is missing or does not hold them.
     struct Values {
         int devId = 0;
         int inIdx = 0;
@@ -75,6 +88,11 @@ class VF1Settings {
     int OutIdx = 0;
     std::string InName;
     std::string OutName;
+    // What the files held when read, and since written: what is the same is not written again.
+    std::vector<uint8_t> stored;
+    std::vector<uint8_t> storedNames;
+    // False for a file that turned out not to be ours: it is never written.
+    bool kept = true;
 };
 
 inline constexpr int kSettingsFileSize = 27;

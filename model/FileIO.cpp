@@ -11,7 +11,29 @@
 
 #include "model/Report.h"
 
+std::string FileErrorText(int error) {
+    switch (error) {
+    case kIsNamedPipe:
+        return "Is a named pipe";
+    case kIsDevice:
+        return "Is a device";
+    case kIsSocket:
+        return "Is a socket";
+    default:
+        return std::strerror(error);
+    }
+}
+
 namespace {
+
+// What a file that is not a regular file is, as an error; 0 for a regular file.
+int KindError(mode_t mode) {
+    if (S_ISREG(mode)) return 0;
+    if (S_ISDIR(mode)) return EISDIR;
+    if (S_ISFIFO(mode)) return kIsNamedPipe;
+    if (S_ISSOCK(mode)) return kIsSocket;
+    return kIsDevice;
+}
 
 // How a path is written: replaced through a temp file, or written straight through.
 struct Target {
@@ -169,20 +191,24 @@ int ProbeWritable(const Target& target) {
 }
 
 void ShowSaveError(const std::string& path, int error) {
-    ShowMessage(Format("Unable to save the file \"%s\": %s", path.c_str(), std::strerror(error)),
+    ShowMessage(Format("Unable to save the file \"%s\": %s", path.c_str(), FileErrorText(error).c_str()),
                 MessageStyle::Error);
 }
 
 } // namespace
 
-int WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes) {
+int WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes, FileKinds kinds) {
     Target target;
-    if (const int error = Resolve(path, target); error != 0) return error;
-    return target.straight ? WriteStraight(target, bytes) : WriteReplacing(target, bytes);
+    const bool regularOnly = kinds == FileKinds::RegularOnly;
+    // There, "-" is the name of a file in the working folder.
+    const std::string name = regularOnly && path == kStandardStream ? "./" + path : path;
+    if (const int error = Resolve(name, target); error != 0) return error;
+    if (target.straight) return regularOnly ? KindError(target.status.st_mode) : WriteStraight(target, bytes);
+    return WriteReplacing(target, bytes);
 }
 
-bool WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes) {
-    const int error = WriteFileSafely(path, bytes);
+bool WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes, FileKinds kinds) {
+    const int error = WriteFileSafely(path, bytes, kinds);
     if (error != 0) ShowSaveError(path, error);
     return error == 0;
 }
@@ -203,11 +229,24 @@ struct ReadResult {
     bool opening = false;
 };
 
-ReadResult ReadBounded(const std::string& path, size_t limit, std::vector<uint8_t>& bytes) {
+ReadResult ReadBounded(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, FileKinds kinds) {
     bytes.clear();
-    const bool standardInput = path == kStandardStream;
-    const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const bool regularOnly = kinds == FileKinds::RegularOnly;
+    const bool standardInput = path == kStandardStream && !regularOnly;
+    // Opening a pipe for reading waits for a writer, unless it is opened without waiting; whether
+    // it is one is then asked of what was opened.
+    const int fd = standardInput
+                       ? STDIN_FILENO
+                       : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
     if (fd < 0) return {errno, true};
+    if (regularOnly) {
+        struct stat status {};
+        const int error = fstat(fd, &status) != 0 ? errno : KindError(status.st_mode);
+        if (error != 0) {
+            close(fd);
+            return {error, true};
+        }
+    }
     ReadResult result;
     // Grows as the bytes come, so that a short file costs little whatever the bound.
     constexpr size_t kChunk = 64 * 1024;
@@ -230,15 +269,25 @@ ReadResult ReadBounded(const std::string& path, size_t limit, std::vector<uint8_
 
 } // namespace
 
-int ReadFileQuietly(const std::string& path, size_t limit, std::vector<uint8_t>& bytes) {
-    return ReadBounded(path, limit, bytes).error;
+int ReadFileQuietly(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, FileKinds kinds) {
+    return ReadBounded(path, limit, bytes, kinds).error;
 }
 
-bool ReadFileUpTo(const std::string& path, size_t limit, std::vector<uint8_t>& bytes) {
-    const ReadResult result = ReadBounded(path, limit, bytes);
+bool ReadFileUpTo(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, FileKinds kinds) {
+    const ReadResult result = ReadBounded(path, limit, bytes, kinds);
     if (result.error == 0) return true;
     const char* format =
         result.opening ? "Unable to open the file \"%s\": %s" : "Unable to read the file \"%s\": %s";
-    ShowMessage(Format(format, path.c_str(), std::strerror(result.error)), MessageStyle::Error);
+    ShowMessage(Format(format, path.c_str(), FileErrorText(result.error).c_str()), MessageStyle::Error);
     return false;
+}
+
+void OpenMissingStandardStreams() {
+    // open gives the lowest free descriptor, so the gaps fill in order.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        // Nothing can be said without an error stream; a program that can't have one stops.
+        if (opened != fd) std::_Exit(127);
+    }
 }

@@ -25,6 +25,20 @@ std::vector<int> MessagesWithWrongChecksum(std::span<const uint8_t, kPatchImageS
     return wrong;
 }
 
+std::string MessageList(const std::vector<int>& messages) {
+    std::string text = messages.size() == 1 ? "message " : "messages ";
+    for (size_t i = 0; i < messages.size(); ++i) {
+        if (i > 0) text += i + 1 == messages.size() ? " and " : ", ";
+        text += std::to_string(messages[i] + 1);
+    }
+    return text;
+}
+
+std::string WrongChecksumText(const std::vector<int>& messages) {
+    return Format(messages.size() == 1 ? "the checksum of %s is wrong" : "the checksums of %s are wrong",
+                  MessageList(messages).c_str());
+}
+
 bool ImageFramesOk(std::span<const uint8_t, kPatchImageSize> image) {
     for (const ImageMessage& m : kImageMessages)
         if (!IsUnitFrame(image.data() + m.start, image[static_cast<size_t>(m.End())])) return false;
@@ -117,10 +131,10 @@ int ImageAlgorithm(std::span<const uint8_t, kPatchImageSize> image) {
     return NibbleDecode16(image.data() + kImageMessage1.Data() + kAlgorithmOffset);
 }
 
-bool ReadPatchFile(const std::string& path, PatchFileBytes& bytes) {
+bool ReadPatchFile(const std::string& path, PatchFileBytes& bytes, FileKinds kinds) {
     // One byte past a patch file's size is enough to tell a longer file.
     std::vector<uint8_t> read;
-    if (!ReadFileUpTo(path, kPatchFileSize + 1, read)) return false;
+    if (!ReadFileUpTo(path, kPatchFileSize + 1, read, kinds)) return false;
     if (read.size() != static_cast<size_t>(kPatchFileSize)) {
         ShowMessage("Incorrect SysEx file size.  A single patch file will be 598 bytes.",
                     MessageStyle::Error);

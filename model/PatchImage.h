@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/FileIO.h"
 #include "model/PatchLayout.h"
 
 using PatchFileBytes = std::array<uint8_t, kPatchFileSize>;
@@ -24,6 +25,12 @@ bool ParseImageData(std::span<uint8_t, kPatchImageSize> image, ChecksumRepair re
 // Which of the image's three messages (0, 1, 2) carry a checksum that is not the one their
 // address and data give; empty when all three are right. The bytes are only read.
 std::vector<int> MessagesWithWrongChecksum(std::span<const uint8_t, kPatchImageSize> image);
+
+// Names those messages, counted from 1 as a user counts them: "the checksum of message 2 is
+// wrong", "the checksums of messages 1 and 3 are wrong".
+std::string WrongChecksumText(const std::vector<int>& messages);
+// The messages alone: "message 2", "messages 1 and 3".
+std::string MessageList(const std::vector<int>& messages);
 
 // Whether the frame bytes of the image's three messages are right (what ParseImageData checks
 // first).
@@ -65,4 +72,4 @@ int ImageAlgorithm(std::span<const uint8_t, kPatchImageSize> image);
 // Reads a single-patch file: it must be exactly 598 bytes long ("Incorrect SysEx file size.  A
 // single patch file will be 598 bytes."); a file that cannot be opened is reported with the
 // system's reason. False once the message has been shown.
-bool ReadPatchFile(const std::string& path, PatchFileBytes& bytes);
+bool ReadPatchFile(const std::string& path, PatchFileBytes& bytes, FileKinds kinds = FileKinds::Any);

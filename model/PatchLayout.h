@@ -47,6 +47,10 @@ inline constexpr ImageMessage kImageMessage3{kImageMessage2.End() + 1, 244, kPat
 inline constexpr std::array<ImageMessage, 3> kImageMessages{kImageMessage1, kImageMessage2, kImageMessage3};
 
 inline constexpr int kPatchImageSize = kImageMessage3.End() + 1; // 585
+
+// The longest exclusive message the unit and the program send each other: message 2 of an image.
+// A receiver keeps no more of any message than this.
+inline constexpr int kLongestUnitMessage = kImageMessage2.Size(); // 255
 using PatchImage = std::array<uint8_t, kPatchImageSize>;
 static_assert(kPatchImageSize == 585 && kImageMessage2.start == 175 && kImageMessage3.start == 430);
 

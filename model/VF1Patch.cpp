@@ -27,6 +27,7 @@ void VF1Patch::Check(ChecksumRepair repair) {
     PatchData scratch{};
     valid = ParseImageData(image, repair, scratch);
     if (valid) {
+        wrongChecksums = MessagesWithWrongChecksum(image);
         DecodeName();
         DecodeAlgorithm();
     } else {
@@ -59,12 +60,14 @@ void VF1Patch::SetDeviceId(int deviceId) {
 void VF1Patch::CopyFrom(const VF1Patch& other) {
     image = other.image;
     valid = other.valid;
+    wrongChecksums = other.wrongChecksums;
     name = other.name;
     algorithmName = other.algorithmName;
 }
 
 void VF1Patch::Clear() {
     valid = false;
+    wrongChecksums.clear();
     name = kEmptyPatchName;
     algorithmName = kNoAlgorithm;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "model/PatchImage.h"
 #include "model/PatchLayout.h"
@@ -26,6 +27,11 @@ class VF1Patch {
     void SetBaseAddress(const PatchAddressBytes& base);
     void SetDeviceId(int deviceId);
     bool IsValid() const { return valid; }
+    // The messages (0..2) whose checksums were wrong when the image was set: such a patch is valid
+    // (its frames are right) but damaged, and it is up to its holder whether to keep it. A message
+    // 1 rebuilt by salvage has its checksum computed as it is rebuilt, so it never counts.
+    const std::vector<int>& WrongChecksums() const { return wrongChecksums; }
+    bool IsDamaged() const { return !wrongChecksums.empty(); }
     std::string GetName() const { return name; }
     const char* GetAlgorithmName() const { return algorithmName; }
     void CopyFrom(const VF1Patch& other);
@@ -39,6 +45,7 @@ class VF1Patch {
 
     bool valid = false;
     PatchImage image{};
+    std::vector<int> wrongChecksums;
     std::string name;
     const char* algorithmName;
 };

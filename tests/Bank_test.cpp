@@ -160,6 +160,108 @@ TEST(Bank, DamagedPatchesAreSalvagedOrSkipped) {
     }
 }
 
+// A slot whose messages carry wrong checksums has bytes that changed after they were written: the
+// bank manager leaves it empty and names it, the tool keeps it marked to name it itself. Message 1
+// counts where it is the file's own, not where salvage rebuilt it (its checksum is computed then).
+TEST(Bank, WrongChecksumsLeaveTheSlotEmptyOrMarked) {
+    const std::vector<uint8_t>& clean = MakeBankFile();
+    const std::string checksums =
+        "Encountered patches whose checksums are wrong, so that their bytes can't be "
+        "trusted, and they had to be left empty: ";
+    const std::string advice = ".\nYou should fill the empty patches with valid ones and then save this bank "
+                               "and use it going forward.";
+    using Source = BankReading::Source;
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        Source source;
+        std::vector<SlotDamage> damaged;
+        std::vector<int> lost;
+        std::string message; // with the damaged slots left empty
+    };
+    const Case cases[] = {
+        {"a data byte of A57's message 2",
+         [](auto& d) { d[At(56, 300)] ^= 0x01; },
+         Source::File,
+         {{56, {1}}},
+         {},
+         checksums + "A57 (message 2)" + advice},
+        {"message 1's checksum of A4 and message 3's data of B101",
+         [](auto& d) {
+             d[At(3, 173)] ^= 0x01;
+             d[At(201, 500)] ^= 0x01;
+         },
+         Source::File,
+         {{3, {0}}, {201, {2}}},
+         {},
+         checksums + "A4 (message 1), B101 (message 3)" + advice},
+        // The message 1 that salvage rebuilds from message 2 gets a computed checksum; message 3
+        // is the file's own.
+        {"A8 salvaged, its message 3 changed",
+         [](auto& d) {
+             d[At(7, 500)] ^= 0x01;
+             d.erase(d.begin() + static_cast<long>(At(7, 50)));
+         },
+         Source::File,
+         {{7, {2}}},
+         {},
+         std::string(kSalvaged) + "\n\n" + checksums + "A8 (message 3)" + advice},
+        {"A3 skipped, A10 changed",
+         [](auto& d) {
+             d[At(9, 300)] ^= 0x01;
+             d[At(2, 176)] = 0x42;
+         },
+         Source::File,
+         {{9, {1}}},
+         {2},
+         std::string(kSkipped) + "\n\n" + checksums + "A10 (message 2)."},
+        // A dump names every slot that arrived damaged, however it was damaged.
+        {"a dump: A57 cut short by a status byte, B1 to B3 changed",
+         [](auto& d) {
+             for (const int slot : {101, 102, 103}) d[At(slot, 300)] ^= 0x01;
+             d.erase(d.begin() + static_cast<long>(At(56, 300)), d.begin() + static_cast<long>(At(56, 430)));
+         },
+         Source::Dump,
+         {{101, {1}}, {102, {1}}, {103, {1}}},
+         {56},
+         "Some patches of the bank arrived damaged, and their slots had to be left empty: A57, B1 to B3.  "
+         "Every other patch arrived whole."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> data = clean;
+        c.damage(data);
+        auto isDamaged = [&](int slot) {
+            return std::any_of(c.damaged.begin(), c.damaged.end(),
+                               [&](const SlotDamage& d) { return d.slot == slot; });
+        };
+        auto isLost = [&](int slot) { return std::find(c.lost.begin(), c.lost.end(), slot) != c.lost.end(); };
+        {
+            MessageRecorder messages;
+            VF1Bank bank(data.data(), data.size(), {c.source, BankReading::Damaged::Empty});
+            EXPECT_EQ(messages.Messages(), std::vector<std::string>{c.message});
+            EXPECT_EQ(bank.Findings().damaged, c.damaged);
+            EXPECT_EQ(bank.Findings().lost, c.lost);
+            for (int slot = 0; slot < kPatchCount; ++slot) {
+                const VF1Patch& patch = *bank.GetAt(slot);
+                EXPECT_EQ(patch.IsValid(), !isDamaged(slot) && !isLost(slot)) << "slot " << slot;
+                EXPECT_FALSE(patch.IsDamaged()) << "slot " << slot;
+            }
+        }
+        MessageRecorder messages;
+        VF1Bank kept(data.data(), data.size(), {c.source, BankReading::Damaged::Keep});
+        EXPECT_EQ(kept.Findings().damaged, c.damaged);
+        for (const SlotDamage& d : c.damaged) {
+            const VF1Patch& patch = *kept.GetAt(d.slot);
+            EXPECT_TRUE(patch.IsValid()) << "slot " << d.slot;
+            EXPECT_EQ(patch.WrongChecksums(), d.messages) << "slot " << d.slot;
+        }
+        // Kept damage is the caller's to name; only what was lost or salvaged is said.
+        for (const std::string& m : messages.Messages())
+            EXPECT_EQ(m.find("checksum"), std::string::npos) << m;
+    }
+}
+
 // Moving patches in the list and writing the bank renumbers each patch to its new slot.
 TEST(Bank, ListOperationsAndRenumbering) {
     VF1Bank empty(kPatchCount);

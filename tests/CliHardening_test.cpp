@@ -329,3 +329,31 @@ TEST_F(CliHardening, TheVirtualUnitIsNamedWhenItIsTheDevice) {
 }
 
 } // namespace
+
+// Started with standard input, output or error closed (">&-"), either program first opens
+// /dev/null there: a file it opens, or the shared memory a MIDI server's library opens, never
+// becomes standard output or error, and what is printed never lands in it.
+TEST_F(CliHardening, ClosedStandardStreamsAreNeverAFile) {
+    New(21, "p.syx");
+    ASSERT_EQ(Cli({"mutate", "p.syx", "--amount", "30", "--seed", "5", "-o", "reference.syx"}).status, 0);
+    const std::string tool = Quote(QUELLIN_CLI_PATH);
+    for (const std::string closed : {">&-", "2>&-", "<&- >&- 2>&-"}) {
+        SCOPED_TRACE(closed);
+        // A command that prints while it writes a file.
+        const std::string mutate = "cd " + Quote(dir.string()) + " && " + tool +
+                                   " mutate p.syx --amount 30 --seed 5 -o out.syx " + closed;
+        EXPECT_EQ(std::system(mutate.c_str()), 0);
+        EXPECT_EQ(Read("out.syx"), Read("reference.syx"));
+        // What a running program holds as 0, 1 and 2, for both programs.
+        for (const std::string& program : {tool + " --out-name 'Quellin virtual' lfo --seconds 3",
+                                           Quote(QUELLIN_PATH) + " -platform offscreen"}) {
+            const std::string look =
+                "cd " + Quote(dir.string()) + " && (" + program + " </dev/null >/dev/null 2>/dev/null " +
+                closed +
+                " & pid=$!; sleep 1; for fd in 0 1 2; do readlink /proc/$pid/fd/$fd; done; kill "
+                "$pid; wait $pid) >fds.txt 2>/dev/null";
+            std::system(look.c_str());
+            EXPECT_EQ(ReadText(dir / "fds.txt"), "/dev/null\n/dev/null\n/dev/null\n") << program;
+        }
+    }
+}

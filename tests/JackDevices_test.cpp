@@ -228,3 +228,14 @@ TEST_F(JackDevices, SettingsWithoutNamesUseTheStoredIndex) {
     EXPECT_EQ(ReadText(settings), text);
     EXPECT_FALSE(fs::exists(VF1Settings::NamesPath(settings.string())));
 }
+
+// A port's name is another program's to choose: control characters in it reach the terminal as
+// \xNN, so that a name cannot clear the screen, retitle the window or move the cursor.
+TEST_F(JackDevices, NamesWithControlCharactersArePrintedHarmless) {
+    JackPorts evil("evil\x1b]0;owned\x07\x1b[2J\x9b");
+    ASSERT_TRUE(evil.Open());
+    const CliRun ports = Run({"ports"});
+    EXPECT_EQ(ports.status, 0) << ports.err;
+    EXPECT_TRUE(Contains(ports.out, "evil\\x1B]0;owned\\x07\\x1B[2J\\x9B:")) << ports.out;
+    for (const char c : ports.out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+}

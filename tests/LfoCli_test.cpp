@@ -40,8 +40,10 @@ TEST(LfoCli, RefusesWhatThePanelRefuses) {
         {{"--tempo", "250", "--time-sig", "2/4", "--cycles", "16"}, rateRange},
         {{"--time-sig", "7/8"}, ""},
         {{"--wave", "noise"}, ""},
-        {{"--channel", "17"}, ""},
-        {{"--cc", "96"}, ""},
+        {{"--channel", "17"}, "--channel: 17 is not a whole number from 1 to 16"},
+        {{"--cc", "96"}, "--cc: 96 is not a whole number from 1 to 95"},
+        {{"--cycles", "0x3"}, "--cycles: 0x3 is not a whole number from 1 to 16"},
+        {{"--cc", "1e1"}, "--cc: 1e1 is not a whole number from 1 to 95"},
         {{"--rate", "1", "--tempo", "120"}, ""},
     };
     for (const Case& c : cases) {
@@ -54,6 +56,13 @@ TEST(LfoCli, RefusesWhatThePanelRefuses) {
         EXPECT_FALSE(run.Err().empty());
         EXPECT_EQ(run.Out().find("on channel"), std::string::npos) << run.Out();
     }
+}
+
+// Numbers are decimal, leading zeros and all: 064 is controller 64, not octal 52.
+TEST(LfoCli, NumbersAreDecimal) {
+    ChildProcess run(Lfo({"--channel", "010", "--cc", "064", "--seconds", "0.2"}));
+    ASSERT_EQ(run.Wait(30), 0) << run.Err();
+    EXPECT_NE(run.Out().find("sine on channel 10, controller 64 at"), std::string::npos) << run.Out();
 }
 
 // A run with no end of its own: it plays until Ctrl+C, then closes the output and says so.

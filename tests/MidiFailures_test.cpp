@@ -84,7 +84,7 @@ TEST_F(Midi, FailedCallsAreReportedOnce) {
             ok = midi().SendParameter(0x124, 1, 2);
             break;
         case Op::Global:
-            ok = midi().GetGlobal().has_value();
+            ok = midi().GetGlobal().result == ReceiveResult::Received;
             break;
         case Op::Patch: {
             const PatchReception reception = midi().ReceivePatch(PatchTarget::EditBuffer());

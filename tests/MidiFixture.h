@@ -41,8 +41,8 @@ inline const PatchAddressBytes kEditBuffer{0x10, 0x00, 0x00};
 inline Bytes Reply410(const PatchData& data) {
     return PatchReplyMessages(data, kEditBuffer, 0);
 }
-inline Bytes Reply598(const PatchData& data) {
-    const PatchImage image = PatchImageMessages(data, kEditBuffer, 0);
+inline Bytes Reply598(const PatchData& data, const PatchAddressBytes& base = kEditBuffer) {
+    const PatchImage image = PatchImageMessages(data, base, 0);
     return Concat(Bytes(image.begin(), image.end()), Hex("F0 41 00 00 23 12 60 00 00 00 00 20 F7"));
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/BankFile.h"
 #include "midi/VF1MIDI.h"
 #include "midi/drivers/VirtualUnit.h"
 #include "model/RealTime.h"
@@ -38,7 +39,7 @@ TEST_F(Midi, SmallMessagesByteExact) {
         const char* expected;
     };
     const Case cases[] = {
-        {"global request", 0, [&] { return midi().GetGlobal().has_value(); },
+        {"global request", 0, [&] { return midi().GetGlobal().result == ReceiveResult::Received; },
          "F0 41 00 00 23 11 08 01 1C 00 00 18 43 F7"},
         {"edit buffer request", 0, [] { return midi().RequestPatch(PatchTarget::EditBuffer()); },
          "F0 41 00 00 23 11 10 00 00 00 03 1A 53 F7"},
@@ -193,15 +194,31 @@ TEST_F(Midi, SendBankInChunksWithProgress) {
     midi().SetDriver(&driver);
 }
 
-// Replies of 410 and 598 bytes give the same patch data; any other count is refused with a message,
-// and a cancelled reception gives nothing either. A reply longer than the buffer is counted up to
-// the buffer that crossed its end.
-TEST_F(Midi, ReceivePatchReplies) {
+// What arrives while a patch is awaited: only the unit's answer counts, messages 2 and 3 of the
+// patch asked for (410 bytes), or the single-patch file's four messages (598 bytes), from the
+// unit (41, 00 23) with the configured device ID, as DT1, at the patch's addresses, once. Anything
+// else is passed over and the wait goes on; the answer with a wrong checksum fails the reception.
+TEST_F(Midi, ReceivePatchTakesOnlyTheAnswer) {
     const PatchData unit = FreshPatchData(AlgorithmAtRow(5), "From unit");
-    Bytes reply411 = Reply410(unit);
-    reply411.insert(reply411.end() - 2, 0x00);
-    Bytes reply597 = Reply598(unit);
-    reply597.erase(reply597.end() - 3);
+    const PatchData other = FreshPatchData(AlgorithmAtRow(8), "Another");
+    // The answer with one header byte of its message 2 changed, its checksum kept right.
+    auto changed = [&](int offset, uint8_t value) {
+        Bytes reply = Reply410(unit);
+        reply[static_cast<size_t>(offset)] = value;
+        return reply;
+    };
+    Bytes longer = Reply410(unit); // message 3 one data byte long
+    longer.insert(longer.end() - 2, 0x00);
+    Bytes shorter = Reply598(unit); // the closing message one data byte short
+    shorter.erase(shorter.end() - 3);
+    Bytes damaged = Reply410(unit);
+    damaged[100] ^= 0x01;
+    Bytes tooLong = Hex("F0 41 00 00 23 12 10 00 00");
+    tooLong.resize(20000, 0x01);
+    tooLong.push_back(kSysExEnd);
+    const Bytes answer = Reply410(unit);
+    const Bytes fromSlot = PatchReplyMessages(other, PatchAddress(0), 0);
+    const Bytes secondAlone(answer.begin(), answer.begin() + 255);
     struct Case {
         const char* name;
         Bytes reply;
@@ -211,13 +228,34 @@ TEST_F(Midi, ReceivePatchReplies) {
         std::vector<std::string> messages;
     };
     using enum ReceiveResult;
+    const std::string damagedText =
+        "The patch arrived damaged: the checksum of message 2 is wrong.  Cancelling reception.";
     const Case cases[] = {
-        {"410", Reply410(unit), true, Received, 410, {}},
+        {"410", answer, true, Received, 410, {}},
         {"598", Reply598(unit), true, Received, 598, {}},
-        {"411", reply411, true, Failed, 411, {kWrongPatchSize}},
-        {"597", reply597, true, Failed, 597, {kWrongPatchSize}},
-        {"answered twice", Concat(Reply410(unit), Reply410(unit)), true, Failed, 665, {kWrongPatchSize}},
-        {"cancelled", Reply410(unit), false, Cancelled, 410, {}},
+        {"another manufacturer, then the answer", Concat(changed(1, 0x42), answer), true, Received, 410, {}},
+        {"another model, then the answer", Concat(changed(4, 0x24), answer), true, Received, 410, {}},
+        {"another device ID, then the answer", Concat(changed(2, 0x10), answer), true, Received, 410, {}},
+        {"another command, then the answer",
+         Concat(changed(5, kCommandRQ1), answer),
+         true,
+         Received,
+         410,
+         {}},
+        {"another slot's patch, then the answer", Concat(fromSlot, answer), true, Received, 410, {}},
+        {"a message too long for the unit, then the answer",
+         Concat(tooLong, answer),
+         true,
+         Received,
+         410,
+         {}},
+        {"answered twice: the first answer", Concat(answer, Reply410(other)), true, Received, 410, {}},
+        {"only another device's answer", changed(2, 0x10), true, Failed, 0, {kWrongPatchSize}},
+        {"message 3 missing", secondAlone, true, Failed, 255, {kWrongPatchSize}},
+        {"message 3 a byte long", longer, true, Failed, 255, {kWrongPatchSize}},
+        {"closing message a byte short", shorter, true, Failed, 585, {kWrongPatchSize}},
+        {"a data byte changed", damaged, true, Failed, 410, {damagedText}},
+        {"cancelled", answer, false, Cancelled, 410, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,11 +265,12 @@ TEST_F(Midi, ReceivePatchReplies) {
         const PatchReception reception = midi().ReceivePatch(PatchTarget::EditBuffer());
         EXPECT_EQ(reception.result, c.result);
         EXPECT_EQ(dialogs.countAtEnd, c.count);
-        EXPECT_EQ(midi().ReceivedCount(), c.count) << "nothing counted after the buffer that crossed the end";
         EXPECT_EQ(messages.Messages(), c.messages);
         if (c.result == Received) {
             EXPECT_EQ(reception.data, unit);
             EXPECT_EQ(reception.bytes, c.count);
+        } else {
+            EXPECT_EQ(reception.data, PatchData{});
         }
         EXPECT_EQ(driver.Calls().back(), Call::CloseIn);
     }
@@ -244,7 +283,7 @@ TEST_F(Midi, ReceivePatchInAnyPieces) {
     const std::vector<std::vector<size_t>> cuts = {{}, {1}, {2}, {7, 13, 300}, {255}, {254, 3}, {597}};
     for (const auto& cut : cuts) {
         SCOPED_TRACE(testing::PrintToString(cut));
-        AnswerPatchRequests(Reply598(unit), cut);
+        AnswerPatchRequests(Reply598(unit, PatchAddress(4)), cut);
         const PatchReception reception = midi().ReceivePatch(PatchTarget::Memory(4));
         ASSERT_EQ(reception.result, ReceiveResult::Received);
         EXPECT_EQ(reception.bytes, 598);
@@ -253,20 +292,48 @@ TEST_F(Midi, ReceivePatchInAnyPieces) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
-// GetGlobal takes exactly 35 bytes; 34 (once its wait has run out) and 36 give no record, without
-// a word.
-TEST_F(Midi, GetGlobalTakesExactly35Bytes) {
-    for (const int dataBytes : {24, 23, 25}) {
-        SCOPED_TRACE(dataBytes);
-        const Bytes reply = GlobalReply(dataBytes);
-        driver.OnSend([this, reply](const Bytes&) { driver.Reply(reply, {1}); });
-        const std::optional<GlobalRecord> global = midi().GetGlobal();
-        EXPECT_EQ(global.has_value(), dataBytes == 24);
-        if (global) {
-            const GlobalBytes bytes = global->Bytes();
-            EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), Slice(reply.data(), 9, 24));
+// GetGlobal takes the unit's one record: a message of another length, device or address is passed
+// over and the wait goes on until its limit (no record, without a word); the record with a wrong
+// checksum is refused with a message, and one that comes after the wait is not taken.
+TEST_F(Midi, GetGlobalTakesOnlyTheRecord) {
+    Bytes damaged = GlobalReply(24);
+    damaged[12] ^= 0x01;
+    Bytes foreign = GlobalReply(24);
+    foreign[2] = 0x10;
+    struct Case {
+        const char* name;
+        Bytes reply;
+        int delayMs;
+        ReceiveResult result;
+        std::vector<std::string> messages;
+    };
+    using enum ReceiveResult;
+    const Case cases[] = {
+        {"the record", GlobalReply(24), 0, Received, {}},
+        {"34 bytes", GlobalReply(23), 0, Cancelled, {}},
+        {"36 bytes", GlobalReply(25), 0, Cancelled, {}},
+        {"another device's, then the record", Concat(foreign, GlobalReply(24)), 0, Received, {}},
+        {"another device's alone", foreign, 0, Cancelled, {}},
+        {"a data byte changed",
+         damaged,
+         0,
+         Failed,
+         {"The global settings arrived damaged: their checksum is wrong."}},
+        {"after the wait", GlobalReply(24), 400, Cancelled, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        const Bytes reply = c.reply;
+        const int delay = c.delayMs;
+        driver.OnSend([this, reply, delay](const Bytes&) { driver.Reply(reply, {1}, delay); });
+        const GlobalReception global = midi().GetGlobal();
+        EXPECT_EQ(global.result, c.result);
+        if (global.result == Received) {
+            const GlobalBytes bytes = global.record.Bytes();
+            EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), Slice(GlobalReply(24).data(), 9, 24));
         }
-        EXPECT_TRUE(messages.Messages().empty());
+        EXPECT_EQ(messages.Messages(), c.messages);
         driver.WaitForReplies();
     }
 }
@@ -287,7 +354,7 @@ TEST_F(Midi, ReceiveBank) {
     const Case cases[] = {
         {"with end message", kBankFileSize, true, kBankReceiveCapacity, Received},
         {"images only", kBankImagesSize, true, kBankReceiveCapacity, Received},
-        {"201 images", kBankImagesSize - kPatchImageSize, true, kBankReceiveCapacity, Failed},
+        {"201 images and no end", kBankImagesSize - kPatchImageSize, true, kBankReceiveCapacity, Failed},
         {"cancelled", kBankFileSize, false, kBankReceiveCapacity, Cancelled},
         {"small capacity", kBankFileSize, true, 1000, Failed},
     };
@@ -316,6 +383,32 @@ TEST_F(Midi, ReceiveBank) {
         }
     }
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// A dump that loses a message on the way (a status byte in slot A57 ends its message 2 early, as
+// it does on the wire) is shorter than a bank, but over once its end message has come: it is taken
+// apart slot by slot, A57 is named, and the 201 other patches are kept.
+TEST_F(Midi, AReceivedBankLosesOnlyTheSlotsThatArriveDamaged) {
+    Bytes dump = MakeBankFile();
+    dump[static_cast<size_t>(kPatchImageSize * 56 + 300)] = 0x90;
+    dump[static_cast<size_t>(kPatchImageSize * 150 + 500)] ^= 0x01; // B50's message 3 changed
+    dialogs.onOpen = [&] { driver.Reply(dump, {4096}); };
+    dialogs.whileOpen = [&] { driver.WaitForReplies(); };
+    const BankReception reception = midi().ReceiveBank();
+    ASSERT_EQ(reception.result, ReceiveResult::Received);
+    // Message 2 of A57 up to the status byte, and the status byte, went by unkept.
+    EXPECT_EQ(reception.bytes.size(), static_cast<size_t>(kBankFileSize - kImageMessage2.Size()));
+    EXPECT_TRUE(messages.Messages().empty());
+
+    const std::unique_ptr<VF1Bank> bank =
+        TakeBank(reception.bytes.data(), reception.bytes.size(), {BankReading::Source::Dump});
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(messages.Messages(),
+              std::vector<std::string>{"Some patches of the bank arrived damaged, and their "
+                                       "slots had to be left empty: A57, B50.  Every "
+                                       "other patch arrived whole."});
+    for (int slot = 0; slot < kPatchCount; ++slot)
+        EXPECT_EQ(bank->GetAt(slot)->IsValid(), slot != 56 && slot != 150) << SlotName(slot);
 }
 
 // Each reception sets up its buffers and tears down in its own order.

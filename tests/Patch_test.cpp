@@ -148,8 +148,9 @@ TEST(GlobalRecord, FieldsInTheUnitsOrderAndTheirTexts) {
     EXPECT_STREQ(DirectMixName(-1), "?");
 }
 
-// Only the start, manufacturer, model and end bytes of the three messages decide; device ID,
-// command, address and checksums are not looked at.
+// Only the start, manufacturer, model and end bytes of the three messages decide whether an image
+// is taken; device ID, command and address are not looked at. A checksum that disagrees with its
+// message's address and data doesn't stop it either, but marks the message: the patch is damaged.
 TEST(PatchImage, FrameChecks) {
     MessageRecorder messages;
     const PatchImage good = NamedImage("Frame");
@@ -158,21 +159,25 @@ TEST(PatchImage, FrameChecks) {
         std::vector<int> offsets;
         uint8_t value;
         bool valid;
+        std::vector<int> wrongChecksums; // messages 0..2
     };
     const Case cases[] = {
-        {"unchanged", {}, 0, true},
-        {"all checksums wrong", {173, 428, 583}, 0x55, true},
-        {"device ID 7F", {2, 177, 432}, 0x7F, true},
-        {"command 11", {5, 180, 435}, 0x11, true},
-        {"addresses elsewhere", {6, 7, 181, 436}, 0x7E, true},
-        {"message 1 start byte", {0}, 0xF1, false},
-        {"message 1 manufacturer", {1}, 0x42, false},
-        {"message 1 end byte", {174}, 0x7F, false},
-        {"message 2 start byte", {175}, 0x00, false},
-        {"message 2 model byte 1", {178}, 0x01, false},
-        {"message 2 end byte", {429}, 0xF0, false},
-        {"message 3 model byte 2", {434}, 0x24, false},
-        {"message 3 end byte", {584}, 0x00, false},
+        {"unchanged", {}, 0, true, {}},
+        {"all checksums wrong", {173, 428, 583}, 0x55, true, {0, 1, 2}},
+        {"one data byte of message 2", {300}, 0x33, true, {1}},
+        {"a control-assign byte of message 1", {100}, 0x0E, true, {0}},
+        {"message 3's last data byte", {582}, 0x7F, true, {2}},
+        {"device ID 7F", {2, 177, 432}, 0x7F, true, {}},
+        {"command 11", {5, 180, 435}, 0x11, true, {}},
+        {"addresses elsewhere", {6, 7, 181, 436}, 0x7E, true, {0, 1, 2}},
+        {"message 1 start byte", {0}, 0xF1, false, {}},
+        {"message 1 manufacturer", {1}, 0x42, false, {}},
+        {"message 1 end byte", {174}, 0x7F, false, {}},
+        {"message 2 start byte", {175}, 0x00, false, {}},
+        {"message 2 model byte 1", {178}, 0x01, false, {}},
+        {"message 2 end byte", {429}, 0xF0, false, {}},
+        {"message 3 model byte 2", {434}, 0x24, false, {}},
+        {"message 3 end byte", {584}, 0x00, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,8 +192,9 @@ TEST(PatchImage, FrameChecks) {
                   c.valid ? std::vector<std::string>{} : std::vector<std::string>{kFormattingError});
         EXPECT_EQ(image, before);
         if (read) {
-            EXPECT_TRUE(std::equal(good.begin() + 184, good.begin() + 428, read->begin()))
+            EXPECT_TRUE(std::equal(image.begin() + 184, image.begin() + 428, read->begin()))
                 << "patch data from message 2";
+            EXPECT_EQ(read.wrongChecksums, c.wrongChecksums);
         }
 
         messages.Clear();
@@ -200,6 +206,7 @@ TEST(PatchImage, FrameChecks) {
 
         VF1Patch patch;
         EXPECT_EQ(patch.SetImage(image), c.valid);
+        EXPECT_EQ(patch.WrongChecksums(), c.wrongChecksums);
         EXPECT_EQ(patch.GetName(), c.valid ? "Frame        " : "empty        ");
         EXPECT_STREQ(patch.GetAlgorithmName(), c.valid ? "Gtr Multi 1" : "");
         EXPECT_EQ(patch.Image(), before) << "a cleared patch keeps its bytes";

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -103,6 +104,10 @@ class SettingsPlaces : public ::testing::Test {
     static void Write(const fs::path& path, const std::string& text) {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    }
+    static std::string ReadText(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static std::string Settings(int outIndex) {
         char text[32];
@@ -206,4 +211,52 @@ TEST_F(SettingsPlaces, WindowMakesANewFileInTheConfigurationFolder) {
     struct stat st {};
     ASSERT_EQ(stat(xdgFile.parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// A settings.cfg that is not one of ours is left as it is: in the working folder it is passed
+// over for the configuration folder's file, which the program says once (the tool on standard
+// error, by the command that reads the settings); named by --settings it is refused, exit 2. A
+// named pipe is found out at once, never waited on.
+TEST_F(SettingsPlaces, FilesThatAreNotOursAreLeftAsTheyAre) {
+    const std::string foreign = "[General]\nvolume=11\ntheme=dark\n";
+    const fs::path pipe = root / "pipe.cfg";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    Write(work / "settings.cfg", foreign);
+    Write(given, foreign);
+    Write(xdgFile, Settings(0));
+
+    const std::string passedOver =
+        "The file \"settings.cfg\" in the working folder is not a settings file of Quellin's (it does not "
+        "begin with \"DevID=\"), so it was left as it is.  The settings are kept in \"" +
+        xdgFile.string() + "\".\n";
+    const ProgramRun ports = RunIn(work, {QUELLIN_CLI_PATH, "ports"});
+    EXPECT_EQ(ports.status, 0);
+    EXPECT_EQ(ports.err, passedOver);
+    EXPECT_NE(ports.out.find(xdgFile.string()), std::string::npos) << "the file ports marks from";
+    // A command that reads no settings says nothing of them.
+    EXPECT_EQ(RunIn(work, {QUELLIN_CLI_PATH, "new", "--algorithm", "1", "-o", "p.syx"}).err, "");
+
+    struct Case {
+        fs::path named;
+        std::string reason;
+    };
+    for (const Case& c : {Case{given, "it does not begin with \"DevID=\""}, Case{pipe, "Is a named pipe"}}) {
+        SCOPED_TRACE(c.named);
+        const auto start = std::chrono::steady_clock::now();
+        const ProgramRun tool = RunIn(work, {QUELLIN_CLI_PATH, "--settings", c.named.string(), "ports"});
+        EXPECT_EQ(tool.status, 2);
+        EXPECT_EQ(tool.err, "quellin-cli: --settings: \"" + c.named.string() +
+                                "\" is not a settings file of Quellin's (" + c.reason +
+                                "), so it was left as it is.\n");
+        EXPECT_EQ(tool.out, "");
+        const ProgramRun window =
+            RunIn(work, {QUELLIN_PATH, "-platform", "offscreen", "--settings", c.named.string()});
+        EXPECT_EQ(window.status, 2);
+        EXPECT_NE(window.err.find("quellin: --settings: \"" + c.named.string()), std::string::npos)
+            << window.err;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+    EXPECT_EQ(ReadText(given), foreign);
+    EXPECT_EQ(ReadText(work / "settings.cfg"), foreign);
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
 }

@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "midi/VF1Settings.h"
+#include "model/Report.h"
 
 namespace {
 
@@ -54,22 +63,34 @@ class Settings : public ::testing::Test {
 
 } // namespace
 
-// What a start reads from the file it finds: exactly 27 bytes give the digits at their places
-// whatever the labels say; any other size gives zeros and an emptied file.
-TEST_F(Settings, StartReadsOnly27ByteFiles) {
+// What a start makes of the file it finds. A file of ours (it begins "DevID=") gives the digits
+// at their places and stays as it is, an ended line included; one of ours that does not read so
+// starts again from zeros and an emptied file. Any other file is another program's: its values are
+// not taken and its bytes stay.
+TEST_F(Settings, StartTakesOursAndLeavesOthersAlone) {
     struct Case {
         const char* name;
         std::optional<std::string> file;
         std::array<int, 3> values;
         std::string fileAfterStart;
     };
+    const std::string foreign = "[General]\nvolume=11\ntheme=dark\n";
     const Case cases[] = {
         {"missing", std::nullopt, {0, 0, 0}, ""},
         {"written by the program", "DevID=07;InIdx=02;OutIdx=11", {7, 2, 11}, "DevID=07;InIdx=02;OutIdx=11"},
-        {"other labels", "abcdef42ghijklm13nopqrstu99", {42, 13, 99}, "abcdef42ghijklm13nopqrstu99"},
+        {"ours with an ended line",
+         "DevID=07;InIdx=02;OutIdx=11\n",
+         {7, 2, 11},
+         "DevID=07;InIdx=02;OutIdx=11\n"},
         {"26 bytes", "DevID=07;InIdx=02;OutIdx=1", {0, 0, 0}, ""},
         {"28 bytes", "DevID=07;InIdx=02;OutIdx=110", {0, 0, 0}, ""},
         {"written with -1", "DevID=-01;InIdx=00;OutIdx=03", {0, 0, 0}, ""},
+        {"emptied by a run that never saved", "", {0, 0, 0}, ""},
+        {"another program's", foreign, {0, 0, 0}, foreign},
+        {"27 bytes with other labels",
+         "abcdef42ghijklm13nopqrstu99",
+         {0, 0, 0},
+         "abcdef42ghijklm13nopqrstu99"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,6 +100,64 @@ TEST_F(Settings, StartReadsOnly27ByteFiles) {
         EXPECT_EQ(Start(), c.values);
         ASSERT_TRUE(fs::exists(path));
         EXPECT_EQ(ReadFile(path), c.fileAfterStart);
+        // Saving the values as they are writes nothing over a file of ours, and never writes another's.
+        VF1Settings::Instance().Save();
+        EXPECT_EQ(ReadFile(path),
+                  c.fileAfterStart.empty() ? "DevID=00;InIdx=00;OutIdx=00" : c.fileAfterStart);
+    }
+}
+
+// Settings and names files that are no regular files are neither read nor written, and nothing
+// waits on them: a named pipe with no writer would keep an open for reading waiting for ever, one
+// with no reader an open for writing.
+TEST_F(Settings, PipesAndFoldersAreLeftAloneWithoutWaiting) {
+    const fs::path names = VF1Settings::NamesPath(path.string());
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        fs::file_type settingsType;
+        fs::file_type namesType;
+    };
+    const Case cases[] = {
+        {"settings a named pipe", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, fs::file_type::fifo,
+         fs::file_type::not_found},
+        {"settings a folder", [&] { fs::create_directory(path); }, fs::file_type::directory,
+         fs::file_type::not_found},
+        {"names a named pipe",
+         [&] {
+             WriteFile(path, "DevID=00;InIdx=02;OutIdx=07");
+             ASSERT_EQ(mkfifo(names.c_str(), 0600), 0);
+         },
+         fs::file_type::regular, fs::file_type::fifo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VF1Settings::Release();
+        fs::remove_all(path);
+        fs::remove_all(names);
+        c.make();
+        // In a child, so that a wait that never ends fails the test instead of hanging it.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SetMessageHandler([](const std::string&, MessageStyle) { return 1; });
+            VF1Settings& s = VF1Settings::Instance();
+            s.SetOutIdx(3);
+            s.SetOutName("another device");
+            s.Save();
+            _exit(0);
+        }
+        int status = -1;
+        for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(child, &status, WNOHANG) == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "still waiting after a second";
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(fs::symlink_status(path).type(), c.settingsType);
+        EXPECT_EQ(fs::symlink_status(names).type(), c.namesType);
     }
 }
 
@@ -125,8 +204,10 @@ TEST_F(Settings, ReadValuesLeavesTheFileAlone) {
     const Case cases[] = {
         {"missing", std::nullopt, std::nullopt},
         {"written by the program", "DevID=07;InIdx=02;OutIdx=11", std::array{7, 2, 11}},
+        {"ours with an ended line", "DevID=07;InIdx=02;OutIdx=11\r\n", std::array{7, 2, 11}},
         {"26 bytes", "DevID=07;InIdx=02;OutIdx=1", std::nullopt},
         {"28 bytes", "DevID=07;InIdx=02;OutIdx=110", std::nullopt},
+        {"another program's", "[General]\nvolume=11\n", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -155,16 +157,16 @@ TEST_F(VirtualUnitMidi, PatchesGoInAndComeBack) {
 }
 
 TEST_F(VirtualUnitMidi, GlobalRoundTrip) {
-    const std::optional<GlobalRecord> global = midi().GetGlobal();
-    ASSERT_TRUE(global);
-    EXPECT_EQ(global->Bytes(), unit().Global());
+    const GlobalReception global = midi().GetGlobal();
+    ASSERT_EQ(global.result, ReceiveResult::Received);
+    EXPECT_EQ(global.record.Bytes(), unit().Global());
     GlobalBytes changed{};
     for (int i = 0; i < 24; ++i) changed[static_cast<size_t>(i)] = static_cast<uint8_t>((i * 5) & 0x0F);
     ASSERT_TRUE(midi().SetGlobal(GlobalRecord::FromBytes(changed)));
     EXPECT_EQ(unit().Global(), changed);
-    const std::optional<GlobalRecord> back = midi().GetGlobal();
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->Bytes(), changed);
+    const GlobalReception back = midi().GetGlobal();
+    ASSERT_EQ(back.result, ReceiveResult::Received);
+    EXPECT_EQ(back.record.Bytes(), changed);
     EXPECT_TRUE(messages.Messages().empty());
 }
 
@@ -214,4 +216,36 @@ TEST_F(VirtualUnitMidi, UnitCountsGoodAndBadMessages) {
     EXPECT_EQ(unit().GoodMessages(), 1);
     EXPECT_EQ(unit().BadMessages(), 2);
     EXPECT_EQ(unit().Patch(-1), before) << "bad messages change nothing";
+}
+
+// A message longer than any the unit takes is held no further than the longest one: twenty
+// megabytes go by in pieces without the unit keeping them, and count as one bad message.
+TEST_F(VirtualUnitMidi, AnEndlessMessageCostsTheUnitNothing) {
+    std::vector<VirtualUnit::Received> log;
+    unit().SetListener([&](const VirtualUnit::Received& r) { log.push_back(r); });
+    const PatchData before = unit().Patch(-1);
+    const Bytes start = Hex("F0 41 00 00 23 12 10 00 00");
+    const Bytes piece(64 * 1024, 0x01);
+    constexpr size_t kPieces = 320; // 20 MB
+    // Heap and mapped blocks alike: a large vector lives in a mapping of its own.
+    auto held = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const size_t heldBefore = held();
+    unit().Receive(start.data(), start.size());
+    for (size_t i = 0; i < kPieces; ++i) unit().Receive(piece.data(), piece.size());
+    EXPECT_LT(held(), heldBefore + 64 * 1024) << "bytes held for the message";
+    const uint8_t end = kSysExEnd;
+    unit().Receive(&end, 1);
+
+    EXPECT_EQ(unit().BadMessages(), 1);
+    EXPECT_EQ(unit().GoodMessages(), 0);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].tooLong);
+    EXPECT_EQ(log[0].length, start.size() + kPieces * piece.size() + 1);
+    EXPECT_EQ(unit().Patch(-1), before);
+    // The next message is the unit's again.
+    ASSERT_TRUE(midi().SendParameter(0x124, 1, 2));
+    EXPECT_EQ(unit().GoodMessages(), 1);
 }

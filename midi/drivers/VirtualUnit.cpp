@@ -64,15 +64,21 @@ void VirtualUnit::Receive(const uint8_t* bytes, size_t n) {
         case SysExByte::Start:
             if (inMessage) Drop(incoming, b);
             incoming.assign(1, b);
+            beyond = 0;
             inMessage = true;
             channelStatus = 0;
             break;
         case SysExByte::Data:
-            incoming.push_back(b);
+            if (incoming.size() < static_cast<size_t>(kLongestUnitMessage)) incoming.push_back(b);
+            else ++beyond;
             break;
         case SysExByte::End:
-            incoming.push_back(b);
             inMessage = false;
+            if (incoming.size() + beyond + 1 > static_cast<size_t>(kLongestUnitMessage)) {
+                Drop(incoming, 0);
+                break;
+            }
+            incoming.push_back(b);
             Handle(incoming);
             break;
         case SysExByte::Interrupt:
@@ -150,6 +156,8 @@ void VirtualUnit::Report(const Received& info) {
 void VirtualUnit::Drop(const std::vector<uint8_t>& m, uint8_t endedBy) {
     Received info = Describe(m);
     info.endedBy = endedBy;
+    info.length += beyond + (endedBy == 0 ? 1 : 0);
+    info.tooLong = endedBy == 0;
     bad++;
     Report(info);
 }

@@ -33,6 +33,8 @@ class VirtualUnit {
         // The status byte that ended the message before its F7 (0 when it ended with F7): such a
         // message is dropped, as the unit drops it.
         uint8_t endedBy = 0;
+        // Longer than any message the unit takes: only its start was kept, and it is dropped.
+        bool tooLong = false;
     };
     using Transmit = std::function<void(const uint8_t* bytes, size_t n)>;
     using Listener = std::function<void(const Received&)>;
@@ -72,7 +74,8 @@ class VirtualUnit {
     static Received Describe(const std::vector<uint8_t>& message);
     void Handle(const std::vector<uint8_t>& message);
     void HandleChannelByte(uint8_t b);
-    // A message that a status byte ended before its F7: logged as bad, nothing stored or answered.
+    // A message that a status byte ended before its F7 (endedBy), or one longer than any the unit
+    // takes (endedBy 0): logged as bad, nothing stored or answered.
     void Drop(const std::vector<uint8_t>& message, uint8_t endedBy);
     void Report(const Received& info);
     void EnqueuePatchReply(const std::vector<uint8_t>& reply);
@@ -91,7 +94,10 @@ class VirtualUnit {
     PatchData editBuffer{};
     std::array<uint8_t, kGlobalSize> global{};
 
-    std::vector<uint8_t> incoming; // the message being gathered
+    // The message being gathered: no more of it than the longest message the unit takes, and the
+    // count of its bytes beyond that, which go by unkept.
+    std::vector<uint8_t> incoming;
+    size_t beyond = 0;
     bool inMessage = false;
     // A channel message being gathered; status 0 when none (running status is kept).
     uint8_t channelStatus = 0;

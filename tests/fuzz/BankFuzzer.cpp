@@ -1,6 +1,7 @@
 // The bank file and the bank dump: any bytes taken in as the bank manager's Load takes them, with
-// salvage. Every slot the parse keeps is a clean image, and a bank that is whole writes a file that
-// loads back the same.
+// salvage. Every slot the parse keeps is a clean image whose checksums agree, and a bank that is
+// whole writes a file that loads back the same; read as the tool reads it, a slot kept with wrong
+// checksums is marked damaged.
 
 #include <vector>
 
@@ -25,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!patch.IsValid()) continue;
         FUZZ_CHECK(ImageFramesOk(patch.Image()));
         FUZZ_CHECK(StrayStatusBytes(patch.Image()).empty());
+        FUZZ_CHECK(ChecksumsAgree(patch.Image()));
+    }
+    const VF1Bank kept(data, size, {BankReading::Source::File, BankReading::Damaged::Keep});
+    for (int i = 0; i < kept.GetCount(); ++i) {
+        const VF1Patch& patch = *kept.GetAt(i);
+        FUZZ_CHECK(patch.IsValid() == (bank->GetAt(i)->IsValid() || patch.IsDamaged()));
+        if (patch.IsValid()) FUZZ_CHECK(patch.IsDamaged() != ChecksumsAgree(patch.Image()));
     }
     if (!bank->AllValid()) return 0;
     const std::vector<uint8_t> file = BankFileBytes(*bank, 0, ImageDeviceIds::AsTheyAre);

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 
+#include "model/PatchLayout.h"
 #include "model/Report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -29,3 +31,15 @@ inline void SilenceMessages() {
             std::abort();                                                                                    \
         }                                                                                                    \
     } while (false)
+
+// Whether every message of the image carries the checksum its address and data give: the sum of
+// the address, the data and the checksum is a multiple of 128. Worked out here, byte by byte,
+// rather than by the code under test.
+inline bool ChecksumsAgree(std::span<const uint8_t, kPatchImageSize> image) {
+    for (const ImageMessage& m : kImageMessages) {
+        int sum = 0;
+        for (int i = m.Address(); i <= m.Checksum(); ++i) sum += image[static_cast<size_t>(i)];
+        if (sum % 128 != 0) return false;
+    }
+    return true;
+}

@@ -1,11 +1,15 @@
 // The patch image and the single-patch file: any 585 bytes as an image, any 598 as a file (shorter
-// inputs padded with zeros), any 410 as the unit's reply, each taken as far as the program takes it.
+// inputs padded with zeros), and all the bytes as what arrives while the unit's answer is awaited,
+// each taken as far as the program takes it.
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <span>
 
 #include "midi/PatchFile.h"
+#include "midi/Reception.h"
+#include "midi/SysExMessages.h"
 #include "model/PatchImage.h"
 #include "model/VF1Algorithm.h"
 #include "model/VF1Patch.h"
@@ -34,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PatchFileBytes file{};
     std::copy_n(data, std::min(size, file.size()), file.begin());
 
-    // The image as the librarian keeps it: a valid one has its frames and only data bytes inside.
+    // The image as the librarian keeps it: a valid one has its frames and only data bytes inside,
+    // and is clean only when every checksum agrees with its message (message 1's once repaired).
     for (const ChecksumRepair repair : {ChecksumRepair::None, ChecksumRepair::MessageOne}) {
         PatchImage image{};
         std::copy_n(file.begin(), image.size(), image.begin());
@@ -43,22 +48,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(ImageFramesOk(patch.Image()));
             FUZZ_CHECK(StrayStatusBytes(patch.Image()).empty());
             FUZZ_CHECK(patch.GetName().size() == static_cast<size_t>(kPatchNameLength));
+            FUZZ_CHECK(patch.IsDamaged() != ChecksumsAgree(patch.Image()));
         }
     }
 
-    // The file as the editor's Load takes it.
+    // The file as the editor's Load takes it: a patch read as clean has checksums that agree.
     if (CheckPatchFile(file) == PatchFault::None) {
-        const PatchRead read =
-            PatchFromImage(std::span<const uint8_t, kPatchFileSize>(file).first<kPatchImageSize>());
+        const auto image = std::span<const uint8_t, kPatchFileSize>(file).first<kPatchImageSize>();
+        const PatchRead read = PatchFromImage(image);
         FUZZ_CHECK(read);
+        FUZZ_CHECK(read.Damaged() != ChecksumsAgree(image));
         Load(read->data(), read->data() + kHeaderHalfSize);
     }
 
-    // The unit's answer to a request, which the reception takes apart unchecked.
-    if (size >= static_cast<size_t>(kPatchReplySize)) {
-        PatchData reply{};
-        ReplyToPatchData(std::span<const uint8_t, kPatchReplySize>(data, kPatchReplySize), reply);
-        Load(reply.data(), reply.data() + kHeaderHalfSize);
+    // Any bytes arriving while a patch is awaited: what the reception keeps is the answer, whole
+    // messages of the unit at the patch's addresses in their order, or nothing of it.
+    {
+        std::array<uint8_t, kPatchFileSize> kept{};
+        std::atomic<int> count{0};
+        ReplyGatherer gatherer;
+        gatherer.Begin(ReplyGatherer::Awaited::Patch, kEditBufferAddress, 0, kept.data(), kPatchFileSize,
+                       count);
+        gatherer.Take(std::span<const uint8_t>(data, size));
+        const int n = count.load();
+        FUZZ_CHECK(n == 0 || n == 175 || n == 255 || n == 410 || n == 430 || n == 585 || n == 598);
+        for (int at = 0; at < n;) {
+            FUZZ_CHECK(kept[static_cast<size_t>(at)] == kSysExStart);
+            FUZZ_CHECK(kept[static_cast<size_t>(at) + 1] == kManufacturerId &&
+                       kept[static_cast<size_t>(at) + 2] == 0);
+            FUZZ_CHECK(kept[static_cast<size_t>(at) + kCommandByte] == kCommandDT1);
+            int end = at + 1;
+            for (; end < n && kept[static_cast<size_t>(end)] != kSysExEnd; ++end)
+                FUZZ_CHECK(IsDataByte(kept[static_cast<size_t>(end)]));
+            FUZZ_CHECK(end < n);
+            at = end + 1;
+        }
+        if (n == kPatchReplySize || n == kPatchFileSize) {
+            PatchData reply{};
+            ReplyToPatchData(std::span<const uint8_t, kPatchFileSize>(kept)
+                                 .subspan(n == kPatchReplySize ? 0 : kImageMessage2.start)
+                                 .first<kPatchReplySize>(),
+                             reply);
+            Load(reply.data(), reply.data() + kHeaderHalfSize);
+        }
     }
     return 0;
 }

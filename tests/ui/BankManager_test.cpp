@@ -3,10 +3,59 @@
 
 #include "tests/ui/BankManagerRig.h"
 
+#include <QProcess>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "tests/support/TestDrivers.h"
+#include "tests/ui/SessionChild.h"
+
 using namespace bank_test;
+
+namespace {
+
+// The child of the crash test: the window and the bank manager as the application connects them,
+// keeping their session in folder; bank 1 loaded from bankFile, its slot A6 changed and the bank
+// renamed; once the session holds the bank it says so and waits to be killed.
+int BankSessionChild(int argc, char** argv) {
+    SessionChildProgram program(argc, argv);
+    VF1BankDlg manager(VF1MIDI::Instance());
+    VF1main window(VF1MIDI::Instance());
+    VF1App::ConnectBankManager(window, manager);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    window.KeepSession(folder.toStdString());
+    if (!manager.LoadBankFile(1, QString::fromLocal8Bit(argv[3]))) return 3;
+    manager.Bank(1)->GetAt(5)->SetImage(NamedImage("Changed", 3), false);
+    manager.List(1)->Refill();
+    manager.History().Record(QStringLiteral("Change"));
+    return SayWhenKeptAndWait(folder, "banks 1", "ready");
+}
+
+} // namespace
 
 class BankManagerTest : public QObject, BankManagerRig {
     Q_OBJECT
+
+    // Receive into bank 2, as a user does: once the receiving dialog is up, opened() runs (the
+    // unit's part), and Load is clicked as soon as it is offered.
+    void ReceiveIntoBank2(const std::function<void()>& opened = {}) {
+        bool started = false;
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [&] {
+            auto* receiving = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* load = receiving ? receiving->findChild<QPushButton*>(QStringLiteral("1")) : nullptr;
+            if (receiving && !started && opened) opened();
+            started = started || receiving != nullptr;
+            if (load && load->isEnabled()) {
+                poll->stop();
+                load->click();
+            }
+        });
+        poll->start(50);
+        Click(Id::kBank2Radio);
+        Click(Id::kReceive);
+        delete poll;
+    }
 
   private slots:
     void initTestCase() { RecordMessages(); }
@@ -205,24 +254,28 @@ class BankManagerTest : public QObject, BankManagerRig {
         QVERIFY(D().HasUnsavedChanges());
     }
 
+    // A received bank whose slot A57 arrived with a wrong checksum: that slot is left empty and
+    // named in one message, as a dump's damage is named; the 201 others are kept.
+    void aReceivedBankLosesOnlyItsDamagedSlot() {
+        std::vector<uint8_t> dump = BankFile("Unit ");
+        dump[size_t(kPatchImageSize * 56 + kImageMessage2.start + 20)] ^= 0x01;
+        RecordingDriver driver;
+        VF1MIDI::Instance().SetDriver(&driver);
+        VF1MIDI::Instance().SetInDevice(0);
+        ReceiveIntoBank2([&] { driver.Reply(dump, {4096}); });
+        VF1MIDI::Instance().SetDriver(devices.get());
+        QCOMPARE(messages,
+                 std::vector<std::string>{"Some patches of the bank arrived damaged, and their slots had "
+                                          "to be left empty: A57.  Every other patch arrived whole."});
+        for (int slot = 0; slot < kPatchCount; ++slot) QCOMPARE(B(2).GetAt(slot)->IsValid(), slot != 56);
+    }
+
     // Through the built-in virtual unit: a received bank is the unit's memory, named "from VF-1"
     // and not unsaved; a sent bank becomes the unit's memory.
     void receiveAndSendThroughTheVirtualUnit() {
         VirtualUnit& unit = devices->Virtual().Unit();
         QVERIFY(unit.LoadBankFile(BankFile("Unit ")));
-        auto* poll = new QTimer(this);
-        connect(poll, &QTimer::timeout, this, [poll] {
-            auto* receiving = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            auto* load = receiving ? receiving->findChild<QPushButton*>(QStringLiteral("1")) : nullptr;
-            if (load && load->isEnabled()) {
-                poll->stop();
-                load->click();
-            }
-        });
-        poll->start(50);
-        Click(Id::kBank2Radio);
-        Click(Id::kReceive);
-        delete poll;
+        ReceiveIntoBank2();
         QVERIFY(messages.empty());
         QCOMPARE(D().NameBox(2)->text(), QStringLiteral("from VF-1"));
         QCOMPARE(NameBoxColour(2), Colours::Lime);
@@ -316,6 +369,51 @@ class BankManagerTest : public QObject, BankManagerRig {
         QCOMPARE(DragOver(L(1), 0, D().HolderList(), 0, Qt::NoModifier),
                  std::make_tuple(false, Qt::IgnoreAction));
         QCOMPARE(Name(D().Holder(), 0), std::string("Fresh"));
+    }
+
+    // Killed with a changed bank, the program offers the bank back with the patches: it comes back
+    // under its name, with its changed slot, unsaved; Undo takes it back to the bank as loaded.
+    void unsavedBanksComeBackAfterACrash() {
+        const QString folder = Path("state");
+        WriteFile(Path("one.syx"), BankFile("One "));
+        QProcess child;
+        child.setWorkingDirectory(dir->path());
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--bank-session-child"), folder, Path("one.syx")});
+        QVERIFY(child.waitForStarted());
+        QByteArray line;
+        while (!line.contains('\n') && child.waitForReadyRead(20000)) line += child.readAllStandardOutput();
+        QCOMPARE(line, QByteArray("ready\n"));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+
+        VF1main window(VF1MIDI::Instance());
+        VF1App::ConnectBankManager(window, D());
+        window.KeepSession(folder.toStdString());
+        window.ResumeSession(folder.toStdString());
+        QCOMPARE(messages,
+                 std::vector<std::string>{"Patches you edited and banks you changed in the last session "
+                                          "were neither saved nor sent.  Do you want to open them again?"});
+        QCOMPARE(D().NameBox(1)->text(), QStringLiteral("one.syx"));
+        QCOMPARE(Name(B(1), 5), std::string("Changed"));
+        QCOMPARE(Name(B(1), 6), std::string("One 6"));
+        QVERIFY(B(1).IsModified());
+        QCOMPARE(NameBoxColour(1), Colours::Red);
+        QVERIFY(!B(2).IsModified());
+        D().History().Undo(1);
+        QCOMPARE(Name(B(1), 5), std::string("One 5"));
+        QVERIFY(!B(1).IsModified());
+    }
+
+    // A pipe in a bank file's place is refused at once, never waited on.
+    void aPipeIsNoBankFile() {
+        QVERIFY(mkfifo(Path("pipe.syx").toLocal8Bit().constData(), 0600) == 0);
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!D().LoadBankFile(1, Path("pipe.syx")));
+        QVERIFY(took.elapsed() < 1000);
+        QCOMPARE(messages.size(), size_t(1));
+        QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("Is a named pipe")));
     }
 
     // The main window and the bank manager as the application connects them.
@@ -439,5 +537,10 @@ class BankManagerTest : public QObject, BankManagerRig {
     }
 };
 
-QTEST_MAIN(BankManagerTest)
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--bank-session-child") return BankSessionChild(argc, argv);
+    QApplication app(argc, argv);
+    BankManagerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "BankManager_test.moc"

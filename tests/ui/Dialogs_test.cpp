@@ -226,7 +226,9 @@ class DialogsTest : public QObject {
         QTest::newRow("Escape on a question") << 0x24u << "escape" << 2;
         QTest::newRow("OK of OK-Cancel") << 0x1u << "right" << 1;
         QTest::newRow("Cancel of OK-Cancel") << 0x1u << "left" << 2;
-        QTest::newRow("Enter on a question") << 0x24u << "enter" << 2;
+        // The right button is the default: Enter answers "Yes" and OK.
+        QTest::newRow("Enter on a question") << 0x24u << "enter" << 1;
+        QTest::newRow("Enter on OK-Cancel") << 0x1u << "enter" << 1;
         QTest::newRow("Enter on a plain message") << 0x0u << "enter" << 1;
         QTest::newRow("Escape on a plain message") << 0x0u << "escape" << 2;
     }

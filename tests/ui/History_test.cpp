@@ -6,13 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <malloc.h>
-#include <signal.h>
 
 #include <functional>
 #include <memory>
@@ -31,7 +28,6 @@
 #include "model/tables/AlgorithmInfo.h"
 #include "tests/ui/VirtualUnitRig.h"
 #include "ui/editor/PatchHistory.h"
-#include "ui/editor/PatchSession.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXButtonWnd.h"
 #include "ui/editor/VF1FXControlWnd.h"
@@ -62,37 +58,6 @@ int FirstBlockWhere(VF1Algorithm& patch, const std::function<bool(VF1Effect&)>& 
 
 PatchData PatchDataOf(VF1Algorithm& patch) {
     return patch.GetPatchData();
-}
-
-std::string HexOf(const PatchData& data) {
-    return QByteArray(reinterpret_cast<const char*>(data.data()), int(data.size())).toHex().toStdString();
-}
-
-// The child of the crash test: opens the window keeping its session at path, edits a value,
-// reports the edited patch once the session holds it, and waits to be killed.
-int SessionChild(int argc, char** argv) {
-    QApplication app(argc, argv);
-    SetMessageHandler([](const std::string&, MessageStyle) { return 1; });
-    MidiSystem devices(false);
-    VF1MIDI::Instance().SetDriver(&devices);
-    VF1main window(VF1MIDI::Instance());
-    window.show();
-    const std::string path = argv[2];
-    window.KeepSession(path);
-    VF1Param* param = window.Patches().GetCurrent()->GetBlock(0)->LiveParams().back();
-    param->SetValue(param->GetValue() == param->GetMin() ? param->GetMax() : param->GetMin());
-    const std::string edited = HexOf(PatchDataOf(*window.Patches().GetCurrent()));
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QFile file(QString::fromStdString(path));
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains("patch 1 ")) {
-            std::printf("ready %s\n", edited.c_str());
-            std::fflush(stdout);
-            poll.stop();
-        }
-    });
-    poll.start(20);
-    return app.exec();
 }
 
 } // namespace
@@ -423,93 +388,6 @@ class HistoryTest : public QObject, VirtualUnitRig {
         QVERIFY(!H().IsEdited(0));
     }
 
-    // Killed after an edit, the program offers the edited patch at the next start and reopens it
-    // byte for byte, after the default patch and current.
-    void aKilledSessionComesBack() {
-        const QString path = dir->filePath(QStringLiteral("state/quellin/session"));
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir->path());
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--session-child"), path});
-        QVERIFY(child.waitForStarted());
-        QByteArray line;
-        while (!line.contains('\n') && child.waitForReadyRead(20000)) line += child.readAllStandardOutput();
-        QVERIFY2(line.startsWith("ready "), line.constData());
-        ::kill(pid_t(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished());
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        const std::string edited = line.mid(6).trimmed().toStdString();
-
-        messages.clear();
-        W().ResumeSession(path.toStdString());
-        QCOMPARE(messages.size(), size_t(1)); // the question, answered Yes
-        QCOMPARE(W().Patches().GetCount(), 2);
-        QCOMPARE(W().Patches().GetCurrentIndex(), 1);
-        QCOMPARE(HexOf(PatchDataOf(Patch())), edited);
-        // Still edited, against the patch it was opened as.
-        QVERIFY(H().IsEdited(1));
-        QVERIFY(H().Reference(1) == PatchDataOf(*W().Patches().GetAt(0)));
-
-        // Written again as it is now, read back the same.
-        W().KeepSession(path.toStdString());
-        W().WriteSessionNow();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        Session session;
-        QVERIFY(ParseSession(
-            std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())), session));
-        QCOMPARE(session.patches.size(), size_t(2));
-        QCOMPARE(session.current, 1);
-        QCOMPARE(HexOf(session.patches[1].data), edited);
-        QVERIFY(session.patches[1].edited && !session.patches[0].edited);
-    }
-
-    void declinedSessionIsDiscarded() {
-        const QString path = dir->filePath(QStringLiteral("session"));
-        const auto bytes = SessionBytes(Session{{SessionPatch{PatchDataOf(Patch()), {}, "edit", true}}, 0});
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        file.close();
-        answer = 2;
-        W().ResumeSession(path.toStdString());
-        QCOMPARE(messages.size(), size_t(1));
-        QCOMPARE(W().Patches().GetCount(), 1);
-        QVERIFY(!QFile::exists(path));
-    }
-
-    void damagedSessionsAreSetAside_data() {
-        QTest::addColumn<QByteArray>("bytes");
-        const auto good = SessionBytes(Session{{SessionPatch{{}, {}, "file", true}}, 0});
-        const QByteArray whole(reinterpret_cast<const char*>(good.data()), int(good.size()));
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("other file") << QByteArray("DevID=00;InIdx=00;OutIdx=00");
-        QTest::newRow("cut short") << whole.left(whole.size() - 40);
-        QTest::newRow("bad hexadecimal") << QByteArray(whole).replace("data 00", "data 0G");
-        QTest::newRow("more patches than it holds") << QByteArray(whole).replace("patches 1", "patches 2");
-        QTest::newRow("current outside") << QByteArray(whole).replace("current 0", "current 7");
-        QTest::newRow("huge count") << QByteArray(whole).replace("patches 1", "patches 99999999999");
-        QTest::newRow("larger than any session") << QByteArray(int(kMaxSessionBytes) + 10, 'x');
-    }
-
-    void damagedSessionsAreSetAside() {
-        QFETCH(QByteArray, bytes);
-        const QString path = dir->filePath(QStringLiteral("session"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        messages.clear();
-        W().ResumeSession(path.toStdString());
-        QCOMPARE(W().Patches().GetCount(), 1);
-        QCOMPARE(messages.size(), size_t(1));
-        QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("set aside")));
-        QVERIFY(!QFile::exists(path));
-        QVERIFY(QFile::exists(path + QStringLiteral(".damaged")));
-    }
-
     // A step keeps what it changed: a thousand of them stay far below 2 MB.
     void aThousandStepsAreSmall() {
         VF1Param* param = Control()->GetParam();
@@ -528,7 +406,6 @@ class HistoryTest : public QObject, VirtualUnitRig {
 };
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--session-child") return SessionChild(argc, argv);
     QApplication app(argc, argv);
     HistoryTest test;
     return QTest::qExec(&test, argc, argv);

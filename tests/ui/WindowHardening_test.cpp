@@ -15,11 +15,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "midi/PatchFile.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
 #include "midi/drivers/MidiSystem.h"
@@ -35,6 +40,7 @@
 #include "ui/editor/VF1main.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DropDownList.h"
+#include "ui/widgets/MokCheckBox.h"
 
 namespace {
 
@@ -104,6 +110,105 @@ class WindowHardeningTest : public QObject, VirtualUnitRig {
         QVERIFY(!window.isVisible());
         QCOMPARE(finished.count(), 1);
         QVERIFY(messages.empty());
+    }
+
+    // Through a start and a close of the window, another program's settings.cfg and one of ours
+    // that an editor gave an ended line keep every byte; the window's own values go into it only
+    // once they differ.
+    void settingsFilesKeepTheirBytesThroughTheWindow() {
+        const std::string path = VF1Settings::Path();
+        const std::string foreign = "[General]\nvolume=11\ntheme=dark\n";
+        const std::string ours = "DevID=00;InIdx=00;OutIdx=00\n";
+        for (const std::string& text : {foreign, ours}) {
+            VF1Settings::Release();
+            {
+                std::ofstream out(path, std::ios::binary | std::ios::trunc);
+                out << text;
+            }
+            {
+                VF1main window(VF1MIDI::Instance());
+                window.show();
+                QVERIFY(QTest::qWaitForWindowActive(&window));
+                window.close();
+            }
+            VF1Settings::Release();
+            std::ifstream in(path, std::ios::binary);
+            QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), text);
+        }
+        QVERIFY(messages.empty());
+    }
+
+    // A patch file whose checksum is wrong is taken only when the question about it is answered
+    // "Yes"; a pipe in a patch file's place is refused at once, never waited on.
+    void aDamagedPatchFileIsAskedAbout() {
+        VF1main window(VF1MIDI::Instance());
+        const QString path = dir->filePath(QStringLiteral("damaged.syx"));
+        QVERIFY(SavePatchFile(window.Patches().GetCurrent()->GetPatchData(), 0, path.toStdString()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes[kImageMessage2.start + 12] = char(bytes[kImageMessage2.start + 12] ^ 1);
+        file.seek(0);
+        file.write(bytes);
+        file.close();
+        for (const int yes : {2, 1}) {
+            messages.clear();
+            answer = yes;
+            QCOMPARE(window.LoadPatchFromFile(path), yes == 1);
+            QCOMPARE(messages.size(), size_t(1));
+            QCOMPARE(
+                QString::fromStdString(messages[0]),
+                QStringLiteral("The patch file \"%1\" is damaged: the checksum of message 2 is wrong.  Do "
+                               "you want to load it anyway?")
+                    .arg(path));
+            QCOMPARE(window.Patches().GetCount(), yes == 1 ? 2 : 1);
+        }
+        // Opened with others (dropped, or named at start), it is asked about all the same.
+        const QString whole = dir->filePath(QStringLiteral("whole.syx"));
+        QVERIFY(SavePatchFile(window.Patches().GetCurrent()->GetPatchData(), 0, whole.toStdString()));
+        for (const int yes : {2, 1}) {
+            messages.clear();
+            answer = yes;
+            const int before = window.Patches().GetCount();
+            window.OpenFiles({path, whole});
+            QCOMPARE(messages.size(), size_t(1));
+            QVERIFY(
+                QString::fromStdString(messages[0]).startsWith(QStringLiteral("The patch file \"") + path));
+            QCOMPARE(window.Patches().GetCount(), before + (yes == 1 ? 2 : 1));
+        }
+
+        const QString pipe = dir->filePath(QStringLiteral("pipe.syx"));
+        QVERIFY(mkfifo(pipe.toLocal8Bit().constData(), 0600) == 0);
+        messages.clear();
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!window.LoadPatchFromFile(pipe));
+        QVERIFY(took.elapsed() < 1000);
+        QCOMPARE(messages.size(), size_t(1));
+        QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("Is a named pipe")));
+    }
+
+    // Many files opened with Auto-send on and an Out device that isn't there: one message, for the
+    // one patch sent, the last opened.
+    void manyFilesGiveOneMessageWhenTheOutDeviceIsGone() {
+        VF1main window(VF1MIDI::Instance());
+        window.show();
+        auto* autoSend = qobject_cast<MokCheckBox*>(window.ControlById(VF1main::kAutoSend));
+        if (autoSend->GetCheck() == 0) QTest::mouseClick(autoSend, Qt::LeftButton);
+        QCOMPARE(autoSend->GetCheck(), 1);
+        QStringList paths;
+        for (int i = 0; i < 5; ++i) {
+            paths << dir->filePath(QStringLiteral("p%1.syx").arg(i));
+            QVERIFY(
+                SavePatchFile(window.Patches().GetCurrent()->GetPatchData(), 0, paths.back().toStdString()));
+        }
+        VF1MIDI::Instance().SetOutDevice(99);
+        messages.clear();
+        window.OpenFiles(paths);
+        QCOMPARE(window.Patches().GetCount(), 6);
+        QCOMPARE(messages.size(), size_t(1));
+        QVERIFY(QString::fromStdString(messages[0])
+                    .startsWith(QStringLiteral("Error opening MIDI output device")));
     }
 
     // Once a patch has arrived and Load is offered, Enter loads it.

@@ -99,8 +99,9 @@ VF1MessageBox::VF1MessageBox(const QString& text, unsigned type, QWidget* parent
     // Lime everywhere, dark green text.
     ApplyDialogColours(this, Colours::Lime, Colours::Lime, Colours::DarkGreen);
 
-    // The first usable button takes the focus, so Enter answers a question with Cancel or "No".
-    if (left->isEnabled()) left->setFocus();
+    // The right button is the default one and takes the focus: Enter answers OK or "Yes".
+    right->setDefault(true);
+    right->setFocus();
 
     // "Yes" answers as OK, "No" as Cancel: callers only ever see 1 and 2.
     connect(right, &QPushButton::clicked, this, [this] { done(kResultOk); });

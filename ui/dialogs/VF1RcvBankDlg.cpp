@@ -69,7 +69,8 @@ void VF1RcvBankDlg::showEvent(QShowEvent* event) {
 void VF1RcvBankDlg::Tick() {
     const int count = midi.ReceivedCount();
     // Bytes past the expected count keep coming in (the end message, a patch sent by hand); the
-    // box follows them and Load stays offered.
-    if (count >= expected) OfferDefaultButton(Control<QPushButton>(controls, kLoad));
+    // box follows them and Load stays offered. A dump that lost messages on the way never reaches
+    // the count, but is over once its end message has come: what arrived can then be loaded.
+    if (count >= expected || midi.DumpEnded()) OfferDefaultButton(Control<QPushButton>(controls, kLoad));
     Control<QLineEdit>(controls, kCountBox)->setText(QString::fromStdString(Format("%d", count)));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Shown while the unit dumps a bank: the growing byte count, and Load once the expected count
-// has come. Load accepts, Cancel rejects.
+// has come or the dump has ended. Load accepts, Cancel rejects.
 
 #include <QDialog>
 #include <QTimer>

@@ -7,10 +7,15 @@
 //   patch <edited 0|1> <From text>          one block of three lines per open patch
 //   data <388 bytes as hexadecimal>         the patch as edited
 //   stored <388 bytes as hexadecimal>       the patch as it was opened, last saved or sent
+//   banks <count>                           the bank manager's unsaved banks (may be missing)
+//   bank <number> <slots> <changed> <name>  one block per bank:
+//   saved <585 bytes as hexadecimal>        each slot as last loaded or saved,
+//   changed <slot> <585 bytes as hex>       then each slot changed since, as it is now
 //   end
 //
 // Reading is bounded: a file larger than kMaxSessionBytes, or with more than kMaxSessionPatches
-// patches, is damaged.
+// patches, is damaged. Both bounds leave room for far more patches than anyone keeps open (a
+// patch takes about 1.6 kB here: ten thousand of them fit).
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "library/KeptBank.h"
 #include "model/PatchLayout.h"
 
 struct SessionPatch {
@@ -30,15 +36,17 @@ struct SessionPatch {
 struct Session {
     std::vector<SessionPatch> patches;
     int current = 0;
+    std::vector<KeptBank> banks;
 };
 
-inline constexpr size_t kMaxSessionBytes = 1 << 20;
-inline constexpr int kMaxSessionPatches = 500;
+inline constexpr int kMaxSessionPatches = 10000;
+inline constexpr size_t kMaxSessionBytes = 24u << 20;
+inline constexpr int kMaxSessionBanks = 2;
 
 std::vector<uint8_t> SessionBytes(const Session& session);
 // False when the bytes are not a session this program wrote.
 bool ParseSession(std::span<const uint8_t> bytes, Session& session);
 
-// $XDG_STATE_HOME/quellin/session, by default ~/.local/state/quellin/session; empty when neither
-// variable names a folder.
-std::string DefaultSessionPath();
+// The folder of the windows' session files (SessionFiles.h): $XDG_STATE_HOME/quellin, by default
+// ~/.local/state/quellin; empty when neither variable names a folder.
+std::string DefaultSessionFolder();

@@ -1,16 +1,15 @@
 #include "ui/editor/SessionKeeper.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "model/FileIO.h"
 #include "model/Report.h"
 #include "model/VF1Algorithm.h"
 #include "ui/editor/PatchHistory.h"
+#include "ui/editor/SessionFiles.h"
 #include "ui/editor/VF1PatchListCtrl.h"
 
 namespace {
@@ -19,12 +18,21 @@ constexpr int kSessionDelayMs = 500;
 
 constexpr const char* kSessionQuestion =
     "Patches you edited in the last session were neither saved nor sent.  Do you want to open them again?";
+constexpr const char* kSessionWithBanksQuestion =
+    "Patches you edited and banks you changed in the last session were neither saved nor sent.  Do you want "
+    "to open them again?";
 constexpr const char* kDamagedSession =
     "The patches kept from the last session could not be read.  The damaged copy was set aside as \"%s\".";
+constexpr const char* kUnkeptSession =
+    "The patches you edit cannot be kept for the next session in \"%s\": %s";
 
-// The file's bytes, or false when it is larger than any session this program writes.
-bool ReadSessionFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    return ReadFileQuietly(path, kMaxSessionBytes + 1, bytes) == 0 && bytes.size() <= kMaxSessionBytes;
+// The file's bytes, or false when it is larger than any session this program writes, or no
+// regular file (a pipe or device is found out without waiting on it). A session never written
+// (its window kept nothing yet) reads as empty.
+bool ReadSessionFile(const std::string& path, std::vector<uint8_t>& bytes, bool& missing) {
+    const int error = ReadFileQuietly(path, kMaxSessionBytes + 1, bytes, FileKinds::RegularOnly);
+    missing = error == ENOENT;
+    return error == 0 && bytes.size() <= kMaxSessionBytes;
 }
 
 } // namespace
@@ -33,33 +41,66 @@ SessionKeeper::SessionKeeper(VF1AlgorithmList& patches_, PatchHistory& history_,
                              Reopen reopen_, QObject* parent)
     : QObject(parent), patches(patches_), history(history_), list(list_), reopen(std::move(reopen_)) {}
 
-void SessionKeeper::Resume(const std::string& from) {
-    if (from.empty() || !QFileInfo::exists(QString::fromStdString(from))) return;
-    std::vector<uint8_t> bytes;
-    Session session;
-    if (!ReadSessionFile(from, bytes) || !ParseSession(bytes, session)) {
-        const std::string aside = from + ".damaged";
-        QFile::remove(QString::fromStdString(aside));
-        QFile::rename(QString::fromStdString(from), QString::fromStdString(aside));
-        ShowMessage(Format(kDamagedSession, aside.c_str()), MessageStyle::Warning);
-        return;
+SessionKeeper::~SessionKeeper() = default;
+
+void SessionKeeper::Resume(const std::string& folder) {
+    if (folder.empty()) return;
+    std::vector<std::unique_ptr<SessionLock>> gone =
+        TakeOverGoneSessions(folder, own ? own->Path() : std::string());
+    std::vector<SessionPatch> offered;
+    // The kept banks, each with the session it came from.
+    std::vector<std::pair<KeptBank, SessionLock*>> offeredBanks;
+    for (auto it = gone.begin(); it != gone.end();) {
+        std::vector<uint8_t> bytes;
+        Session session;
+        bool missing = false;
+        if (ReadSessionFile((*it)->Path(), bytes, missing) && ParseSession(bytes, session)) {
+            for (SessionPatch& kept : session.patches)
+                if (kept.edited) offered.push_back(std::move(kept));
+            if (banks.restore)
+                for (KeptBank& bank : session.banks) offeredBanks.emplace_back(std::move(bank), it->get());
+            ++it;
+        } else if (missing) {
+            ++it;
+        } else {
+            const std::string aside = SetSessionAside((*it)->Path());
+            (*it)->Discard();
+            ShowMessage(Format(kDamagedSession, aside.c_str()), MessageStyle::Warning);
+            it = gone.erase(it);
+        }
     }
-    const bool anyEdited = std::any_of(session.patches.begin(), session.patches.end(),
-                                       [](const SessionPatch& p) { return p.edited; });
-    if (!anyEdited) return;
-    if (ShowMessage(kSessionQuestion, MessageStyle::Question) != 1) {
-        QFile::remove(QString::fromStdString(from));
-        return;
+    const char* question = offeredBanks.empty() ? kSessionQuestion : kSessionWithBanksQuestion;
+    std::vector<SessionLock*> keep;
+    if ((!offered.empty() || !offeredBanks.empty()) && ShowMessage(question, MessageStyle::Question) == 1) {
+        for (const SessionPatch& kept : offered) {
+            if (!reopen(kept)) continue;
+            // Still edited: what it was opened, saved or sent as is what Compare shows.
+            history.SetReference(patches.GetCurrentIndex(), kept.stored);
+            restored.push_back(kept.data);
+        }
+        // The bank manager has two places: a session with a bank that finds none stays, offered
+        // again at the next start.
+        for (const auto& [bank, from] : offeredBanks)
+            if (!banks.restore(bank)) keep.push_back(from);
+        // Their sessions go once this window's own holds them; without one of its own they stay.
+        WriteNow();
+        if (!own) return;
     }
-    for (const SessionPatch& kept : session.patches) {
-        if (!kept.edited || !reopen(kept)) continue;
-        // Still edited: what it was opened, saved or sent as is what Compare shows.
-        history.SetReference(patches.GetCurrentIndex(), kept.stored);
-    }
+    for (const auto& session : gone)
+        if (std::find(keep.begin(), keep.end(), session.get()) == keep.end()) session->Discard();
 }
 
-void SessionKeeper::Keep(const std::string& to) {
-    path = to;
+void SessionKeeper::Keep(const std::string& folder) {
+    if (folder.empty()) return;
+    if (!own) {
+        int error = 0;
+        own = ClaimSession(folder, error);
+        if (!own) {
+            ShowMessage(Format(kUnkeptSession, folder.c_str(), FileErrorText(error).c_str()),
+                        MessageStyle::Error);
+            return;
+        }
+    }
     if (timer == nullptr) {
         timer = new QTimer(this);
         timer->setSingleShot(true);
@@ -70,13 +111,15 @@ void SessionKeeper::Keep(const std::string& to) {
     timer->start();
 }
 
+void SessionKeeper::KeepBanks(Banks banks_) {
+    banks = std::move(banks_);
+}
+
 void SessionKeeper::NoteChange() {
     if (timer) timer->start();
 }
 
-void SessionKeeper::WriteNow() {
-    if (path.empty()) return;
-    if (timer) timer->stop();
+Session SessionKeeper::Current(bool closing) {
     history.Flush();
     Session session;
     session.current = std::max(patches.GetCurrentIndex(), 0);
@@ -85,14 +128,30 @@ void SessionKeeper::WriteNow() {
         kept.data = history.EditedState(i);
         kept.stored = history.Reference(i);
         kept.edited = history.IsEdited(i);
+        // Offered once already, and left as it came back: not asked about again.
+        if (closing && std::find(restored.begin(), restored.end(), kept.data) != restored.end())
+            kept.edited = false;
         kept.from = list.Text(i, VF1PatchListCtrl::kFromColumn).toStdString();
         session.patches.push_back(std::move(kept));
     }
-    const QFileInfo file(QString::fromStdString(path));
-    // The state folder is the user's alone.
-    QDir().mkpath(file.absolutePath());
-    QFile::setPermissions(file.absolutePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!closing && banks.unsaved) session.banks = banks.unsaved();
+    return session;
+}
+
+void SessionKeeper::WriteNow() {
+    if (!own) return;
+    if (timer) timer->stop();
     // A session that cannot be written says so once, then is no longer kept.
-    if (!WriteFileReplacing(path, SessionBytes(session))) path.clear();
+    if (!WriteFileReplacing(own->Path(), SessionBytes(Current(false)), FileKinds::RegularOnly)) own.reset();
+}
+
+void SessionKeeper::Close() {
+    if (!own) return;
+    if (timer) timer->stop();
+    const Session session = Current(true);
+    const bool offers = std::any_of(session.patches.begin(), session.patches.end(),
+                                    [](const SessionPatch& p) { return p.edited; });
+    if (!offers) own->Discard();
+    else WriteFileReplacing(own->Path(), SessionBytes(session), FileKinds::RegularOnly);
+    own.reset();
 }

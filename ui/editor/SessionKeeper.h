@@ -1,12 +1,15 @@
 #pragma once
-// Keeps the main window's open patches across runs and crashes (the file of PatchSession.h): at
-// start it offers to open again what the last run left edited, and from then on it rewrites the
-// file a moment after each change, and at once when asked (the window closing).
+// Keeps the main window's open patches across runs and crashes (the file of PatchSession.h, one
+// per running window, SessionFiles.h): at start it offers to open again what windows that are gone
+// left edited, and from then on it rewrites its own file a moment after each change, and at once
+// when asked (the window closing).
 
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/editor/PatchSession.h"
 
@@ -15,30 +18,53 @@ class QTimer;
 class VF1AlgorithmList;
 class VF1PatchListCtrl;
 
+class SessionLock;
+
 class SessionKeeper : public QObject {
   public:
     // Opens a kept patch as a new row of the patch list; false when it cannot be built.
     using Reopen = std::function<bool(const SessionPatch& kept)>;
+    // The bank manager's part: its unsaved banks now, and a kept one put back (false when it has
+    // no place for it).
+    struct Banks {
+        std::function<std::vector<KeptBank>()> unsaved;
+        std::function<bool(const KeptBank& kept)> restore;
+    };
 
     SessionKeeper(VF1AlgorithmList& patches, PatchHistory& history, VF1PatchListCtrl& list, Reopen reopen,
                   QObject* parent);
+    ~SessionKeeper() override;
 
-    // When the last run left edited patches that were never saved or sent in the file at path,
-    // asks whether to open them again (Yes opens them after the patches already open, No discards
-    // the kept copy); a damaged file is set aside.
-    void Resume(const std::string& path);
-    // From now on the file at path is rewritten a moment after each change.
-    void Keep(const std::string& path);
-    // A change the history does not record (a name being typed) is kept a moment later too.
+    // From now on this window's session is kept in a file of its own in folder (SessionFiles.h),
+    // rewritten a moment after each change. A folder that cannot take it says so, with the reason.
+    void Keep(const std::string& folder);
+    // When windows that are gone (closed or crashed) left edited patches that were never saved or
+    // sent in folder, asks once whether to open them again (Yes opens them after the patches
+    // already open); either way their sessions are then deleted. Sessions of running windows are
+    // never touched; a damaged one is set aside.
+    void Resume(const std::string& folder);
+    // From now on the bank manager's unsaved banks are kept too, and offered back after a crash.
+    void KeepBanks(Banks banks);
+    // A change the history does not record (a name being typed, a bank changed) is kept a moment
+    // later too.
     void NoteChange();
     // Writes the file now. A file that cannot be written says so once and is no longer kept.
     void WriteNow();
+    // The window closes normally: the last write, in which patches opened again from a session and
+    // not changed since are no longer offered, nor banks (closing asked about those); a session
+    // with nothing to offer is deleted.
+    void Close();
 
   private:
+    Session Current(bool closing);
+
     VF1AlgorithmList& patches;
     PatchHistory& history;
     VF1PatchListCtrl& list;
     Reopen reopen;
-    std::string path;
+    Banks banks;
+    std::unique_ptr<SessionLock> own;
+    // The patches opened again from sessions, as they were then.
+    std::vector<PatchData> restored;
     QTimer* timer = nullptr;
 };

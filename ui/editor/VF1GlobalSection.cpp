@@ -175,12 +175,12 @@ void VF1GlobalSection::SetToUnit() {
 }
 
 void VF1GlobalSection::GetFromUnit() {
-    const std::optional<GlobalRecord> read = midi.GetGlobal();
-    if (!read) return;
+    const GlobalReception read = midi.GetGlobal();
+    if (read.result != ReceiveResult::Received) return;
     const int bpmListTempo = fields.tempo;
-    fields = *read;
+    fields = read.record;
     SelectIndex(outputList, fields.output);
-    if (read->FollowsMidiClock()) {
+    if (read.record.FollowsMidiClock()) {
         midiTempo->SetCheck(1);
         internalTempo->SetCheck(0);
         // The tempo is not the unit's to give now: the BPM list keeps what it shows.

@@ -101,7 +101,7 @@ VF1main::~VF1main() {
     // history to take the step.
     CloseDesignWindows();
     // What is open and edited now is what the next start offers.
-    WriteSessionNow();
+    if (session) session->Close();
     session.reset();
     // No step is recorded while the window goes.
     history.reset();
@@ -382,18 +382,26 @@ void VF1main::LoadPatch() {
 
 bool VF1main::LoadPatchFromFile(const QString& path) {
     history->Leave();
-    const PatchRead read = ::LoadPatchFile(path.toStdString());
-    if (!read || !patchList.LoadFromPatchData(*read)) return false;
+    const PatchRead read = ::LoadPatchFile(path.toStdString(), FileKinds::RegularOnly);
+    if (!read || !TakeDamagedPatchFile(path.toStdString(), read.wrongChecksums) ||
+        !patchList.LoadFromPatchData(*read))
+        return false;
     InsertPatchRow(QStringLiteral("file"));
     emit patchOpened(*read, QFileInfo(path).absoluteFilePath());
     return true;
 }
 
-int VF1main::AddPatchFile(const QString& path) {
+int VF1main::AddPatchFile(const QString& path, bool* damaged) {
     history->Leave();
     const int current = patchList.GetCurrentIndex();
-    const PatchRead read = ::LoadPatchFile(path.toStdString());
-    if (!read || !patchList.LoadFromPatchData(*read)) return -1;
+    const PatchRead read = ::LoadPatchFile(path.toStdString(), FileKinds::RegularOnly);
+    if (read && read.Damaged() && damaged != nullptr) {
+        *damaged = true;
+        return -1;
+    }
+    if (!read || !TakeDamagedPatchFile(path.toStdString(), read.wrongChecksums) ||
+        !patchList.LoadFromPatchData(*read))
+        return -1;
     // The list appended the patch and made it current; the editor keeps its own until a row is
     // chosen.
     InsertPatchRow(QStringLiteral("file"), false);
@@ -409,11 +417,18 @@ void VF1main::OpenFiles(const QStringList& paths) {
 
 void VF1main::OpenFiles(const QStringList& paths, FileFailures& failures) {
     int last = -1;
+    // A file whose checksums are wrong is asked about on its own once the batch has said what
+    // failed: the batch's gathering would answer the question unseen.
+    QStringList damaged;
     for (const QString& path : paths) {
         failures.Opening(path);
-        if (const int row = AddPatchFile(path); row >= 0) last = row;
+        bool wrong = false;
+        if (const int row = AddPatchFile(path, &wrong); row >= 0) last = row;
+        else if (wrong) damaged << path;
     }
     failures.Report();
+    for (const QString& path : damaged)
+        if (const int row = AddPatchFile(path); row >= 0) last = row;
     MakeCurrent(last);
 }
 
@@ -584,12 +599,21 @@ void VF1main::ShowRestoredPatch(int block) {
 
 // ---- The open patches kept between runs
 
-void VF1main::ResumeSession(const std::string& path) {
-    session->Resume(path);
+void VF1main::KeepSession(const std::string& folder) {
+    session->Keep(folder);
 }
 
-void VF1main::KeepSession(const std::string& path) {
-    session->Keep(path);
+void VF1main::ResumeSession(const std::string& folder) {
+    session->Resume(folder);
+}
+
+void VF1main::KeepBanksInSession(std::function<std::vector<KeptBank>()> unsaved,
+                                 std::function<bool(const KeptBank&)> restore) {
+    session->KeepBanks({std::move(unsaved), std::move(restore)});
+}
+
+void VF1main::NoteSessionChange() {
+    session->NoteChange();
 }
 
 void VF1main::WriteSessionNow() {

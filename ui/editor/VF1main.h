@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "library/VF1Bank.h"
+#include "library/KeptBank.h"
 #include "midi/SysExMessages.h"
 #include "model/VF1Algorithm.h"
 #include "ui/editor/BlockLocks.h"
@@ -112,10 +113,16 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void Redo() { history->Redo(); }
     void Compare() { history->Compare(); }
 
-    // The open patches kept between runs (SessionKeeper): ResumeSession at start, KeepSession from
-    // then on.
-    void ResumeSession(const std::string& path);
-    void KeepSession(const std::string& path);
+    // The open patches kept between runs (SessionKeeper), in the session files of folder:
+    // KeepSession at start (this window's own from then on), then ResumeSession (those of windows
+    // that are gone).
+    void KeepSession(const std::string& folder);
+    void ResumeSession(const std::string& folder);
+    // The bank manager's unsaved banks go in the session too (the application connects them);
+    // NoteSessionChange is told each change to them.
+    void KeepBanksInSession(std::function<std::vector<KeptBank>()> unsaved,
+                            std::function<bool(const KeptBank&)> restore);
+    void NoteSessionChange();
     void WriteSessionNow();
 
     // The bank manager, once there is one (not owned); null skips every call to it.
@@ -132,8 +139,9 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void LoadPatch();
     bool LoadPatchFromFile(const QString& path);
     // Opens a single-patch file as a new row, as Load does, but leaves the current patch as it is
-    // and sends nothing; the row, or -1 once the file's message has been given.
-    int AddPatchFile(const QString& path);
+    // and sends nothing; the row, or -1 once the file's message has been given. A file whose
+    // checksums are wrong is asked about, or, given damaged, left for later and said so there.
+    int AddPatchFile(const QString& path, bool* damaged = nullptr);
     // Makes the row's patch the current one, as selecting it in the list does (which sends it
     // when "Auto-send" is checked).
     void MakeCurrent(int row);

@@ -185,6 +185,10 @@ void BankHistory::MarkSaved(int bankNumber) {
     Settle(bankNumber);
 }
 
+const std::vector<PatchImage>& BankHistory::Saved(int bankNumber) {
+    return *StateOf(bankNumber).saved;
+}
+
 void BankHistory::Undo(int bankNumber) {
     if (Stack(bankNumber).canUndo()) Stack(bankNumber).undo();
 }

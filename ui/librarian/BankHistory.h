@@ -43,6 +43,8 @@ class BankHistory : public QObject {
     void RecordReplace(int bankNumber, const QString& label, const QString& oldName);
     // The bank was saved under its present name.
     void MarkSaved(int bankNumber);
+    // The bank's slots as it was last saved or loaded.
+    const std::vector<PatchImage>& Saved(int bankNumber);
 
     void Undo(int bankNumber);
     void Redo(int bankNumber);

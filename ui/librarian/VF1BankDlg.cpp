@@ -198,6 +198,45 @@ bool VF1BankDlg::HasUnsavedChanges() const {
     return bank1->IsModified() || bank2->IsModified();
 }
 
+std::vector<KeptBank> VF1BankDlg::UnsavedBanks() const {
+    std::vector<KeptBank> banks;
+    for (const int number : {1, 2}) {
+        const VF1Bank& bank = *Bank(number);
+        if (!bank.IsModified()) continue;
+        KeptBank kept;
+        kept.number = number;
+        kept.name = BankName(number).toStdString();
+        kept.saved = history->Saved(number);
+        for (int slot = 0; slot < bank.GetCount(); ++slot) {
+            const PatchImage& now = bank.GetAt(slot)->Image();
+            if (static_cast<size_t>(slot) >= kept.saved.size() ||
+                kept.saved[static_cast<size_t>(slot)] != now)
+                kept.changed.emplace_back(slot, now);
+        }
+        // A bank saved with fewer slots than it has now (never, as banks go): kept whole.
+        kept.saved.resize(static_cast<size_t>(bank.GetCount()));
+        banks.push_back(std::move(kept));
+    }
+    return banks;
+}
+
+bool VF1BankDlg::RestoreBank(const KeptBank& kept) {
+    const int other = kept.number == 1 ? 2 : 1;
+    const int number = !Bank(kept.number)->IsModified() ? kept.number
+                       : !Bank(other)->IsModified()     ? other
+                                                        : 0;
+    if (number == 0) return false;
+    auto bank = std::make_unique<VF1Bank>(static_cast<int>(kept.saved.size()));
+    for (size_t slot = 0; slot < kept.saved.size(); ++slot)
+        bank->GetAt(static_cast<int>(slot))->SetImage(kept.saved[slot]);
+    PutBank(number, std::move(bank), QString::fromStdString(kept.name), QStringLiteral("Restore"));
+    for (const auto& [slot, image] : kept.changed)
+        if (VF1Patch* patch = Bank(number)->GetAt(slot)) patch->SetImage(image);
+    List(number)->Refill();
+    history->Record(QStringLiteral("Restore"));
+    return true;
+}
+
 void VF1BankDlg::ShowManager() {
     show();
     raise();
@@ -319,7 +358,8 @@ void VF1BankDlg::LoadBank() {
 
 bool VF1BankDlg::LoadBankFile(int bankNumber, const QString& path) {
     std::vector<uint8_t> bytes;
-    if (!ReadBankFile(path.toStdString(), bytes)) return false;
+    // A pipe or device is refused, never waited on.
+    if (!ReadBankFile(path.toStdString(), bytes, FileKinds::RegularOnly)) return false;
     std::unique_ptr<VF1Bank> fresh = TakeBank(bytes.data(), bytes.size());
     // A bank that cannot be parsed leaves the old one and its name in place.
     if (fresh == nullptr) return false;
@@ -398,7 +438,9 @@ void VF1BankDlg::ReceiveBank() {
     if (!ConfirmDiscard(number)) return;
     const BankReception dump = midi.ReceiveBank();
     if (dump.result != ReceiveResult::Received) return;
-    std::unique_ptr<VF1Bank> fresh = TakeBank(dump.bytes.data(), dump.bytes.size());
+    // The slots that arrived damaged are left empty and named in one message; the rest are kept.
+    std::unique_ptr<VF1Bank> fresh = TakeBank(dump.bytes.data(), dump.bytes.size(),
+                                              {BankReading::Source::Dump, BankReading::Damaged::Empty});
     if (fresh == nullptr) return;
     PutBank(number, std::move(fresh), QString::fromLatin1(kFromUnit), QStringLiteral("Receive"));
     emit bankReceived(dump.bytes);

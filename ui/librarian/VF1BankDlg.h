@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "library/KeptBank.h"
 #include "library/VF1Bank.h"
 #include "ui/librarian/BankHistory.h"
 #include "ui/librarian/VF1BankListBox.h"
@@ -55,6 +56,12 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
 
     // What the main window asks (the application connects the two).
     bool HasUnsavedChanges() const;
+    // The banks with changes no file holds, for the kept session.
+    std::vector<KeptBank> UnsavedBanks() const;
+    // Puts a kept bank back under its name: as it was last loaded or saved, then its changed slots
+    // as one step, so that Undo goes back to the saved bank. It goes in its own place, or in the
+    // other when that one holds changes; false when both do.
+    bool RestoreBank(const KeptBank& kept);
     void ShowManager();
     void HideManager();
     // Brings the window to the top without activating it.

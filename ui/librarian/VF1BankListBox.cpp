@@ -47,8 +47,8 @@ Qt::DropAction ActionOf(DropEffect effect) {
 // The 585-byte image of a single-patch file, checked as the editor's Load checks it (with its
 // messages).
 bool ReadPatchFileImage(const QString& path, PatchImage& image) {
-    const PatchResult<PatchFileBytes> file = ReadCheckedPatchFile(path.toStdString());
-    if (!file) return false;
+    const PatchResult<PatchFileBytes> file = ReadCheckedPatchFile(path.toStdString(), FileKinds::RegularOnly);
+    if (!file || !TakeDamagedPatchFile(path.toStdString(), file.wrongChecksums)) return false;
     std::copy(file->begin(), file->begin() + kPatchImageSize, image.begin());
     return true;
 }

@@ -111,10 +111,3 @@ bool ReplyGatherer::Awaits(int kept) const {
     }
 }
 
-bool MessageChecksumRight(std::span<const uint8_t> message) {
-    if (message.size() < static_cast<size_t>(kMessageOverhead)) return false;
-    const PatchAddressBytes address{message[kAddressByte], message[kAddressByte + 1],
-                                    message[kAddressByte + 2]};
-    const auto body = message.subspan(kMessageHeaderSize, message.size() - kMessageOverhead);
-    return SysExChecksum(address, body) == message[message.size() - 2];
-}

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 
+#include "midi/SysExMessages.h"
 #include "model/PatchLayout.h"
 
 class ReplyGatherer {
@@ -55,6 +56,3 @@ class ReplyGatherer {
     bool tooLong = false;   // the message passed the longest the unit sends: it goes by unkept
 };
 
-// Whether an exclusive message's checksum (its last byte but one) is the one its address and body
-// give.
-bool MessageChecksumRight(std::span<const uint8_t> message);

@@ -92,14 +92,21 @@ std::vector<uint8_t> GlobalMessage(std::span<const uint8_t, kGlobalSize> global,
     return SysExMessage(deviceId, kCommandDT1, kGlobalAddress, global);
 }
 
+bool MessageChecksumRight(std::span<const uint8_t> message) {
+    if (message.size() < static_cast<size_t>(kMessageOverhead)) return false;
+    const PatchAddressBytes address{message[kAddressByte], message[kAddressByte + 1],
+                                    message[kAddressByte + 2]};
+    const auto body = message.subspan(kMessageHeaderSize, message.size() - kMessageOverhead);
+    return SysExChecksum(address, body) == message[message.size() - 2];
+}
+
 std::optional<int> GlobalReplyDeviceId(std::span<const uint8_t> m) {
     if (m.size() != static_cast<size_t>(kGlobalReplySize) || !IsUnitFrame(m.data(), m.back())) return std::nullopt;
     const PatchAddressBytes address{m[kAddressByte], m[kAddressByte + 1], m[kAddressByte + 2]};
     if (m[kCommandByte] != kCommandDT1 || address != kGlobalAddress) return std::nullopt;
-    const auto body = m.subspan(kMessageHeaderSize, kGlobalSize);
     // Every byte from the device ID to the checksum a data byte, and the checksum the body's.
     if (!std::all_of(m.begin() + 1, m.end() - 1, IsDataByte)) return std::nullopt;
-    if (SysExChecksum(address, body) != m[m.size() - 2]) return std::nullopt;
+    if (!MessageChecksumRight(m)) return std::nullopt;
     return m[kDeviceIdByte];
 }
 

@@ -73,6 +73,9 @@ std::vector<uint8_t> PatchRequestMessage(const PatchAddressBytes& start, int dev
 std::vector<uint8_t> GlobalRequestMessage(int deviceId);
 // DT1 of the global block.
 std::vector<uint8_t> GlobalMessage(std::span<const uint8_t, kGlobalSize> global, int deviceId);
+// Whether an exclusive message's checksum (its last byte but one) is the one its address and body
+// give. The one check of every answer the unit sends.
+bool MessageChecksumRight(std::span<const uint8_t> message);
 // The device ID of a message that is the unit's global record: 35 bytes, F0 41 dev 00 23 12
 // 08 01 1C, 24 data bytes, the right checksum, F7. Nothing for any other message, a damaged one
 // among them.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
@@ -70,4 +71,14 @@ void VF1main::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     menu.addAction(QStringLiteral("&About Quellin..."), this, &VF1main::ShowAbout);
     menu.exec(event->globalPos());
+}
+
+void VF1main::keyPressEvent(QKeyEvent* event) {
+    // A main window is not a dialog to cancel: Escape would close it, and every open patch with
+    // it. The close box, Alt+F4 and the window menu close it, with the bank question.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -597,36 +596,6 @@ void VF1main::ShowRestoredPatch(int block) {
     if (diagramFocused && diagram->GetSelectedPair()) diagram->GetSelectedPair()->button->setFocus();
 }
 
-// ---- The open patches kept between runs
-
-void VF1main::KeepSession(const std::string& folder) {
-    session->Keep(folder);
-}
-
-void VF1main::ResumeSession(const std::string& folder) {
-    session->Resume(folder);
-}
-
-void VF1main::KeepBanksInSession(std::function<std::vector<KeptBank>()> unsaved,
-                                 std::function<bool(const KeptBank&)> restore) {
-    session->KeepBanks({std::move(unsaved), std::move(restore)});
-}
-
-void VF1main::NoteSessionChange() {
-    session->NoteChange();
-}
-
-void VF1main::WriteSessionNow() {
-    if (session) session->WriteNow();
-}
-
-bool VF1main::ReopenKeptPatch(const SessionPatch& kept) {
-    history->Leave();
-    if (!patchList.LoadFromPatchData(kept.data)) return false;
-    InsertPatchRow(QString::fromStdString(kept.from));
-    return true;
-}
-
 // ---- The diagram's place
 
 void VF1main::BuildDiagram() {
@@ -699,16 +668,6 @@ void VF1main::changeEvent(QEvent* event) {
         raise();
     }
     QDialog::changeEvent(event);
-}
-
-void VF1main::keyPressEvent(QKeyEvent* event) {
-    // A main window is not a dialog to cancel: Escape would close it, and every open patch with
-    // it. The close box, Alt+F4 and the window menu close it, with the bank question.
-    if (event->matches(QKeySequence::Cancel)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void VF1main::paintEvent(QPaintEvent* event) {

@@ -1,0 +1,33 @@
+// The main window's open patches kept between runs: the session it keeps and offers again, and the
+// patches it reopens from it.
+#include "ui/editor/PatchHistory.h"
+#include "ui/editor/SessionKeeper.h"
+#include "ui/editor/VF1main.h"
+
+void VF1main::KeepSession(const std::string& folder) {
+    session->Keep(folder);
+}
+
+void VF1main::ResumeSession(const std::string& folder) {
+    session->Resume(folder);
+}
+
+void VF1main::KeepBanksInSession(std::function<std::vector<KeptBank>()> unsaved,
+                                 std::function<bool(const KeptBank&)> restore) {
+    session->KeepBanks({std::move(unsaved), std::move(restore)});
+}
+
+void VF1main::NoteSessionChange() {
+    session->NoteChange();
+}
+
+void VF1main::WriteSessionNow() {
+    if (session) session->WriteNow();
+}
+
+bool VF1main::ReopenKeptPatch(const SessionPatch& kept) {
+    history->Leave();
+    if (!patchList.LoadFromPatchData(kept.data)) return false;
+    InsertPatchRow(QString::fromStdString(kept.from));
+    return true;
+}

@@ -25,7 +25,7 @@ int BankSessionChild(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[2]);
     window.KeepSession(folder.toStdString());
     if (!manager.LoadBankFile(1, QString::fromLocal8Bit(argv[3]))) return 3;
-    manager.Bank(1)->GetAt(5)->SetImage(NamedImage("Changed", 3), false);
+    manager.Bank(1)->GetAt(5)->SetImage(NamedImage("Changed", 3));
     manager.List(1)->Refill();
     manager.History().Record(QStringLiteral("Change"));
     return SayWhenKeptAndWait(folder, "banks 1", "ready");

@@ -519,7 +519,8 @@ int JackClient::Connect(bool output, const std::string& port) {
     // The graph takes the connection at the start of a cycle: what is written from then on
     // reaches the partner. Only then is a connection that is not there one that went away.
     jack_port_t* ourPort = output ? outPort : inPort;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // A busy machine's server can take seconds to run the cycle that makes it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (Ok() && !jack_port_connected_to(ourPort, port.c_str())) {
         if (std::chrono::steady_clock::now() > end) return kMidiErrAllocated;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

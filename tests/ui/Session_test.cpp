@@ -210,6 +210,40 @@ class SessionTest : public QObject, VirtualUnitRig {
         QCOMPARE(W().Patches().GetCount(), 1);
     }
 
+    // A session whose bank finds no place in the bank manager stays with that bank alone: the
+    // next start offers the bank again, not the patches that are open already.
+    void aBankWithoutAPlaceStaysAloneForTheNextStart() {
+        const PatchData kept = W().Patches().GetCurrent()->GetPatchData();
+        PatchData edited = kept;
+        edited[kNameOffset + 1] ^= 1;
+        KeptBank bank;
+        bank.name = "one.syx";
+        bank.saved.assign(size_t(kPatchCount), PatchImage{});
+        QDir().mkpath(Folder());
+        WriteAll(InFolder("session"), BytesOf(Session{{SessionPatch{edited, kept, "file", true}}, 0, {bank}}));
+        int offeredBanks = 0;
+        bool place = false;
+        W().KeepBanksInSession([] { return std::vector<KeptBank>{}; },
+                               [&](const KeptBank& b) {
+                                   ++offeredBanks;
+                                   return place && b.name == "one.syx";
+                               });
+        W().ResumeSession(Folder().toStdString());
+        QCOMPARE(offeredBanks, 1);
+        QCOMPARE(W().Patches().GetCount(), 2);
+        Session left;
+        const QByteArray bytes = ReadAll(InFolder("session"));
+        QVERIFY(ParseSession(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())), left));
+        QVERIFY(left.patches.empty());
+        QCOMPARE(left.banks.size(), size_t(1));
+
+        place = true;
+        W().ResumeSession(Folder().toStdString());
+        QCOMPARE(offeredBanks, 2);
+        QCOMPARE(W().Patches().GetCount(), 2);
+        QVERIFY(!QFile::exists(InFolder("session")));
+    }
+
     // No discards the sessions offered, and only those.
     void declinedSessionsAreDiscarded() {
         WriteOldSession();

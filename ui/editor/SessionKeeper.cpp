@@ -70,7 +70,8 @@ void SessionKeeper::Resume(const std::string& folder) {
         }
     }
     const char* question = offeredBanks.empty() ? kSessionQuestion : kSessionWithBanksQuestion;
-    std::vector<SessionLock*> keep;
+    // The sessions that stay, each with the banks that found no place.
+    std::vector<std::pair<SessionLock*, Session>> keep;
     if ((!offered.empty() || !offeredBanks.empty()) && ShowMessage(question, MessageStyle::Question) == 1) {
         for (const SessionPatch& kept : offered) {
             if (!reopen(kept)) continue;
@@ -79,15 +80,22 @@ void SessionKeeper::Resume(const std::string& folder) {
             restored.push_back(kept.data);
         }
         // The bank manager has two places: a session with a bank that finds none stays, offered
-        // again at the next start.
-        for (const auto& [bank, from] : offeredBanks)
-            if (!banks.restore(bank)) keep.push_back(from);
+        // again at the next start with that bank alone (its patches are open here now).
+        for (const auto& [bank, from] : offeredBanks) {
+            if (banks.restore(bank)) continue;
+            auto at = std::find_if(keep.begin(), keep.end(), [from = from](const auto& k) { return k.first == from; });
+            if (at == keep.end()) at = keep.insert(keep.end(), {from, Session{}});
+            at->second.banks.push_back(bank);
+        }
         // Their sessions go once this window's own holds them; without one of its own they stay.
         WriteNow();
         if (!own) return;
+        for (const auto& [lock, left] : keep)
+            WriteFileReplacing(lock->Path(), SessionBytes(left), FileKinds::RegularOnly);
     }
     for (const auto& session : gone)
-        if (std::find(keep.begin(), keep.end(), session.get()) == keep.end()) session->Discard();
+        if (std::none_of(keep.begin(), keep.end(), [&](const auto& k) { return k.first == session.get(); }))
+            session->Discard();
 }
 
 void SessionKeeper::Keep(const std::string& folder) {

@@ -3,8 +3,6 @@
 // window goes on: its patches and controls are still there to use, and a send reaches the port
 // once it is back.
 
-#include <QApplication>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Notices, numbered as the platform numbers them so that texts and tests can name them.
@@ -53,9 +54,14 @@ struct MidiLongMessage {
     std::atomic<int> failure{0};
     // Bytes [lostFrom, lostTo) went out in periods the transport may have dropped (an xrun);
     // none when equal. settled: the driver's word on it is final (at done, for drivers that have
-    // no such periods). SendLong clears all of these.
+    // no such periods); lostSpans, the pieces of that span, is set before it. SendLong clears all
+    // of these.
     std::atomic<size_t> lostFrom{0}, lostTo{0};
+    std::vector<std::pair<size_t, size_t>> lostSpans;
     std::atomic<bool> settled{false};
+    // Set by the sender: whatever may have been dropped is sent again, so every sign of a drop
+    // counts, even one a server may give without having dropped anything.
+    bool resendable = false;
 };
 
 // A driver's start of a send: nothing known of the message yet.
@@ -64,7 +70,17 @@ inline void ClearSendState(MidiLongMessage& m) {
     m.failure = 0;
     m.lostFrom = 0;
     m.lostTo = 0;
+    m.lostSpans.clear();
     m.settled = false;
+}
+
+// The bytes of a message the transport may have dropped: its spans once the driver's word is
+// final, else the whole span known so far.
+inline std::vector<std::pair<size_t, size_t>> LostSpans(const MidiLongMessage& m) {
+    if (m.settled.load()) return m.lostSpans;
+    const size_t from = m.lostFrom.load(), to = m.lostTo.load();
+    if (to > from) return {{from, to}};
+    return {};
 }
 
 // What a driver knows of the port under an open output or input.

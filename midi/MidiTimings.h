@@ -23,9 +23,16 @@ struct MidiTimings {
     // The done flag of one chunk of a bank: 20 patches take 3.7 s at MIDI speed, so the wait may
     // run out while the driver still sends.
     MidiWait bankChunk{50, 50, 1000};
+    // Once every chunk of a bank is handed over, how long each may still take to go out: twice
+    // what 20 patches take at MIDI speed, and a second more. A chunk still out after that is
+    // stuck (a MIDI server held up by a client that no longer answers): the bank failed.
+    MidiWait bankChunkOut{10, 0, 8500};
     // The driver's word on whether an xrun may have dropped part of a patch or a bank it sent
     // (JACK settles it a moment after the last byte went out).
     MidiWait settle{10, 0, 1000};
+    // Before a bank's dropped patches go again: settleMs without an xrun notice, waited for at
+    // most limitMs (xruns come in bursts; a round sent into one is lost again).
+    MidiWait calm{10, 100, 1000};
     // How often a stopping LFO is asked whether its stream is free.
     int lfoStopPollMs = 10;
 };

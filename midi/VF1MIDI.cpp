@@ -197,7 +197,7 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, 
     }
     if (delivery == Delivery::Whole && outMessage.done.load()) {
         WaitFor(timings.settle, [&] { return outMessage.settled.load(); });
-        if (outMessage.lostTo.load() > outMessage.lostFrom.load()) {
+        if (!LostSpans(outMessage).empty()) {
             driver->UnprepareLong(outMessage);
             ShowMessage(Format(kMayBeIncomplete, "patch"), MessageStyle::Error);
             return false;
@@ -477,6 +477,7 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
         auto chunk = std::make_unique<MidiLongMessage>();
         chunk->data = bank.data() + sent;
         chunk->size = static_cast<size_t>(std::min(kBankChunkSize, total - sent));
+        chunk->resendable = true;
         int rc = driver->PrepareLong(*chunk);
         if (rc != kMidiOk) {
             callError = CallError("midiOutPrepareHeader()", rc);
@@ -502,21 +503,26 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
         patchesSent += static_cast<int>(chunks.back()->size) / kPatchImageSize;
         if (dialogs) dialogs->UpdateSendBank();
     }
-    // A chunk whose wait ran out may still fail: the bank is whole only once each has gone out.
+    // A chunk whose wait ran out may still fail or never go out: the bank is whole only once
+    // each has gone out.
+    bool stuck = false;
     if (callError.empty() && !cancel) {
         int before = 0;
         for (auto& c : chunks) {
-            WaitFor(timings.settle, [&] { return c->done.load() || c->failure.load() != 0; });
-            if (const int failure = c->failure.load()) {
-                callError = FailedCall("midiOutLongMsg()", failure, driver->OutputState());
+            WaitFor(timings.bankChunkOut, [&] { return c->done.load() || c->failure.load() != 0; });
+            const int failure = c->failure.load();
+            stuck = failure == 0 && !c->done.load();
+            if (failure != 0 || stuck) {
+                callError = FailedCall("midiOutLongMsg()", stuck ? kMidiErrStillPlaying : failure,
+                                       driver->OutputState());
                 patchesSent = before;
                 break;
             }
             before += static_cast<int>(c->size) / kPatchImageSize;
         }
     }
-    // A port that went away under the bank: how far it got.
-    if (!callError.empty() && driver->OutputState().failure != 0)
+    // A port that went away under the bank, or a chunk that never left: how far it got.
+    if (!callError.empty() && (stuck || driver->OutputState().failure != 0))
         callError += Format(" after %d of %d patches", patchesSent, kPatchCount);
     // The patches whose messages went out in periods an xrun may have dropped.
     std::vector<int> lost;
@@ -524,10 +530,11 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
         for (size_t i = 0; i < chunks.size(); ++i) {
             const MidiLongMessage& c = *chunks[i];
             WaitFor(timings.settle, [&] { return c.settled.load(); });
-            if (c.lostTo.load() <= c.lostFrom.load()) continue;
-            const int first = (starts[i] + static_cast<int>(c.lostFrom.load())) / kPatchImageSize;
-            const int last = (starts[i] + static_cast<int>(c.lostTo.load()) - 1) / kPatchImageSize;
-            for (int p = first; p <= last; ++p) lost.push_back(p);
+            for (const auto& [from, to] : LostSpans(c)) {
+                const int first = (starts[i] + static_cast<int>(from)) / kPatchImageSize;
+                const int last = (starts[i] + static_cast<int>(to) - 1) / kPatchImageSize;
+                for (int p = first; p <= last; ++p) lost.push_back(p);
+            }
         }
     }
     if (dialogs) dialogs->EndSendBank();
@@ -546,13 +553,21 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
 
 // Each patch is complete DT1 writes to its own slot, so a patch sent twice is stored once. The
 // end of the bulk goes again behind the patches sent again. A machine that drops periods on every
-// round gets three before the send is given up as incomplete.
+// round gets ten before the send is given up as incomplete.
 bool VF1MIDI::ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> lost) {
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 10;
     std::sort(lost.begin(), lost.end());
     lost.erase(std::unique(lost.begin(), lost.end()), lost.end());
     std::set<int> resent;
     for (int round = 0; round < kRounds && !lost.empty(); ++round) {
+        const MidiWait& calm = timings.calm;
+        unsigned long xruns = driver->OutputState().xruns;
+        for (int quiet = 0, t = 0; quiet < calm.settleMs && t < calm.limitMs; t += calm.stepMs) {
+            SleepMs(calm.stepMs);
+            const unsigned long now = driver->OutputState().xruns;
+            quiet = now == xruns ? quiet + calm.stepMs : 0;
+            xruns = now;
+        }
         std::vector<uint8_t> bytes;
         std::vector<int> offsets; // where each patch starts in bytes
         for (int p : lost) {
@@ -568,6 +583,7 @@ bool VF1MIDI::ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> 
         MidiLongMessage message;
         message.data = bytes.data();
         message.size = bytes.size();
+        message.resendable = true;
         int rc = driver->PrepareLong(message);
         if (rc == kMidiOk && (rc = driver->SendLong(message)) != kMidiOk) driver->UnprepareLong(message);
         if (rc != kMidiOk) {
@@ -579,7 +595,7 @@ bool VF1MIDI::ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> 
         WaitFor(timings.bankChunk, [&] { return message.done.load() || message.failure.load() != 0; });
         if (message.done.load()) WaitFor(timings.settle, [&] { return message.settled.load(); });
         const int failure = message.failure.load();
-        const size_t from = message.lostFrom.load(), to = message.lostTo.load();
+        const auto spans = LostSpans(message);
         driver->UnprepareLong(message);
         if (failure != 0) {
             ShowMessage(CallFailed(FailedCall("midiOutLongMsg()", failure, driver->OutputState()),
@@ -587,15 +603,19 @@ bool VF1MIDI::ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> 
                         MessageStyle::Error);
             return false;
         }
+        auto touched = [&spans](size_t start, size_t stop) {
+            return std::any_of(spans.begin(), spans.end(),
+                               [&](const auto& span) { return span.first < stop && span.second > start; });
+        };
         std::vector<int> again;
         for (size_t i = 0; i < lost.size(); ++i) {
             const size_t start = static_cast<size_t>(offsets[i]);
             const size_t stop = i + 1 < lost.size() ? static_cast<size_t>(offsets[i + 1]) : bytes.size();
-            if (to > from && from < stop && to > start) again.push_back(lost[i]);
+            if (touched(start, stop)) again.push_back(lost[i]);
         }
         // The end of the bulk goes behind every round; it alone makes a round when only it was
         // dropped.
-        if (again.empty() && to > from && to > bytes.size() - end.size()) again.push_back(kPatchCount);
+        if (again.empty() && touched(bytes.size() - end.size(), bytes.size())) again.push_back(kPatchCount);
         lost = std::move(again);
     }
     if (!lost.empty()) {

@@ -222,13 +222,10 @@ class Xruns : public Trouble {
 };
 
 // Busy loops on every core for the length of a bank send (its first pass, 0.7 s), on a server
-// that does not wait for late clients: periods are dropped, the patches in them are sent again,
-// the tool says how many, and the unit ends up with every patch.
-// Disabled: on this shared two-core machine an asynchronous server drops periods without a sign
-// close enough to them (a patch arrived damaged with no trouble seen within 150 ms), and at other
-// times shows signs of trouble so often that three rounds of sending again end "may be
-// incomplete". Run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(Xruns, DISABLED_DroppedPatchesAreSentAgain) {
+// that does not wait for late clients: periods are dropped (the emulator's, which only the
+// server's xrun notices tell of, and ours), the patches in them are sent again, the tool says how
+// many, and the unit ends up with every patch.
+TEST_F(Xruns, DroppedPatchesAreSentAgain) {
     StartEmulator();
     const Bytes& bank = MakeBankFile();
     WriteBytes(dir / "bank.syx", bank);

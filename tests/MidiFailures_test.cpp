@@ -230,6 +230,13 @@ TEST_F(Midi, PortTroubleUnderASend) {
          {"3 patches were sent again: an xrun of the JACK server may have dropped them."}, 12},
         // The end of the bulk alone.
         {"bank, its end dropped", [&] { driver.LoseAt(11, 1183 - 13, 1183); }, true, true, {}, 12},
+        // Two periods apart in the second chunk: patches 21 and 30 (A22, A31) alone go again.
+        {"bank, two periods dropped",
+         [&] {
+             driver.LoseAt(2, 600, 700);
+             driver.LoseAt(2, 10 * kPatchImageSize + 10, 10 * kPatchImageSize + 20);
+         },
+         true, true, {"2 patches were sent again: an xrun of the JACK server may have dropped them."}, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,9 +251,13 @@ TEST_F(Midi, PortTroubleUnderASend) {
         if (c.ok && c.bank) {
             // What went again: the dropped patches' images as they stand in the bank, and the end.
             const std::string name = c.name;
-            Bytes again = name == "bank, its end dropped"
-                              ? Bytes{}
-                              : Slice(bank.data(), 21 * kPatchImageSize, 3 * kPatchImageSize);
+            Bytes again;
+            if (name == "bank, a period dropped") again = Slice(bank.data(), 21 * kPatchImageSize, 3 * kPatchImageSize);
+            for (int p : {21, 30})
+                if (name == "bank, two periods dropped") {
+                    const Bytes image = Slice(bank.data(), p * kPatchImageSize, kPatchImageSize);
+                    again.insert(again.end(), image.begin(), image.end());
+                }
             const Bytes end = Slice(bank.data(), kBankImagesSize, kBankFileSize - kBankImagesSize);
             again.insert(again.end(), end.begin(), end.end());
             EXPECT_EQ(sent.back(), again);
@@ -254,4 +265,17 @@ TEST_F(Midi, PortTroubleUnderASend) {
         midi().CloseOutput();
         driver.PortGoneAt(1 << 20, 0, "");
     }
+}
+
+// A bank whose chunks are handed over but never go out (a server held up by a unit killed
+// outright): the send fails, naming how far it got, instead of ending as if the unit had it.
+TEST_F(Midi, BankThatNeverLeavesFails) {
+    MidiTimings timings = QuickTimings();
+    timings.bankChunk = {1, 0, 5};
+    timings.bankChunkOut = {1, 0, 20};
+    midi().SetTimings(timings);
+    driver.SetDone(RecordingDriver::Done::Never, 0);
+    EXPECT_FALSE(midi().SendBank(MakeBankFile()));
+    EXPECT_EQ(messages.Messages(),
+              std::vector<std::string>{CallFailed("midiOutLongMsg(), rc = 65 after 0 of 202 patches", "send bank", "Out")});
 }

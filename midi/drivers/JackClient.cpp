@@ -28,7 +28,10 @@ constexpr size_t kTimedSlots = 16384;
 constexpr size_t kInputBytes = 1 << 20;
 constexpr size_t kTroubleSlots = 4096;
 // Trouble older than this can no longer touch an unsettled write.
-constexpr uint64_t kTroubleKept = 10 * JackClient::kTroubleWindow;
+constexpr uint64_t kTroubleKept = 10 * JackClient::kTroubleBefore;
+// How many periods a stalled receiver may go on losing writes after the server's notice of it.
+constexpr uint64_t kTroubleAfterPeriods = 10;
+constexpr uint64_t kTroubleAfterLeast = 5000;
 
 jack_ringbuffer_t* MakeRing(size_t bytes) {
     jack_ringbuffer_t* ring = jack_ringbuffer_create(bytes);
@@ -149,11 +152,15 @@ int JackClient::Process(jack_nframes_t frames, void* self) {
     uint64_t frame = (c.lastFrame & ~uint64_t{0xFFFFFFFF}) | low;
     if (c.haveCycle && frame + 0x80000000u < c.lastFrame) frame += uint64_t{1} << 32;
     // A cycle the server ran again, or cycles it skipped: what was written around it may be lost.
+    // The sign stands at the last cycle that ran as well: a client kept from running for long
+    // sees the trouble only long after what it wrote then.
     if (c.haveCycle && frame != c.lastFrame + c.lastFrames) {
         c.skipsSeen.store(true, std::memory_order_relaxed);
+        Push(c.localTrouble, c.lastUsecs);
         Push(c.localTrouble, usecs);
     }
     c.haveCycle = true;
+    c.lastUsecs = usecs;
     c.lastFrame = frame;
     c.lastFrames = frames;
     c.cycleFrame.store(frame, std::memory_order_release);
@@ -332,33 +339,40 @@ void JackClient::NoticeLoop() {
 void JackClient::TakeTrouble() {
     std::lock_guard lock(mutex);
     uint64_t t = 0;
-    while (Pop(localTrouble, t)) trouble.push_back(t);
-    // A notice counts once the server has shown that it skips cycles; a server that waits for
-    // every client loses nothing when it is late.
-    const bool skips = skipsSeen.load();
-    while (Pop(noticeTrouble, t))
-        if (skips) trouble.push_back(t);
+    while (Pop(localTrouble, t)) trouble.push_back({t, false});
+    while (Pop(noticeTrouble, t)) trouble.push_back({t, true});
     TimedMark m{};
     while (Pop(timedMarks, m)) timedLog.push_back(m);
     const uint64_t now = jack_get_time();
-    std::sort(trouble.begin(), trouble.end());
-    while (!trouble.empty() && trouble.front() + kTroubleKept < now) trouble.pop_front();
-    // Stream marks past the window are final.
-    while (!timedLog.empty() && timedLog.front().usecs + kTroubleWindow < now) {
+    std::sort(trouble.begin(), trouble.end(), [](const Sign& a, const Sign& b) { return a.usecs < b.usecs; });
+    while (!trouble.empty() && trouble.front().usecs + kTroubleKept < now) trouble.pop_front();
+    // Stream marks no later sign can be about are final.
+    while (!timedLog.empty() && timedLog.front().usecs + kTroubleBefore < now) {
         const TimedMark& front = timedLog.front();
-        for (uint64_t tt : trouble)
-            if (tt + kTroubleWindow >= front.usecs && tt <= front.usecs + kTroubleWindow) {
-                timedLost += front.count;
-                break;
-            }
+        if (std::any_of(trouble.begin(), trouble.end(),
+                        [&](const Sign& sign) { return Implicates(sign, front.usecs, false); }))
+            timedLost += front.count;
         timedLog.pop_front();
     }
 }
 
+uint64_t JackClient::TroubleAfter() const {
+    return std::max(kTroubleAfterLeast, kTroubleAfterPeriods * period.load() * 1000000 / std::max(rate, 1u));
+}
+
+bool JackClient::Implicates(const Sign& sign, uint64_t usecs, bool everySign) const {
+    // A server that waits for every client loses nothing when it is late.
+    if (sign.notice && !everySign && !skipsSeen.load()) return false;
+    return usecs + kTroubleBefore >= sign.usecs && usecs <= sign.usecs + TroubleAfter();
+}
+
 bool JackClient::TroubleNear(uint64_t from, uint64_t to) const {
     std::lock_guard lock(mutex);
-    for (uint64_t t : trouble)
-        if (t + kTroubleWindow >= from && t <= to + kTroubleWindow) return true;
+    const uint64_t after = TroubleAfter();
+    for (const Sign& sign : trouble) {
+        if (sign.notice && !skipsSeen.load()) continue;
+        if (to + kTroubleBefore >= sign.usecs && from <= sign.usecs + after) return true;
+    }
     return false;
 }
 
@@ -366,11 +380,9 @@ uint64_t JackClient::TimedLost() const {
     std::lock_guard lock(mutex);
     uint64_t lost = timedLost;
     for (const TimedMark& m : timedLog)
-        for (uint64_t t : trouble)
-            if (t + kTroubleWindow >= m.usecs && t <= m.usecs + kTroubleWindow) {
-                lost += m.count;
-                break;
-            }
+        if (std::any_of(trouble.begin(), trouble.end(),
+                        [&](const Sign& sign) { return Implicates(sign, m.usecs, false); }))
+            lost += m.count;
     return lost;
 }
 
@@ -404,8 +416,6 @@ void JackClient::FinishJobs() {
                 if (p.job.get() == job) {
                     if (outGone) job->dropped = true;
                     p.done = true;
-                    const size_t marks = job->marks.load(std::memory_order_acquire);
-                    p.lastWrite = marks > 0 ? job->markLog[marks - 1].usecs : jack_get_time();
                     if (!p.released) calls.push_back({job, job->finished, {}, false});
                 }
         // Without a server nothing more is written: whatever waits has failed.
@@ -414,7 +424,6 @@ void JackClient::FinishJobs() {
                 if (!p.done) {
                     p.done = true;
                     p.job->dropped = true;
-                    p.lastWrite = 0;
                     if (!p.released) calls.push_back({p.job.get(), p.job->finished, {}, false});
                 }
         for (Call& call : calls) {
@@ -430,13 +439,13 @@ void JackClient::FinishJobs() {
     std::vector<Call> settles;
     {
         std::lock_guard lock(mutex);
-        const uint64_t now = jack_get_time();
         for (Pending& p : pending) {
             if (!p.done || p.settledTold || p.released) continue;
-            if (!p.job->dropped && skipsSeen.load() && p.lastWrite + kTroubleWindow > now) continue;
-            p.settledTold = true;
             bool settled = false;
-            settles.push_back({p.job.get(), p.job->finished, OutcomeLocked(*p.job, settled), true});
+            const Outcome outcome = OutcomeLocked(*p.job, settled);
+            if (!settled) continue;
+            p.settledTold = true;
+            settles.push_back({p.job.get(), p.job->finished, outcome, true});
         }
         // A released job goes once the process callback has given it back.
         std::erase_if(pending, [gone](const Pending& p) { return p.released && p.done && !gone; });
@@ -458,20 +467,27 @@ JackClient::Outcome JackClient::OutcomeLocked(const Job& job, bool& settled) con
     for (size_t i = 0; i < marks; ++i) {
         const Job::Mark& m = job.markLog[i];
         last = std::max(last, m.usecs);
-        for (uint64_t t : trouble)
-            if (t + kTroubleWindow >= m.usecs && t <= m.usecs + kTroubleWindow) {
-                from = std::min<size_t>(from, m.from);
-                to = std::max<size_t>(to, m.to);
-                break;
-            }
+        if (std::any_of(trouble.begin(), trouble.end(),
+                        [&](const Sign& sign) { return Implicates(sign, m.usecs, job.everySign); })) {
+            from = std::min<size_t>(from, m.from);
+            to = std::max<size_t>(to, m.to);
+            if (!o.lost.empty() && o.lost.back().second >= m.from)
+                o.lost.back().second = std::max<size_t>(o.lost.back().second, m.to);
+            else
+                o.lost.emplace_back(m.from, m.to);
+        }
     }
     if (to > 0) {
         o.lostFrom = from;
         o.lostTo = to;
     }
     // A server that has never skipped a cycle waits for every client: nothing it has is lost,
-    // and the word is final at once (the bank send keeps its pace).
-    settled = !skipsSeen.load() || last + kTroubleWindow <= jack_get_time();
+    // and the word is final at once. A job that counts every notice waits for one a little
+    // while on a quiet server (within the bank's pause after a chunk, so that it keeps its
+    // pace), and as long as a late sign can come once there has been trouble.
+    uint64_t wait = skipsSeen.load() ? kTroubleBefore : 0;
+    if (job.everySign) wait = skipsSeen.load() || !trouble.empty() ? kTroubleBefore : kNoticeGrace;
+    settled = last + wait <= jack_get_time();
     return o;
 }
 
@@ -557,8 +573,9 @@ bool JackClient::WaitCycles(int n) {
     return true;
 }
 
-JackClient::Job* JackClient::Write(std::vector<uint8_t> bytes, FinishedFn finishedFn) {
+JackClient::Job* JackClient::Write(std::vector<uint8_t> bytes, FinishedFn finishedFn, bool everySign) {
     auto job = std::make_unique<Job>();
+    job->everySign = everySign;
     job->events = CutIntoEvents(bytes);
     job->bytes = std::move(bytes);
     job->markLog.resize(job->events.size() + job->bytes.size() / 256 + 4);

@@ -13,12 +13,16 @@
 // stream's) are written at their frame's offset in the period where the frame falls.
 //
 // Losses: a server that does not wait for every client (JACK's default, asynchronous mode) drops
-// a period's MIDI when the sender or the receiver misses the period, and it tells its clients no
-// more than "xrun", often late, sometimes not at all. The client takes as possibly lost every
-// period written within kTroubleWindow of a sign of trouble: a cycle of its own that the server
-// repeated or skipped, or an xrun notice once the server has shown that it skips cycles. A server
-// that waits for every client (synchronous) never skips a cycle; its xrun notices (a late timer)
-// lose nothing and are only counted.
+// a period's MIDI when the sender or the receiver misses the period. A sender that misses one
+// sees it in its own clock (a cycle repeated or skipped); a receiver that misses one shows only
+// in the server's xrun notice, which comes a few milliseconds after the loss, and under heavy load
+// later still. A write counts as possibly lost when a sign of trouble came up to kTroubleBefore
+// after it or a few periods (TroubleAfter) before it: a receiver stalled for several periods loses
+// what is written while the server is still telling of it. A server that waits for every client
+// (synchronous) never skips a cycle; its xrun notices (a late timer) lose nothing. So for a write
+// whose sender can simply send it again (a bank's patches), every notice counts; for others a
+// notice counts once the server has shown that it skips cycles, so that a late timer does not
+// fail an edit that arrived.
 
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
@@ -33,12 +37,16 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class JackClient {
   public:
-    // How close to a sign of trouble a period counts as possibly lost (microseconds, either side).
-    static constexpr uint64_t kTroubleWindow = 150000;
+    // How long after a write a sign of trouble can still be about it (microseconds).
+    static constexpr uint64_t kTroubleBefore = 100000;
+    // For a write that counts every notice, how long a quiet server is watched after it for a
+    // notice before its word is final (notices come within a few periods of the loss).
+    static constexpr uint64_t kNoticeGrace = 30000;
 
     struct Options {
         std::string clientName = "Quellin";
@@ -50,12 +58,13 @@ class JackClient {
     };
 
     struct Job;
-    // What happened to a job: [lostFrom, lostTo) went out in periods that may have been lost;
-    // failure is a driver result code when it never went out whole (the partner or the server
-    // went away).
+    // What happened to a job: [lostFrom, lostTo) went out in periods that may have been lost,
+    // lost the pieces of it that did; failure is a driver result code when it never went out
+    // whole (the partner or the server went away).
     struct Outcome {
         int failure = 0;
         size_t lostFrom = 0, lostTo = 0;
+        std::vector<std::pair<size_t, size_t>> lost;
     };
     // Called on the notice thread once the job's last byte is in a port buffer (or it failed),
     // and again once its outcome is settled (settled true).
@@ -80,6 +89,8 @@ class JackClient {
         std::vector<Mark> markLog;
         std::atomic<size_t> marks{0};
         bool dropped = false;
+        // Every xrun notice counts against this job (its sender sends again what may be lost).
+        bool everySign = false;
         FinishedFn finished;
     };
 
@@ -110,9 +121,10 @@ class JackClient {
     const std::string& OutPartner() const { return outPartner; }
     const std::string& InPartner() const { return inPartner; }
 
-    // Queues a long message; finished runs on the notice thread as FinishedFn says. Returns the
-    // job (the client's until released), or null when the queue is full or the server gone.
-    Job* Write(std::vector<uint8_t> bytes, FinishedFn finished);
+    // Queues a long message; finished runs on the notice thread as FinishedFn says. everySign: as
+    // Job::everySign. Returns the job (the client's until released), or null when the queue is
+    // full or the server gone.
+    Job* Write(std::vector<uint8_t> bytes, FinishedFn finished, bool everySign = false);
     // Drops every queued and half-written job; they finish as dropped.
     void DropWrites();
     // Whether every queued job has finished.
@@ -129,7 +141,7 @@ class JackClient {
     // Drops timed messages not yet written.
     void DropTimed();
     // Stream events written so far, and how many of them went out in periods that may have been
-    // lost (as far as is known; later trouble can add to it for kTroubleWindow).
+    // lost (as far as is known; later trouble can add to it for kTroubleBefore).
     uint64_t TimedWritten() const { return timedWritten.load(); }
     uint64_t TimedLost() const;
     // The frame at which the current cycle started (the process callback's clock), and the
@@ -150,7 +162,7 @@ class JackClient {
 
     // Xrun notices since the client opened, and signs of trouble it took as possibly lossy.
     uint64_t Xruns() const { return xruns.load(); }
-    // Whether trouble came within kTroubleWindow of the span [fromUsecs, toUsecs].
+    // Whether trouble came that may be about the span [fromUsecs, toUsecs].
     bool TroubleNear(uint64_t fromUsecs, uint64_t toUsecs) const;
     uint64_t Now() const;
 
@@ -195,6 +207,7 @@ class JackClient {
     double tokens = 0;
     bool haveCycle = false;
     uint64_t lastFrame = 0;
+    uint64_t lastUsecs = 0;
     uint32_t lastFrames = 0;
     uint32_t dropSeen = 0;
 
@@ -217,12 +230,18 @@ class JackClient {
 
     // The notice thread's, under mutex.
     mutable std::mutex mutex;
-    std::deque<uint64_t> trouble; // times of trouble, the last few seconds
+    struct Sign {
+        uint64_t usecs;
+        bool notice; // an xrun notice (else a cycle of our own repeated or skipped)
+    };
+    std::deque<Sign> trouble; // the last few seconds
+    // Whether a sign is about a write at usecs; under mutex.
+    bool Implicates(const Sign& sign, uint64_t usecs, bool everySign) const;
+    uint64_t TroubleAfter() const;
     struct Pending {
         std::unique_ptr<Job> job;
         bool done = false;
         bool settledTold = false;
-        uint64_t lastWrite = 0;
         bool released = false;
     };
     std::vector<Pending> pending;

@@ -141,7 +141,8 @@ int JackDriver::SendLong(MidiLongMessage& message) {
     // The bytes are copied: the caller may reuse its buffer once it stops waiting.
     JackClient::Job* job = client->Write(
         std::vector<uint8_t>(message.data, message.data + message.size),
-        [this](const JackClient::Job& j, const JackClient::Outcome& o, bool settled) { Finished(j, o, settled); });
+        [this](const JackClient::Job& j, const JackClient::Outcome& o, bool settled) { Finished(j, o, settled); },
+        message.resendable);
     if (!job) return client->ServerGone() ? kMidiErrNoDriver : kMidiErrNoMemory;
     inFlight[job] = &message;
     return kMidiOk;
@@ -161,7 +162,10 @@ void JackDriver::Finished(const JackClient::Job& job, const JackClient::Outcome&
         }
         message.lostFrom = outcome.lostFrom;
         message.lostTo = outcome.lostTo;
-        if (settled) message.settled = true;
+        if (settled) {
+            message.lostSpans = outcome.lost;
+            message.settled = true;
+        }
         if (!message.done) {
             message.done = true;
             notify = true;

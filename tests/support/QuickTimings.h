@@ -12,6 +12,7 @@ inline MidiTimings QuickTimings() {
     timings.longSend = {1, 0, 500};
     timings.globalReply = {2, 0, 250};
     timings.bankChunk = {1, 0, 1000};
+    timings.calm = {1, 0, 0};
     timings.lfoStopPollMs = 1;
     return timings;
 }

@@ -176,8 +176,9 @@ int RecordingDriver::SendLong(MidiLongMessage& message) {
         }
         for (const Loss& l : losses)
             if (l.send == sends) {
-                message.lostFrom = l.from;
-                message.lostTo = l.to;
+                message.lostFrom = message.lostSpans.empty() ? l.from : std::min(message.lostFrom.load(), l.from);
+                message.lostTo = std::max(message.lostTo.load(), l.to);
+                message.lostSpans.emplace_back(l.from, l.to);
             }
     }
     switch (done) {

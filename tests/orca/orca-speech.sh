@@ -2,9 +2,9 @@
 # What the Orca screen reader says in the window, read from its own debug log (its "SPEECH OUTPUT"
 # lines), with the window driven from the keyboard and through the accessibility bus as a
 # screen-reader user drives it: a parameter's slider, a block button switched off and on, the
-# Master's button and the Name box. Runs on a virtual X screen with a session bus and the
-# accessibility bus of its own. Skips (exit 77) where Orca or what it needs is not installed
-# (scripts/deps.sh installs it all).
+# Master's button, the Name box and a drop-down list. Runs on a virtual X screen with a session
+# bus and the accessibility bus of its own. Skips (exit 77) where Orca or what it needs is not
+# installed (scripts/deps.sh installs it all).
 #
 # Usage: orca-speech.sh PATH/TO/quellin
 set -euo pipefail

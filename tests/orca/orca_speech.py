@@ -20,7 +20,8 @@ import pyatspi
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'\s*(?:\{.*)?$", re.MULTILINE)
 SETTLE = 1.2  # seconds for Orca to hear of a step and speak
 
-# (what, how: focus ROLE NAME | keys KEY..., what Orca says then, as a regular expression)
+# (what, how: focus ROLE NAME | keys KEY..., what Orca says then: a regular expression, or a
+# tuple of them for utterances said one after the other)
 STEPS = [
     ("the window", ("window",), r"^Quellin dialog\."),
     # A block that can be switched: a check box, checked while on. Space selects it first; then
@@ -38,6 +39,8 @@ STEPS = [
     # The patch's name box is named; the patch list's "+" says what it does.
     ("the Name box", ("focus", "text", "Name"), r"^Name text\."),
     ("the patch list's +", ("focus", "push button", "Add patch"), r"^Add patch push button\."),
+    # A drop-down list: named by its caption, then its current item.
+    ("a drop-down list", ("focus", "combo box", "Algorithm"), (r"^Algorithm combo box\.", r"^10-Band GEQ\.")),
 ]
 
 
@@ -90,13 +93,15 @@ def check(path):
     for what, _, pattern in STEPS:
         if pattern is None:
             continue
-        match = next((i for i in range(at, len(said)) if re.search(pattern, said[i])), None)
+        patterns = pattern if isinstance(pattern, tuple) else (pattern,)
+        match = next((i for i in range(at, len(said) - len(patterns) + 1)
+                      if all(re.search(p, said[i + k]) for k, p in enumerate(patterns))), None)
         if match is None:
-            print("FAIL %-30s Orca did not say /%s/ after %r" % (what, pattern, said[at - 1] if at else ""))
+            print("FAIL %-30s Orca did not say /%s/ after %r" % (what, " / ".join(patterns), said[at - 1] if at else ""))
             failed = True
             continue
-        print("ok   %-30s %r" % (what, said[match]))
-        at = match + 1
+        print("ok   %-30s %r" % (what, " ".join(said[match:match + len(patterns)])))
+        at = match + len(patterns)
     return 1 if failed else 0
 
 

@@ -1,6 +1,7 @@
 // What the owner-drawn widgets tell assistive technology, read back through Qt's accessibility
 // layer as an AT-SPI client reads it, and the keyboard of the slider.
 
+#include "ui/widgets/CaptionedComboBox.h"
 #include "ui/widgets/ClickLabel.h"
 #include "ui/widgets/MokButton.h"
 #include "ui/widgets/MokCheckBox.h"
@@ -8,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -74,6 +76,36 @@ class AccessibilityTest : public QObject {
         QSignalSpy clicked(&label, &ClickLabel::clicked);
         Actions(label)->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(clicked.count(), 1);
+    }
+
+    // A drop-down list named by its caption: its current item is its value and its text, and it
+    // takes the focus when asked, as a screen reader asks when its user moves to it.
+    void dropDownListSaysItsItemAndTakesTheFocus() {
+        QWidget window;
+        auto* other = new QPushButton(QStringLiteral("Other"), &window);
+        auto* box = new CaptionedComboBox(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(other);
+        layout->addWidget(box);
+        box->addItems({QStringLiteral("10-Band GEQ"), QStringLiteral("Gtr Amp")});
+        box->setAccessibleName(QStringLiteral("Algorithm"));
+        window.show();
+        QApplication::setActiveWindow(&window);
+        other->setFocus();
+        QAccessibleInterface* iface = Accessible(*box);
+        QCOMPARE(iface->role(), QAccessible::ComboBox);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Algorithm"));
+        box->setCurrentIndex(1);
+        QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("Gtr Amp"));
+        QAccessibleTextInterface* text = iface->textInterface();
+        QVERIFY(text != nullptr);
+        QCOMPARE(text->characterCount(), 7);
+        QCOMPARE(text->text(0, -1), QStringLiteral("Gtr Amp"));
+        QCOMPARE(text->text(4, 7), QStringLiteral("Amp"));
+
+        QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+        iface->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        QTRY_VERIFY(box->hasFocus());
     }
 
     void checkBoxRoleAndName_data() {

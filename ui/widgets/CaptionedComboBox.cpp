@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 
+#include <algorithm>
+
 namespace {
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
@@ -33,6 +35,32 @@ QString CaptionedComboBoxAccessible::text(QAccessible::Text t) const {
     return QAccessibleWidget::text(t);
 }
 
+void* CaptionedComboBoxAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+void CaptionedComboBoxAccessible::selection(int, int* startOffset, int* endOffset) const {
+    *startOffset = *endOffset = 0;
+}
+
+QString CaptionedComboBoxAccessible::text(int startOffset, int endOffset) const {
+    const QString current = Box()->currentText();
+    if (endOffset < 0 || endOffset > current.size()) endOffset = static_cast<int>(current.size());
+    startOffset = std::clamp(startOffset, 0, endOffset);
+    return current.mid(startOffset, endOffset - startOffset);
+}
+
+int CaptionedComboBoxAccessible::characterCount() const {
+    return static_cast<int>(Box()->currentText().size());
+}
+
+QString CaptionedComboBoxAccessible::attributes(int, int* startOffset, int* endOffset) const {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
+}
+
 int CaptionedComboBoxAccessible::childCount() const {
     return Box()->view() ? 1 : 0;
 }
@@ -45,8 +73,11 @@ int CaptionedComboBoxAccessible::indexOfChild(const QAccessibleInterface* child)
     return child && Box()->view() && child->object() == Box()->view() ? 0 : -1;
 }
 
+// Opening the list, and what every widget offers (taking the focus, which a screen reader asks
+// for when its user moves to the list).
 QStringList CaptionedComboBoxAccessible::actionNames() const {
-    return {QAccessibleActionInterface::showMenuAction(), QAccessibleActionInterface::pressAction()};
+    return QStringList{QAccessibleActionInterface::showMenuAction(), QAccessibleActionInterface::pressAction()} +
+           QAccessibleWidget::actionNames();
 }
 
 void CaptionedComboBoxAccessible::doAction(const QString& actionName) {
@@ -54,7 +85,9 @@ void CaptionedComboBoxAccessible::doAction(const QString& actionName) {
         actionName == QAccessibleActionInterface::pressAction()) {
         if (Box()->view()->isVisible()) Box()->hidePopup();
         else Box()->showPopup();
+        return;
     }
+    QAccessibleWidget::doAction(actionName);
 }
 
 QStringList CaptionedComboBoxAccessible::keyBindingsForAction(const QString&) const {

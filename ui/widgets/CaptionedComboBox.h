@@ -1,8 +1,9 @@
 #pragma once
 // The windows' drop-down lists. On this platform Qt names a list to assistive technology by its
 // current item and leaves the caption to a label relation; a list given a name of its own (its
-// caption) reports that name instead. Either way the current item is its value, its open list its
-// one child, and opening it its action, as with Qt's own lists.
+// caption) reports that name instead. Either way the current item is its value and its text (a
+// screen reader reads a list's current item from its text), its open list its one child, and
+// opening it its action, as with Qt's own lists; taking the focus is an action too.
 
 #include <QAccessibleWidget>
 #include <QComboBox>
@@ -13,9 +14,26 @@ class CaptionedComboBox : public QComboBox {
     explicit CaptionedComboBox(QWidget* parent = nullptr);
 };
 
-class CaptionedComboBoxAccessible : public QAccessibleWidget {
+// The current item is also the list's text (read-only), where a screen reader reads what a
+// list shows.
+class CaptionedComboBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
   public:
     explicit CaptionedComboBoxAccessible(CaptionedComboBox* box);
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    void selection(int, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override;
 
     QString text(QAccessible::Text t) const override;
     int childCount() const override;

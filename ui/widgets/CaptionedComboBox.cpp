@@ -2,8 +2,6 @@
 
 #include <QAbstractItemView>
 
-#include <algorithm>
-
 namespace {
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
@@ -40,25 +38,12 @@ void* CaptionedComboBoxAccessible::interface_cast(QAccessible::InterfaceType typ
     return QAccessibleWidget::interface_cast(type);
 }
 
-void CaptionedComboBoxAccessible::selection(int, int* startOffset, int* endOffset) const {
-    *startOffset = *endOffset = 0;
+QString CaptionedComboBoxAccessible::Line() const {
+    return Box()->currentText();
 }
 
-QString CaptionedComboBoxAccessible::text(int startOffset, int endOffset) const {
-    const QString current = Box()->currentText();
-    if (endOffset < 0 || endOffset > current.size()) endOffset = static_cast<int>(current.size());
-    startOffset = std::clamp(startOffset, 0, endOffset);
-    return current.mid(startOffset, endOffset - startOffset);
-}
-
-int CaptionedComboBoxAccessible::characterCount() const {
-    return static_cast<int>(Box()->currentText().size());
-}
-
-QString CaptionedComboBoxAccessible::attributes(int, int* startOffset, int* endOffset) const {
-    *startOffset = 0;
-    *endOffset = characterCount();
-    return {};
+QWidget* CaptionedComboBoxAccessible::LineWidget() const {
+    return Box();
 }
 
 int CaptionedComboBoxAccessible::childCount() const {

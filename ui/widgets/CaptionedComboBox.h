@@ -8,6 +8,8 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 
+#include "ui/widgets/MokAccessible.h"
+
 class CaptionedComboBox : public QComboBox {
     Q_OBJECT
   public:
@@ -16,24 +18,12 @@ class CaptionedComboBox : public QComboBox {
 
 // The current item is also the list's text (read-only), where a screen reader reads what a
 // list shows.
-class CaptionedComboBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class CaptionedComboBoxAccessible : public QAccessibleWidget, public ReadOnlyLine {
   public:
     explicit CaptionedComboBoxAccessible(CaptionedComboBox* box);
     void* interface_cast(QAccessible::InterfaceType type) override;
-
-    void selection(int, int* startOffset, int* endOffset) const override;
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int startOffset, int endOffset) const override;
-    int characterCount() const override;
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* startOffset, int* endOffset) const override;
+    QString Line() const override;
+    QWidget* LineWidget() const override;
 
     QString text(QAccessible::Text t) const override;
     int childCount() const override;

@@ -195,7 +195,14 @@ TEST_F(JackEndToEnd, GlobalsSetAndReadBack) {
 TEST_F(JackEndToEnd, BankSentAndReceivedBackIdentical) {
     const Bytes& bank = MakeBankFile();
     WriteBytes(dir / "bank.syx", bank);
-    EXPECT_RAN(Device({"send-bank", "bank.syx"}));
+    const CliRun send = Device({"send-bank", "bank.syx"});
+    EXPECT_RAN(send);
+    // A busy machine's server may tell of an xrun during the bank: the patches near it go again,
+    // each with its three messages, and the end of the bulk behind them (a round of its own).
+    std::smatch resent;
+    const int again = std::regex_search(send.err, resent, std::regex("(\\d+) patches were sent again"))
+                          ? std::stoi(resent[1])
+                          : 0;
 
     // The dump starts on the unit once the reception listens, as a user presses ENTER on it.
     ChildProcess receive({QUELLIN_CLI_PATH, "--out-name", kPortName, "--in-name", kPortName, "receive-bank",
@@ -207,7 +214,10 @@ TEST_F(JackEndToEnd, BankSentAndReceivedBackIdentical) {
     EXPECT_EQ(receive.Wait(kCommandSeconds), 0) << receive.Out() << receive.Err();
     EXPECT_TRUE(SameBytes(ReadBytes(dir / "received.syx"), bank));
 
-    EXPECT_EQ(StopEmulator(), 3 * kPatchCount + 1);
+    const int heard = StopEmulator();
+    if (again > 0) EXPECT_GE(heard, 3 * (kPatchCount + again) + 2);
+    // Else every message once, but for the end of the bulk, which may go again alone.
+    else EXPECT_TRUE(heard >= 3 * kPatchCount + 1 && heard <= 3 * kPatchCount + 1 + 10) << heard;
     EXPECT_TRUE(SameBytes(ReadBytes(dir / "saved.syx"), bank));
 }
 

@@ -9,12 +9,15 @@
 #include <QUndoStack>
 #include <QWindow>
 
+#include <atomic>
 #include <memory>
 #include <utility>
 
 #include "app/ArchiveLink.h"
 #include "archive/Archive.h"
 #include "midi/PatchFile.h"
+#include "midi/RealTimeLink.h"
+#include "midi/UnitLink.h"
 #include "midi/VF1MIDI.h"
 #include "midi/drivers/MidiSystem.h"
 #include "model/VF1ValueType.h"
@@ -127,6 +130,23 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
     devices = std::make_unique<MidiSystem>();
     VF1MIDI& midi = VF1MIDI::Instance();
     midi.SetDriver(devices.get());
+    // The unit is talked to from the link's thread: an edit is handed over and the window goes
+    // on. A send that failed is said once the window is free to say it; while one such message
+    // waits or shows, the failures of the sends behind it say nothing more.
+    auto link = std::make_unique<UnitLink>(midi);
+    auto reporting = std::make_shared<std::atomic<bool>>(false);
+    auto edits = std::make_unique<RealTimeLink>(*link, [this, reporting](const LinkOutcome& outcome) {
+        if (reporting->exchange(true)) return;
+        QMetaObject::invokeMethod(
+            this,
+            [reporting, text = outcome.Reason()] {
+                if (!text.empty()) ShowMessage(text, MessageStyle::Error);
+                *reporting = false;
+            },
+            Qt::QueuedConnection);
+    });
+    RealTimeSink* const previousSink = GetRealTimeSink();
+    SetRealTimeSink(edits.get());
     {
         // The bank manager outlives the window that calls it.
         VF1BankDlg bankManager(midi);
@@ -153,6 +173,10 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
         midi.SetDialogs(nullptr);
         // Destroying the window stores the MIDI settings.
     }
+    SetRealTimeSink(previousSink);
+    // What is still queued for the unit goes before the MIDI object does.
+    edits.reset();
+    link.reset();
     ReleaseAllValueTypes();
     VF1MIDI::Release();
     devices.reset();

@@ -40,6 +40,21 @@ constexpr const char* kReceiveFinishFailed = "Error finishing MIDI reception, in
 
 } // namespace
 
+namespace {
+thread_local int turnDepth = 0;
+} // namespace
+
+TransactionTurn::TransactionTurn(TransactionGate* gate_)
+    : gate(gate_ != nullptr && turnDepth == 0 && !gate_->OnOwnThread() ? gate_ : nullptr) {
+    ++turnDepth;
+    if (gate) gate->Enter();
+}
+
+TransactionTurn::~TransactionTurn() {
+    if (gate) gate->Leave();
+    --turnDepth;
+}
+
 MidiFlags& SharedMidiFlags() {
     static MidiFlags flags;
     return flags;
@@ -63,24 +78,40 @@ void VF1MIDI::Release() {
 }
 
 void VF1MIDI::SetDriver(MidiDriver* d) {
+    const TransactionTurn turn(gate);
     if (d != driver) CloseOutput();
     driver = d;
 }
 
 int VF1MIDI::GetNumInDevs() {
+    const TransactionTurn turn(gate);
     return driver ? static_cast<int>(driver->InDeviceNames().size()) : 0;
 }
 int VF1MIDI::GetNumOutDevs() {
+    const TransactionTurn turn(gate);
     return driver ? static_cast<int>(driver->OutDeviceNames().size()) : 0;
 }
 std::vector<std::string> VF1MIDI::GetInDevNames() {
+    const TransactionTurn turn(gate);
     return driver ? driver->InDeviceNames() : std::vector<std::string>{};
 }
 std::vector<std::string> VF1MIDI::GetOutDevNames() {
+    const TransactionTurn turn(gate);
     return driver ? driver->OutDeviceNames() : std::vector<std::string>{};
 }
 
+void VF1MIDI::SetInDevice(unsigned index) {
+    const TransactionTurn turn(gate);
+    inDevice = index;
+}
+
+void VF1MIDI::SetDeviceID(int id) {
+    const TransactionTurn turn(gate);
+    deviceId = id & 0xFF;
+}
+
 void VF1MIDI::SetOutDevice(unsigned index) {
+    const TransactionTurn turn(gate);
     if (index != outDevice) CloseOutput();
     outDevice = index;
 }
@@ -95,6 +126,7 @@ void OutputCallback(int notice) {
 } // namespace
 
 bool VF1MIDI::OpenOutput() {
+    const TransactionTurn turn(gate);
     auto& flags = SharedMidiFlags();
     flags.opened = false;
     if (lfoDialog && lfoDialog->IsRunning()) {
@@ -115,6 +147,7 @@ bool VF1MIDI::OpenOutput() {
 }
 
 void VF1MIDI::CloseOutput() {
+    const TransactionTurn turn(gate);
     if (!outputOpen || driver == nullptr) return;
     auto& flags = SharedMidiFlags();
     flags.closed = false;
@@ -144,6 +177,7 @@ constexpr const char* kMayBeIncomplete =
 } // namespace
 
 std::vector<FoundUnit> VF1MIDI::FindUnits() {
+    const TransactionTurn turn(gate);
     if (!driver) return {};
     if (lfoDialog && lfoDialog->IsRunning()) {
         lfoDialog->Stop();
@@ -217,27 +251,35 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, 
 }
 
 bool VF1MIDI::SendParameter(int address, int value, int width) {
+    const TransactionTurn turn(gate);
     return SendMessage(ParameterMessage(address, value, width, deviceId), timings.shortSend);
 }
 
 bool VF1MIDI::SendBlock(VF1Effect& block) {
+    const TransactionTurn turn(gate);
     std::array<uint8_t, kStreamHalfSize> bytes{};
     PatchStream stream(bytes.data(), kStreamHalfSize);
     const int n = block.WriteStream(stream);
-    return SendMessage(
-        BlockMessage(block.GetAddress(), std::span(bytes).first(static_cast<size_t>(n)), deviceId),
-        timings.shortSend);
+    return SendBlockStream(block.GetAddress(), std::span(bytes).first(static_cast<size_t>(n)));
+}
+
+bool VF1MIDI::SendBlockStream(int address, std::span<const uint8_t> stream) {
+    const TransactionTurn turn(gate);
+    return SendMessage(BlockMessage(address, stream, deviceId), timings.shortSend);
 }
 
 bool VF1MIDI::SendPatch(const PatchData& data, PatchTarget target) {
+    const TransactionTurn turn(gate);
     return SendMessage(PatchSendMessages(data, target, deviceId), timings.longSend, Delivery::Whole);
 }
 
 bool VF1MIDI::RequestPatch(PatchTarget target) {
+    const TransactionTurn turn(gate);
     return SendMessage(PatchRequestMessage(PatchStartAddress(target), deviceId), timings.shortSend);
 }
 
 bool VF1MIDI::SetGlobal(const GlobalRecord& global) {
+    const TransactionTurn turn(gate);
     return SendMessage(GlobalMessage(global.Bytes(), deviceId), timings.shortSend);
 }
 
@@ -377,6 +419,7 @@ bool VF1MIDI::EndReception(Teardown order, int buffers, const std::string& callE
 }
 
 GlobalReception VF1MIDI::GetGlobal() {
+    const TransactionTurn turn(gate);
     std::array<uint8_t, kGlobalReplySize> reply{};
     std::string callError;
     if (OpenReception(1, ReplyGatherer::Awaited::Global, kGlobalAddress, reply.data(), kGlobalReplySize,
@@ -396,6 +439,7 @@ GlobalReception VF1MIDI::GetGlobal() {
 }
 
 PatchReception VF1MIDI::ReceivePatch(PatchTarget target) {
+    const TransactionTurn turn(gate);
     constexpr int kBuffers = 4;
     std::string callError;
     bool load = false;
@@ -440,6 +484,7 @@ PatchReception VF1MIDI::ReceivePatch(PatchTarget target) {
 }
 
 BankReception VF1MIDI::ReceiveBank(int capacity) {
+    const TransactionTurn turn(gate);
     std::vector<uint8_t> dump(static_cast<size_t>(std::max(capacity, 0)));
     std::string callError;
     bool load = false;
@@ -457,6 +502,7 @@ BankReception VF1MIDI::ReceiveBank(int capacity) {
 }
 
 bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
+    const TransactionTurn turn(gate);
     // A slot that would reach the unit as a broken message leaves it a mix of old and new data.
     if (!CheckBankImages(bank.first(std::min(bank.size(), static_cast<size_t>(kBankImagesSize))),
                          "The bank was not sent."))

@@ -57,6 +57,32 @@ struct BankReception {
     int arrived = 0;
 };
 
+// Whoever runs the transactions on a thread of its own (the link to the unit, midi/UnitLink.h): a
+// transaction called on any other thread first waits for its turn there, so that it neither
+// overlaps nor overtakes what was handed to the link before it.
+class TransactionGate {
+  public:
+    virtual ~TransactionGate() = default;
+    virtual bool OnOwnThread() const = 0;
+    // Returns once the turn is the caller's; Leave gives it back.
+    virtual void Enter() = 0;
+    virtual void Leave() = 0;
+};
+
+// The turn on a gate for everything the calling thread does with the MIDI object while it lives;
+// taken once per thread (a transaction that another runs on the same thread is part of its turn),
+// and not at all on the gate's own thread.
+class TransactionTurn {
+  public:
+    explicit TransactionTurn(TransactionGate* gate);
+    ~TransactionTurn();
+    TransactionTurn(const TransactionTurn&) = delete;
+    TransactionTurn& operator=(const TransactionTurn&) = delete;
+
+  private:
+    TransactionGate* gate;
+};
+
 // VF1MIDI: the MIDI object, the one way to the unit.
 class VF1MIDI : public RealTimeSink {
   public:
@@ -67,9 +93,12 @@ class VF1MIDI : public RealTimeSink {
     void SetDriver(MidiDriver* driver);
     MidiDriver* GetDriver() const { return driver; }
     void SetDialogs(TransferDialogs* dialogs_) { dialogs = dialogs_; }
+    TransferDialogs* GetDialogs() const { return dialogs; }
     void SetLFODialog(LfoControl* lfo) { lfoDialog = lfo; }
     LfoControl* GetLFODialog() const { return lfoDialog; }
     void SetTimings(const MidiTimings& timings_) { timings = timings_; }
+    void SetGate(TransactionGate* gate_) { gate = gate_; }
+    TransactionGate* Gate() const { return gate; }
     const MidiTimings& Timings() const { return timings; }
 
     int GetNumInDevs();
@@ -78,9 +107,9 @@ class VF1MIDI : public RealTimeSink {
     std::vector<std::string> GetOutDevNames();
     void SetOutDevice(unsigned index);
     unsigned GetOutDevice() const { return outDevice; }
-    void SetInDevice(unsigned index) { inDevice = index; }
+    void SetInDevice(unsigned index);
     unsigned GetInDevice() const { return inDevice; }
-    void SetDeviceID(int id) { deviceId = id & 0xFF; }
+    void SetDeviceID(int id);
     int GetDeviceID() const { return deviceId; }
 
     bool OpenOutput();
@@ -93,6 +122,8 @@ class VF1MIDI : public RealTimeSink {
     // Opens the input, lets the dialogs send the request and wait, and takes the answer apart.
     PatchReception ReceivePatch(PatchTarget target);
     bool SendBlock(VF1Effect& block) override;
+    // A block's stream bytes, as WriteStream gives them, at its real-time address.
+    bool SendBlockStream(int address, std::span<const uint8_t> stream);
     bool SendParameter(int address, int value, int width) override;
     bool SetGlobal(const GlobalRecord& global);
     // The unit's answer to the global request: its one record, or why there is none.
@@ -160,6 +191,7 @@ class VF1MIDI : public RealTimeSink {
 
     MidiDriver* driver = nullptr;
     TransferDialogs* dialogs = nullptr;
+    TransactionGate* gate = nullptr;
     MidiLongMessage outMessage;
 
     // Shared with the driver's callback thread; the gatherer is the callback's alone while the

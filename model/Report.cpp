@@ -29,6 +29,7 @@ MessageHandler SetMessageHandler(MessageHandler handler) {
 int ShowMessage(const std::string& text, MessageStyle style) {
     if (capture) {
         capture->messages.push_back(text);
+        capture->styles.push_back(style);
         return 1;
     }
     if (Handler()) return Handler()(text, style);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class MessageStyle { Info, Warning, Error, Question };
@@ -28,12 +29,22 @@ class MessageCapture {
     MessageCapture& operator=(const MessageCapture&) = delete;
 
     const std::vector<std::string>& Messages() const { return messages; }
-    void Clear() { messages.clear(); }
+    // Each message with the style it was said in.
+    std::vector<std::pair<std::string, MessageStyle>> Entries() const {
+        std::vector<std::pair<std::string, MessageStyle>> entries;
+        for (size_t i = 0; i < messages.size(); ++i) entries.emplace_back(messages[i], styles[i]);
+        return entries;
+    }
+    void Clear() {
+        messages.clear();
+        styles.clear();
+    }
 
   private:
     friend int ShowMessage(const std::string& text, MessageStyle style);
     MessageCapture* outer;
     std::vector<std::string> messages;
+    std::vector<MessageStyle> styles;
 };
 
 // printf-style formatting into a std::string; the program's fixed texts use it.

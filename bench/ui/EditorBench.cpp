@@ -6,12 +6,20 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QKeyEvent>
 #include <QWheelEvent>
 
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "midi/PatchFile.h"
+#include "midi/RealTimeLink.h"
+#include "midi/UnitLink.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
 #include "model/PatchLayout.h"
@@ -155,6 +163,120 @@ void BM_SliderStep_ToDriver(benchmark::State& state) {
     bench::ReportPercentiles(state, us);
 }
 BENCHMARK(BM_SliderStep_ToDriver)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// An output that takes each long message as a MIDI cable would: done once its bytes had their
+// time on the wire (320 us a byte), one message after the other.
+class WireDriver : public bench::HandOverDriver {
+  public:
+    WireDriver() : bench::HandOverDriver(false), wire([this] { Run(); }) {}
+    ~WireDriver() override {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        wire.join();
+    }
+    int OpenOutput(unsigned, MidiOutputDriver::Callback cb) override {
+        notice = std::move(cb);
+        if (notice) notice(kMidiOutOpen);
+        return kMidiOk;
+    }
+    int SendLong(MidiLongMessage& m) override {
+        handedOver.push_back(Clock::now());
+        std::lock_guard lock(mutex);
+        sent.emplace_back(m.data, m.data + m.size);
+        queue.push_back(&m);
+        changed.notify_all();
+        return kMidiOk;
+    }
+    std::vector<std::vector<uint8_t>> Sent() {
+        std::lock_guard lock(mutex);
+        return sent;
+    }
+
+  private:
+    void Run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stopping || !queue.empty(); });
+            if (queue.empty()) return;
+            MidiLongMessage* m = queue.front();
+            queue.pop_front();
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::microseconds(320 * m->size));
+            m->done = true;
+            if (notice) notice(kMidiOutDone);
+            lock.lock();
+        }
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<MidiLongMessage*> queue;
+    std::vector<std::vector<uint8_t>> sent;
+    bool stopping = false;
+    MidiOutputDriver::Callback notice;
+    std::thread wire;
+};
+
+// The window's thread per arrow-key step on a slider with real-time editing on, the unit on a
+// MIDI cable's pace: with the MIDI object as the sink (0), the step waits for the send; through
+// the link (1), it only queues. Through the link, the unit ends holding the last value.
+void BM_SliderStep_WindowThread(benchmark::State& state) {
+    EditorRig& rig = Rig();
+    const bool linked = state.range(0) != 0;
+    rig.Window().PatchListView()->SelectRow(rig.RowOf(0));
+    QCoreApplication::processEvents();
+    VF1ParamControlWnd* panel = rig.Window().Diagram()->GetSelectedPanel();
+    VF1controlSlider* control = nullptr;
+    for (const auto& c : panel->GetControls())
+        if ((control = qobject_cast<VF1controlSlider*>(c.get())) && !c->GetParam()->IsSetSelector()) break;
+    MokSliderCtrl* slider = control->GetSlider();
+    VF1Param& param = *control->GetParam();
+    VF1MIDI& midi = VF1MIDI::Instance();
+    WireDriver wire;
+    midi.SetDriver(&wire);
+    midi.SetOutDevice(0);
+    std::unique_ptr<UnitLink> link;
+    std::unique_ptr<RealTimeLink> edits;
+    if (linked) {
+        link = std::make_unique<UnitLink>(midi);
+        edits = std::make_unique<RealTimeLink>(*link, nullptr);
+    }
+    RealTimeSink* const previous = GetRealTimeSink();
+    SetRealTimeSink(linked ? static_cast<RealTimeSink*>(edits.get()) : &midi);
+    SetRealTimeEdits(true);
+    slider->setFocus();
+    std::vector<double> us;
+    const int steps = linked ? 2000 : 200;
+    for (auto _ : state) {
+        for (int i = 0; i < steps; ++i) {
+            if (param.GetValue() == param.GetMax()) slider->SetPos(param.GetMin());
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            const auto start = Clock::now();
+            QApplication::sendEvent(slider, &key);
+            QCoreApplication::processEvents();
+            us.push_back(bench::Micros(Clock::now() - start));
+        }
+    }
+    SetRealTimeEdits(false);
+    SetRealTimeSink(previous);
+    if (link && !link->WaitIdle(Clock::now() + std::chrono::seconds(10))) state.SkipWithError("the link did not end");
+    edits.reset();
+    link.reset();
+    const auto sent = wire.Sent();
+    state.counters["sent"] = static_cast<double>(sent.size());
+    if (sent.empty()) state.SkipWithError("nothing reached the driver");
+    else {
+        const std::vector<uint8_t>& last = sent.back();
+        const int value = last.size() == 13 ? last[9] * 16 + last[10] : last[9] * 4096 + last[10] * 256 + last[11] * 16 + last[12];
+        if (value != param.GetValue()) state.SkipWithError("the unit does not hold the last value");
+    }
+    midi.CloseOutput();
+    midi.SetDriver(&rig.Driver());
+    bench::ReportPercentiles(state, us);
+}
+BENCHMARK(BM_SliderStep_WindowThread)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,10 +8,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "midi/RealTimeLink.h"
+#include "midi/UnitLink.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
 #include "midi/drivers/MidiSystem.h"
@@ -151,6 +155,41 @@ class EditorWindowTest : public QObject {
         // Nothing follows it: a while without a second message.
         QTest::qWait(30);
         QCOMPARE(Received().size(), size_t(1));
+    }
+
+    // Through the link to the unit, as the program runs: arrow keys 2 ms apart on a slider cost
+    // the window next to nothing each, and the unit ends holding what the window shows.
+    void linkedKeyStepsEndAtTheLastValue() {
+        // The program's own waits: a send waited for on the window's thread would take 10 ms.
+        VF1MIDI::Instance().SetTimings(MidiTimings{});
+        UnitLink link(VF1MIDI::Instance());
+        RealTimeLink edits(link, nullptr);
+        RealTimeSink* const previous = GetRealTimeSink();
+        SetRealTimeSink(&edits);
+        ChooseAlgorithm(0);
+        QVERIFY(RealTimeEdits());
+        VF1Effect* eq = W().Patches().GetCurrent()->GetBlock(3);
+        SelectBlock(eq);
+        VF1controlSlider* control = SliderOf(PanelLayout::ShownParams(*eq)[0]);
+        QVERIFY(control != nullptr);
+        control->GetSlider()->setFocus();
+        QTRY_COMPARE(Received().size(), size_t(3));
+        QTest::keyClick(control->GetSlider(), Qt::Key_Home);
+        const int start = control->GetParam()->GetValue();
+        std::chrono::steady_clock::duration slowest{};
+        for (int i = 0; i < 60; ++i) {
+            const auto before = std::chrono::steady_clock::now();
+            QTest::keyClick(control->GetSlider(), i < 50 ? Qt::Key_Right : Qt::Key_Left);
+            // The slider's notification is posted: the step is taken here.
+            QCoreApplication::processEvents();
+            slowest = std::max(slowest, std::chrono::steady_clock::now() - before);
+            QTest::qWait(2);
+        }
+        QVERIFY(control->GetParam()->GetValue() != start);
+        QVERIFY2(slowest < std::chrono::milliseconds(8), "a key waited for the wire");
+        QVERIFY(link.WaitIdle(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+        QTRY_VERIFY(devices->Virtual().Unit().Patch(-1) == W().Patches().GetCurrent()->GetPatchData());
+        SetRealTimeSink(previous);
     }
 
     void passingTheOtherBlockSendsThePatchTwice() {

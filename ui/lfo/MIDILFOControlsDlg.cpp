@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -105,6 +106,7 @@ MIDILFOControlsDlg::MIDILFOControlsDlg(VF1MIDI& midi_, QWidget* parent)
 MIDILFOControlsDlg::~MIDILFOControlsDlg() {
     if (midi.GetLFODialog() == this) midi.SetLFODialog(nullptr);
     // A failure the worker reports meanwhile is posted to this object, and dropped with it.
+    const TransactionTurn turn(midi.Gate());
     engine.Stop();
 }
 
@@ -316,6 +318,8 @@ void MIDILFOControlsDlg::StartStop() {
     // On a clock the cycle comes from the bar, and the BPM box shows what is heard: nothing to read.
     if (!engine.ClockInput() && !ReadFields()) return;
     if (engine.ClockInput()) SetBarShare();
+    // The device passes from the output to the stream in one turn of the link to the unit.
+    const TransactionTurn turn(midi.Gate());
     if (engine.Start()) {
         running = true;
         startStop->setText(QStringLiteral("Stop"));
@@ -323,6 +327,16 @@ void MIDILFOControlsDlg::StartStop() {
 }
 
 void MIDILFOControlsDlg::Stop() {
+    if (QThread::currentThread() != thread()) {
+        // The link's thread, inside its own turn: nothing on this side touches the engine then.
+        engine.Stop();
+        running = false;
+        QMetaObject::invokeMethod(
+            this, [this] { startStop->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start")); },
+            Qt::QueuedConnection);
+        return;
+    }
+    const TransactionTurn turn(midi.Gate());
     engine.Stop();
     running = false;
     startStop->setText(QStringLiteral("Start"));

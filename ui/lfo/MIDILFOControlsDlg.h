@@ -5,6 +5,7 @@
 
 #include <QFrame>
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -45,7 +46,9 @@ class MIDILFOControlsDlg : public QFrame, public LfoControl {
     ~MIDILFOControlsDlg() override;
 
     // What the SysEx output asks before it takes the device back.
-    bool IsRunning() override { return running; }
+    // The link to the unit may ask from its own thread: running is read as it stands, and a stop
+    // asked there stops the engine at once and shows itself on the window's thread.
+    bool IsRunning() override { return running.load(); }
     void Stop() override;
     bool StreamBusy() override { return engine.IsBusy(); }
 
@@ -93,7 +96,7 @@ class MIDILFOControlsDlg : public QFrame, public LfoControl {
     VF1MIDI& midi;
     float rate = 0.1f;
     float tempo = 120.0f;
-    bool running = false;
+    std::atomic<bool> running{false};
     MIDILFOStream engine;
 
     ControlMap controls;

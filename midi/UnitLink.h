@@ -1,0 +1,127 @@
+#pragma once
+// The one way to the unit: a worker thread that owns the MIDI object and runs transactions one at
+// a time, in the order they were handed in (the unit's rule: they never overlap). Callers hand in
+// a transaction as a value and get its outcome as a value, through a callback on the worker's
+// thread or by waiting on its ticket; its progress (bytes received, patches sent) is read off the
+// ticket at any time. The window and the tool use the same link; the tool simply waits.
+//
+// Real-time edits are coalesced: while one send is on the wire, a newer value of a parameter
+// replaces the older one still queued (the last value wins). Nothing overtakes anything else: a
+// parameter queued behind a patch or a block stays behind it, and a value queued before one stays
+// before it.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "midi/UnitTransaction.h"
+
+#include "midi/VF1MIDI.h"
+
+// One transaction handed to the link: its progress, what the person watching it decides, and,
+// once it has ended, its outcome.
+class LinkTicket {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    // A bank send stops after the chunk on the wire; a reception or a queued transaction ends
+    // Cancelled.
+    void Cancel() { cancelled = true; }
+    // A reception's answer is taken as it stands (the receive dialogs' Load).
+    void Load() { load = true; }
+    bool CancelRequested() const { return cancelled.load(); }
+    bool LoadRequested() const { return load.load(); }
+
+    // Bytes a reception kept so far; patches a bank send has handed over.
+    int Bytes() const { return bytes.load(std::memory_order_acquire); }
+    int Patches() const { return patches.load(std::memory_order_acquire); }
+    // Whether the link has begun it (it waited behind others until then).
+    bool Started() const { return started.load(); }
+    bool Finished() const;
+
+    // Waits for the outcome.
+    LinkOutcome Wait() const;
+    // The outcome, if it ended before the deadline.
+    std::optional<LinkOutcome> WaitUntil(Clock::time_point deadline) const;
+
+  private:
+    friend class UnitLink;
+    friend class LinkTransfers;
+    void Finish(LinkOutcome outcome);
+
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> load{false};
+    std::atomic<bool> started{false};
+    std::atomic<int> bytes{0};
+    std::atomic<int> patches{0};
+    mutable std::mutex mutex;
+    mutable std::condition_variable ended;
+    std::optional<LinkOutcome> outcome;
+};
+
+class UnitLink : private TransactionGate {
+  public:
+    using Done = std::function<void(const LinkOutcome&)>;
+    // Told of each transaction as it ends, on the worker's thread: a line for the log.
+    using Log = std::function<void(const std::string& line)>;
+
+    // The link owns the MIDI object's transactions from now on: one called on another thread
+    // waits for its turn here (as Exclusive), so that nothing overlaps or overtakes.
+    explicit UnitLink(VF1MIDI& midi);
+    // What is queued ends Cancelled; the transaction running ends as its own waits let it.
+    ~UnitLink() override;
+    UnitLink(const UnitLink&) = delete;
+    UnitLink& operator=(const UnitLink&) = delete;
+
+    // Queues a transaction; done runs on the worker's thread once it ended (a callback of a
+    // parameter value that a newer one replaced runs with the newer one's outcome).
+    std::shared_ptr<LinkTicket> Submit(UnitTransaction transaction, Done done = {});
+    // Queues a transaction and waits for its outcome.
+    LinkOutcome Run(UnitTransaction transaction);
+
+    // Runs work on the calling thread with the MIDI object lent to it, once what was queued
+    // before has ended and before anything queued after: for the dialogs that still run their
+    // transfer on the window's thread.
+    void Exclusive(const std::function<void(VF1MIDI&)>& work);
+
+    void SetLog(Log log);
+    // Transactions queued or running.
+    size_t Pending() const;
+    // Waits until nothing is queued or running (or the deadline passed); true when idle.
+    bool WaitIdle(LinkTicket::Clock::time_point deadline) const;
+
+  private:
+    bool OnOwnThread() const override;
+    void Enter() override;
+    void Leave() override;
+
+    struct Entry {
+        UnitTransaction transaction;
+        std::shared_ptr<LinkTicket> ticket;
+        std::vector<Done> done;
+        // A turn lent to Exclusive: the worker waits until the borrower gives it back.
+        bool exclusive = false;
+    };
+
+    void Work();
+    LinkOutcome Perform(const UnitTransaction& transaction, LinkTicket& ticket);
+    // A newer value of a parameter still queued behind nothing but other parameters replaces it.
+    std::shared_ptr<LinkTicket> Coalesce(const SendParameterValue& value, const Done& done);
+
+    VF1MIDI& midi;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::deque<Entry> queue;
+    bool running = false; // an entry is out of the queue and not yet ended
+    bool lent = false;    // an Exclusive holds the MIDI object
+    bool stopping = false;
+    Log log;
+    std::thread worker;
+};

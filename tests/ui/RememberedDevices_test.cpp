@@ -233,6 +233,17 @@ class RememberedDevicesTest : public QObject {
                                     QString::fromStdString(kB)}));
         QCOMPARE(selected, 2);
         QCOMPARE(VF1MIDI::Instance().GetOutDevice(), 2u);
+        // OK wrote the file there and then, not at the quit: a crash now loses nothing.
+        QCOMPARE(ReadText(SettingsPath()), std::string("DevID=00;InIdx=00;OutIdx=02"));
+        QCOMPARE(ReadText(NamesPath()), "InIdx=0\nInName=" + kIn + "\nOutIdx=2\nOutName=" + kB + "\n");
+
+        // Cancel keeps the selections for this run but leaves the file as OK left it.
+        const auto cancel = WhenMidiSettingsOpen([](VF1MIDIDlg* dialog, QListWidget* outList) {
+            outList->setCurrentRow(0);
+            dialog->reject();
+        });
+        window->OpenMidiSettings();
+        QCOMPARE(ReadText(SettingsPath()), std::string("DevID=00;InIdx=00;OutIdx=02"));
     }
 };
 

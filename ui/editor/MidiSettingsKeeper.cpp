@@ -1,5 +1,7 @@
 #include "ui/editor/MidiSettingsKeeper.h"
 
+#include <QDialog>
+
 #include <algorithm>
 
 #include "midi/DeviceChoice.h"
@@ -36,20 +38,27 @@ void MidiSettingsKeeper::Open() {
     const std::vector<std::string> inNames = midi.GetInDevNames();
     FollowChosenDevices(outNames, inNames);
     dialog->SetMidi(&midi);
-    dialog->Run(outNames, inNames);
+    const bool accepted = dialog->Run(outNames, inNames) == QDialog::Accepted;
     // Whichever way the dialog closed, its selections apply.
     midi.SetOutDevice(static_cast<unsigned>(dialog->OutIndex()));
     midi.SetInDevice(static_cast<unsigned>(dialog->InIndex()));
     midi.SetDeviceID(dialog->DeviceIdIndex());
     RememberChosenDevices(outNames, inNames);
+    // What OK chose is kept at once: a crash does not lose it, and the tool or a second window
+    // started now uses it.
+    if (accepted) Save();
 }
 
-void MidiSettingsKeeper::Store() {
+void MidiSettingsKeeper::Save() {
     VF1Settings& settings = VF1Settings::Instance();
     settings.SetDevID(dialog->DeviceIdIndex());
     settings.SetInIdx(dialog->InIndex());
     settings.SetOutIdx(dialog->OutIndex());
     settings.Save();
+}
+
+void MidiSettingsKeeper::Store() {
+    Save();
     VF1Settings::Release();
 }
 

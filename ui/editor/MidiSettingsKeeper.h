@@ -22,7 +22,8 @@ class MidiSettingsKeeper {
     // the program sending to a stranger.
     bool ApplyStored();
     // "MIDI Settings...": the dialog with the devices as they are now; whichever way it closes,
-    // its selections apply, and the chosen devices' names are remembered.
+    // its selections apply, and the chosen devices' names are remembered; OK writes them to the
+    // settings file at once.
     void Open();
     // At exit: the settings of this run are what the next run starts with.
     void Store();
@@ -30,6 +31,8 @@ class MidiSettingsKeeper {
     VF1MIDIDlg& Dialog() { return *dialog; }
 
   private:
+    // The dialog's selections into the settings file.
+    void Save();
     // Finds the chosen devices in the lists as they are now; true when one is gone and another
     // device stands at its index.
     bool FollowChosenDevices(const std::vector<std::string>& outNames,

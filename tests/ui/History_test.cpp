@@ -383,6 +383,18 @@ class HistoryTest : public QObject, VirtualUnitRig {
         W().Undo();
         QVERIFY(PatchDataOf(Patch()) == edited);
 
+        // C from a slider leaves the focus on that slider of the rebuilt panel, so that C again
+        // compares back and Tab goes on from there.
+        W().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&W()));
+        Control()->FocusSlider()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C);
+        QVERIFY(H().IsComparing());
+        QCOMPARE(QApplication::focusWidget(), Control()->FocusSlider());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C);
+        QVERIFY(!H().IsComparing());
+        QCOMPARE(QApplication::focusWidget(), Control()->FocusSlider());
+
         // Sending stores the patch: nothing left to compare.
         Click(VF1main::kSend);
         QVERIFY(!H().IsEdited(0));

@@ -9,7 +9,21 @@
 #include <QShortcut>
 
 #include "ui/editor/VF1FXButton.h"
+#include "ui/editor/VF1FXControlWnd.h"
+#include "ui/editor/VF1ParamControlWnd.h"
+#include "ui/editor/VF1control.h"
 #include "ui/editor/VF1main.h"
+
+namespace {
+// A control's parts that take the keyboard's focus, in the order Tab visits them.
+QList<QWidget*> FocusParts(QWidget* control) {
+    QList<QWidget*> parts;
+    if (control->focusPolicy() & Qt::TabFocus) parts.push_back(control);
+    for (QWidget* child : control->findChildren<QWidget*>())
+        if (child->focusPolicy() & Qt::TabFocus) parts.push_back(child);
+    return parts;
+}
+} // namespace
 
 void VF1main::SetUpHistoryKeys() {
     // Window-wide, except where a text box keeps these keys for its own typing.
@@ -23,6 +37,37 @@ void VF1main::SetUpHistoryKeys() {
         connect(new QShortcut(QKeySequence(Qt::Key_C), diagramPart, nullptr, nullptr,
                               Qt::WidgetWithChildrenShortcut),
                 &QShortcut::activated, this, &VF1main::Compare);
+}
+
+VF1main::DiagramFocus VF1main::FocusInDiagram() const {
+    QWidget* focus = focusWidget();
+    if (focus == nullptr || !(lcdPicture->isAncestorOf(focus) || paramPanelFrame->isAncestorOf(focus)))
+        return {};
+    DiagramFocus place{true};
+    if (const VF1ParamControlWnd* panel = diagram ? diagram->GetSelectedPanel() : nullptr) {
+        const auto& controls = panel->GetControls();
+        for (size_t i = 0; i < controls.size(); ++i) {
+            QWidget* control = controls[i].get();
+            if (control != focus && !control->isAncestorOf(focus)) continue;
+            place.control = static_cast<int>(i);
+            place.part = static_cast<int>(FocusParts(control).indexOf(focus));
+        }
+    }
+    return place;
+}
+
+void VF1main::RestoreFocus(const DiagramFocus& focus) {
+    if (!focus.inDiagram || !diagram) return;
+    // The same part of the same control where the panel still has it; else the selected block.
+    if (const VF1ParamControlWnd* panel = diagram->GetSelectedPanel();
+        panel && focus.control >= 0 && focus.control < static_cast<int>(panel->GetControls().size())) {
+        const QList<QWidget*> parts = FocusParts(panel->GetControls()[static_cast<size_t>(focus.control)].get());
+        if (focus.part >= 0 && focus.part < parts.size()) {
+            parts[focus.part]->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (diagram->GetSelectedPair()) diagram->GetSelectedPair()->button->setFocus(Qt::OtherFocusReason);
 }
 
 void VF1main::SetUpMenuKey() {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include "midi/PatchFile.h"
 #include "midi/VF1MIDI.h"
@@ -560,7 +561,9 @@ void VF1main::RandomizePatch() {
 
 bool VF1main::PutPatchData(const PatchData& data) {
     const int selected = patchList.GetCurrent()->GetSelectedIndex();
-    // The diagram shows the patch that is replaced; it goes first.
+    // The diagram shows the patch that is replaced; it goes first, and the focus comes back to
+    // the same place in the new one.
+    focusBeforeRebuild = FocusInDiagram();
     DestroyDiagram();
     const bool put = patchList.ReplaceCurrentFromPatchData(data.data(), data.data() + kHeaderHalfSize);
     ShowRestoredPatch(selected);
@@ -571,9 +574,7 @@ void VF1main::ShowRestoredPatch(int block) {
     VF1Algorithm* patch = patchList.GetCurrent();
     patch->SetOwnerWindow(this);
     if (block < 0) block = patch->GetSelectedIndex();
-    QWidget* focus = focusWidget();
-    const bool diagramFocused =
-        focus && (lcdPicture->isAncestorOf(focus) || paramPanelFrame->isAncestorOf(focus));
+    const DiagramFocus focus = diagram ? FocusInDiagram() : std::exchange(focusBeforeRebuild, {});
 
     const int row = patchList.GetCurrentIndex();
     categoryList->setCurrentIndex(patch->GetCategory());
@@ -593,7 +594,7 @@ void VF1main::ShowRestoredPatch(int block) {
     DestroyDiagram();
     BuildDiagram();
     if (block >= 0 && block < patch->GetBlockCount()) diagram->SelectButton(VF1FXButton::kFirstId + block);
-    if (diagramFocused && diagram->GetSelectedPair()) diagram->GetSelectedPair()->button->setFocus();
+    RestoreFocus(focus);
 }
 
 // ---- The diagram's place

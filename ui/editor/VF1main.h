@@ -278,6 +278,15 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
 
     // A patch kept from the last run, opened as a new row.
     bool ReopenKeptPatch(const SessionPatch& kept);
+    // Where the keyboard's focus is in the diagram (on a block button, or on a part of a control
+    // of the selected panel), so that a rebuilt diagram gives it back to the same place.
+    struct DiagramFocus {
+        bool inDiagram = false;
+        int control = -1; // the control's index in the selected panel
+        int part = -1;    // which of its parts that take the focus
+    };
+    DiagramFocus FocusInDiagram() const;
+    void RestoreFocus(const DiagramFocus& focus);
     // The block button a context menu was asked for over, or null.
     VF1FXButton* BlockButtonAt(QContextMenuEvent* event) const;
     // Puts a sound-design window beside the window, or below it.
@@ -295,6 +304,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     QPointer<QDialog> designSession;
     BankManagerLink* bankManager = nullptr;
     VF1AlgorithmList patchList;
+    // The focus as it was before the diagram went for a rebuild.
+    DiagramFocus focusBeforeRebuild;
     std::string nameText;
     bool expanded = false;
     bool initialised = false;

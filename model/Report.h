@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
-enum class MessageStyle { Info, Warning, Error, Question };
+// DiscardQuestion: a question whose "Yes" throws work away; "No", which keeps it, is the answer
+// Enter gives.
+enum class MessageStyle { Info, Warning, Error, Question, DiscardQuestion };
 
 // Returns 1 for OK / "Yes" and 2 for Cancel / "No", as the program's message box does.
 using MessageHandler = std::function<int(const std::string& text, MessageStyle style)>;

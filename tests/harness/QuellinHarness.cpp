@@ -198,7 +198,7 @@ void OpenForScreenshot(VF1main& window, const std::string& name) {
             ShowMessage(
                 "You have unsaved changes in your banks.  Are you sure you want to quit without saving "
                 "them?",
-                MessageStyle::Question);
+                MessageStyle::DiscardQuestion);
         } else if (name == "midi") {
             window.OpenMidiSettings();
         } else if (name == "about") {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,26 @@ class DialogsTest : public QObject {
         QCOMPARE(shownLeftEnabled, leftEnabled);
         QCOMPARE(shownIcon, IconImage(QStyle::StandardPixmap(icon)));
         QCOMPARE(parent, &window);
+    }
+
+    // Enter answers what the focused default button says: "Yes" to a question, "No" to one whose
+    // "Yes" throws work away (quitting with unsaved banks, discarding a bank's changes).
+    void enterKeepsTheWorkADiscardQuestionWouldThrowAway() {
+        const auto previous = SetMessageHandler(ShowProgramMessage);
+        for (const auto& [style, expected] :
+             {std::pair{MessageStyle::Question, 1}, std::pair{MessageStyle::DiscardQuestion, 2}}) {
+            QString focused;
+            OnModal([&](QDialog& box) {
+                focused = qobject_cast<QPushButton*>(QApplication::focusWidget())
+                              ? qobject_cast<QPushButton*>(QApplication::focusWidget())->text()
+                              : QString();
+                QTest::keyClick(&box, Qt::Key_Return);
+                return true;
+            });
+            QCOMPARE(ShowMessage("Throw it away?", style), expected);
+            QCOMPARE(focused, expected == 1 ? QStringLiteral("Yes") : QStringLiteral("No"));
+        }
+        SetMessageHandler(previous);
     }
 
     // A message gives the focus back to the window it stood over, whichever window the desktop

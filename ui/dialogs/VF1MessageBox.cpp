@@ -99,9 +99,11 @@ VF1MessageBox::VF1MessageBox(const QString& text, unsigned type, QWidget* parent
     // Lime everywhere, dark green text.
     ApplyDialogColours(this, Colours::Lime, Colours::Lime, Colours::DarkGreen);
 
-    // The right button is the default one and takes the focus: Enter answers OK or "Yes".
-    right->setDefault(true);
-    right->setFocus();
+    // The right button is the default one and takes the focus: Enter answers OK or "Yes"; for a
+    // question whose "Yes" throws work away, the left one, and Enter keeps the work.
+    QPushButton* const byDefault = (type & kMbDefaultLeft) && !left->isHidden() ? left : right;
+    byDefault->setDefault(true);
+    byDefault->setFocus();
 
     // "Yes" answers as OK, "No" as Cancel: callers only ever see 1 and 2.
     connect(right, &QPushButton::clicked, this, [this] { done(kResultOk); });
@@ -133,6 +135,8 @@ unsigned MessageBoxTypeFor(MessageStyle style) {
         return kMbIconWarning;
     case MessageStyle::Question:
         return kMbYesNo | kMbIconQuestion;
+    case MessageStyle::DiscardQuestion:
+        return kMbYesNo | kMbIconQuestion | kMbDefaultLeft;
     case MessageStyle::Error:
         break;
     }

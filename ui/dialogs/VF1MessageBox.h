@@ -18,6 +18,7 @@ enum MessageBoxType : unsigned {
     kMbIconQuestion = 0x20,
     kMbIconWarning = 0x30,
     kMbIconInformation = 0x40,
+    kMbDefaultLeft = 0x100, // the left button (Cancel or "No") is the default one
 };
 
 // VF1MessageBox: the program's message box.

@@ -644,7 +644,7 @@ void VF1main::RebuildChangeablePanels() {
 
 void VF1main::reject() {
     if (bankManager && bankManager->HasUnsavedChanges() &&
-        ShowMessage(kUnsavedBanksQuestion, MessageStyle::Question) != 1)
+        ShowMessage(kUnsavedBanksQuestion, MessageStyle::DiscardQuestion) != 1)
         return;
     QDialog::reject();
 }

@@ -346,7 +346,7 @@ void VF1BankDlg::SelectBank(int bankNumber) {
 }
 
 bool VF1BankDlg::ConfirmDiscard(int bankNumber) const {
-    return !Bank(bankNumber)->IsModified() || ShowMessage(kDiscardQuestion, MessageStyle::Question) == 1;
+    return !Bank(bankNumber)->IsModified() || ShowMessage(kDiscardQuestion, MessageStyle::DiscardQuestion) == 1;
 }
 
 void VF1BankDlg::LoadBank() {

@@ -544,6 +544,38 @@ class MainWindowTest : public QObject, VirtualUnitRig {
         QVERIFY(W().SavePatchToFile(second));
         QCOMPARE(ReadFile(second), saved);
         QVERIFY(messages.empty());
+
+        // Ctrl+S offers the file the patch belongs to; a new patch, the folder last used; Ctrl+O
+        // opens there too. The context menu shows the keys of Undo, Redo and Compare.
+        const auto offered = [this](int key) {
+            W().activateWindow();
+            if (!QTest::qWaitForWindowActive(&W())) return std::pair(QStringLiteral("not active"), QString());
+            QString file, folder;
+            WhenModal<QFileDialog>([&file, &folder](QFileDialog* dialog) {
+                file = dialog->selectedFiles().value(0);
+                folder = dialog->directory().absolutePath();
+                dialog->reject();
+            });
+            QTest::keyClick(List(), Qt::Key(key), Qt::ControlModifier);
+            return std::pair{QFileInfo(file).fileName(), folder};
+        };
+        const QString folder = QFileInfo(second).absolutePath();
+        QCOMPARE(offered(Qt::Key_S), std::pair(QStringLiteral("second.syx"), folder));
+        W().AddPatch();
+        QCOMPARE(offered(Qt::Key_S).second, folder);
+        QCOMPARE(offered(Qt::Key_O).second, folder);
+        QStringList keys;
+        WhenMenu([&keys](QMenu* menu) {
+            for (QAction* action : menu->actions())
+                if (!action->shortcut().isEmpty()) keys << action->text() + " " + action->shortcut().toString();
+            menu->close();
+        });
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), W().mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&W(), &menuKey);
+        QCOMPARE(keys.size(), 4);
+        QVERIFY(keys[0].endsWith(QStringLiteral(" Ctrl+Z")));
+        QVERIFY(keys[1].endsWith(QStringLiteral(" Ctrl+Shift+Z")));
+        QCOMPARE(keys[2], QStringLiteral("Compare C"));
     }
 
     void failedLoadAndSaveChangeNothing() {
@@ -574,9 +606,16 @@ class MainWindowTest : public QObject, VirtualUnitRig {
         W().SetBankManager(&banks);
         banks.unsaved = true;
         answer = 2; // "No"
-        W().close();
+        // Ctrl+Q closes as the close box does, question first; so does Ctrl+W.
+        W().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&W()));
+        QTest::keyClick(List(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(W().isVisible());
         QCOMPARE(messages.size(), size_t(1));
+        QTest::keyClick(List(), Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(W().isVisible());
+        QCOMPARE(messages.size(), size_t(2));
+        messages.pop_back();
         QCOMPARE(
             QString::fromStdString(messages[0]),
             QStringLiteral("You have unsaved changes in your banks.  Are you sure you want to quit without "

@@ -8,5 +8,7 @@ class QWidget;
 
 // The chosen path, or an empty string when the user cancelled. When they return the dialog is gone
 // and parent is the active window again, so that a message about the file stands over parent.
-QString AskSysExFileToOpen(QWidget* parent);
-QString AskSysExFileToSave(QWidget* parent);
+// start is what the dialog offers first: a file (selected, in its folder) or a folder; empty, the
+// working folder.
+QString AskSysExFileToOpen(QWidget* parent, const QString& start = {});
+QString AskSysExFileToSave(QWidget* parent, const QString& start = {});

@@ -101,9 +101,15 @@ void VF1main::contextMenuEvent(QContextMenuEvent* event) {
         lock->setChecked(IsBlockLocked(block));
         menu.addSeparator();
     }
-    menu.addAction(plain(history->UndoText()), this, &VF1main::Undo)->setEnabled(history->CanUndo());
-    menu.addAction(plain(history->RedoText()), this, &VF1main::Redo)->setEnabled(history->CanRedo());
+    // The keys shown beside the entries are the window's own shortcuts.
+    QAction* undo = menu.addAction(plain(history->UndoText()), this, &VF1main::Undo);
+    undo->setEnabled(history->CanUndo());
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = menu.addAction(plain(history->RedoText()), this, &VF1main::Redo);
+    redo->setEnabled(history->CanRedo());
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     QAction* compare = menu.addAction(QStringLiteral("Compare"), this, &VF1main::Compare);
+    compare->setShortcut(QKeySequence(Qt::Key_C));
     compare->setCheckable(true);
     compare->setChecked(history->IsComparing());
     compare->setEnabled(history->IsComparing() || history->IsEdited(patchList.GetCurrentIndex()));

@@ -85,6 +85,7 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
     history->PatchAdded(*patchList.GetCurrent());
     history->SetCurrent(patchList.GetCurrentIndex());
     SetUpHistoryKeys();
+    SetUpFileKeys();
     SetUpMenuKey();
     connect(history.get(), &PatchHistory::changed, this, &VF1main::ShowComparing);
     // The archive window, from anywhere in the window.
@@ -366,6 +367,7 @@ void VF1main::RemovePatch() {
     const int row = patchList.GetCurrentIndex();
     // The diagram shows the patch that goes; it goes first.
     DestroyDiagram();
+    patchFiles.erase(patchList.GetAt(row));
     patchList.RemoveAt(row);
     // Its history and its locks go with it.
     history->PatchRemoved(row);
@@ -376,7 +378,7 @@ void VF1main::RemovePatch() {
 }
 
 void VF1main::LoadPatch() {
-    const QString path = AskSysExFileToOpen(this);
+    const QString path = AskSysExFileToOpen(this, lastFolder);
     if (!path.isEmpty()) LoadPatchFromFile(path);
 }
 
@@ -387,6 +389,7 @@ bool VF1main::LoadPatchFromFile(const QString& path) {
         !patchList.LoadFromPatchData(*read))
         return false;
     InsertPatchRow(QStringLiteral("file"));
+    NoteFile(path);
     emit patchOpened(*read, QFileInfo(path).absoluteFilePath());
     return true;
 }
@@ -405,6 +408,7 @@ int VF1main::AddPatchFile(const QString& path, bool* damaged) {
     // The list appended the patch and made it current; the editor keeps its own until a row is
     // chosen.
     InsertPatchRow(QStringLiteral("file"), false);
+    NoteFile(path);
     const int row = patchList.GetCurrentIndex();
     patchList.Select(current);
     return row;
@@ -433,7 +437,7 @@ void VF1main::OpenFiles(const QStringList& paths, FileFailures& failures) {
 }
 
 void VF1main::SavePatch() {
-    const QString path = AskSysExFileToSave(this);
+    const QString path = AskSysExFileToSave(this, SuggestedSavePath());
     if (!path.isEmpty()) SavePatchToFile(path);
 }
 
@@ -443,6 +447,7 @@ bool VF1main::SavePatchToFile(const QString& path) {
     if (!::SavePatchFile(data, midi.GetDeviceID(), path.toStdString())) return false;
     const PatchData origin = history->Reference(patchList.GetCurrentIndex());
     history->MarkStored();
+    NoteFile(path);
     emit patchSaved(data, QFileInfo(path).absoluteFilePath(), origin);
     return true;
 }

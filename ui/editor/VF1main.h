@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,6 +243,13 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void SetUpPatchList();
     void Connect();
     void SetUpHistoryKeys();
+    // Ctrl+O loads, Ctrl+S saves, Ctrl+Q and Ctrl+W close the window (with its question).
+    void SetUpFileKeys();
+    // What Save offers: the file the current patch was loaded from or last saved to; else the
+    // folder of the last file loaded or saved.
+    QString SuggestedSavePath() const;
+    // The current patch now belongs to the file at path.
+    void NoteFile(const QString& path);
     void SetUpMenuKey();
     // The sound-design windows' entries, for the "Design" button's menu and the context menu.
     void AddDesignActions(QMenu& menu);
@@ -304,6 +312,9 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     QPointer<QDialog> designSession;
     BankManagerLink* bankManager = nullptr;
     VF1AlgorithmList patchList;
+    // The file each open patch was loaded from or last saved to, and the folder of the last one.
+    std::map<const VF1Algorithm*, QString> patchFiles;
+    QString lastFolder;
     // The focus as it was before the diagram went for a rebuild.
     DiagramFocus focusBeforeRebuild;
     std::string nameText;

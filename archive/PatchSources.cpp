@@ -43,7 +43,8 @@ SourceContents FromPatchFile(std::span<const uint8_t, kPatchFileSize> file) {
     SourceContents contents;
     contents.kind = SourceKind::PatchFile;
     contents.patches.push_back(FromImage(file.first<kPatchImageSize>(), std::nullopt));
-    if (std::string notice = PatchFileNotice(file); !notice.empty()) contents.notes.push_back(std::move(notice));
+    if (std::string notice = PatchFileNotice(file); !notice.empty())
+        contents.notes.push_back(std::move(notice));
     return contents;
 }
 
@@ -72,7 +73,8 @@ SourceContents FromBank(std::span<const uint8_t> bytes, const BankRead& read) {
     if (const std::vector<int> lost = read.SlotsFound(SlotFinding::Lost); !lost.empty())
         contents.notes.push_back("slots that hold no patch: " + SlotRangeList(lost));
     if (const std::vector<int> damaged = read.SlotsFound(SlotFinding::Damaged); !damaged.empty())
-        contents.notes.push_back("slots whose checksums are wrong, kept as damaged: " + SlotRangeList(damaged));
+        contents.notes.push_back("slots whose checksums are wrong, kept as damaged: " +
+                                 SlotRangeList(damaged));
     if (std::string end = BankEndText(read, bytes); !end.empty() && read.end == BankEnd::Damaged)
         contents.notes.push_back(std::move(end));
     return contents;
@@ -95,12 +97,14 @@ SourceContents ReadPatchSource(std::span<const uint8_t> bytes) {
     if (bytes[0] != kSysExStart) return Nothing("not a MIDI or exclusive-message file");
 
     // Every reader takes 598 bytes for a single-patch file.
-    if (bytes.size() == static_cast<size_t>(kPatchFileSize)) return FromPatchFile(bytes.first<kPatchFileSize>());
+    if (bytes.size() == static_cast<size_t>(kPatchFileSize))
+        return FromPatchFile(bytes.first<kPatchFileSize>());
 
     const MessageRun run = ReadMessageRun(bytes);
     // A bank in which the bank reader finds no patch at all is read as the messages it holds.
     if (IsBank(bytes, run))
-        if (const BankRead bank = ReadBank(bytes); bank.SlotsFound(SlotFinding::Lost).size() < static_cast<size_t>(kPatchCount))
+        if (const BankRead bank = ReadBank(bytes);
+            bank.SlotsFound(SlotFinding::Lost).size() < static_cast<size_t>(kPatchCount))
             return FromBank(bytes, bank);
     if (!run.patches.empty()) return FromRun(run, SourceKind::MessageRun);
     if (run.unitMessages > 0) return Nothing("exclusive messages of the unit, but no whole patch");

@@ -149,7 +149,8 @@ void JudgeEnd(std::span<const uint8_t> data, size_t from, BankRead& read) {
     const ClosingMessageBytes expected = EndOfBulkMessage(0);
     const size_t n = std::min(tail.size(), expected.size());
     for (size_t i = 0; i < n; ++i) {
-        const bool right = i == static_cast<size_t>(kDeviceIdByte) ? IsDataByte(tail[i]) : tail[i] == expected[i];
+        const bool right =
+            i == static_cast<size_t>(kDeviceIdByte) ? IsDataByte(tail[i]) : tail[i] == expected[i];
         if (!right) read.endOffsets.push_back(static_cast<int>(from + i));
     }
     read.end = read.endOffsets.empty() && tail.size() >= expected.size() ? BankEnd::Whole : BankEnd::Damaged;

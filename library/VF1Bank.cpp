@@ -73,9 +73,9 @@ VF1Bank::VF1Bank(const uint8_t* data, size_t length, BankReading reading) {
         }
         list.push_back(std::move(patch));
     }
-    // A dump may end without its end message; a file may not.
-    if (read.end == BankEnd::Damaged || (read.end == BankEnd::Missing && reading.source == BankReading::Source::File))
-        findings.end = BankEndText(read, bytes);
+    // A bank may end without its end message (a dump of 118170 bytes, saved as it came); one that
+    // is there and damaged is named.
+    if (read.end == BankEnd::Damaged) findings.end = BankEndText(read, bytes);
     slotCount = kPatchCount;
     ShowFindings(reading);
 }
@@ -110,9 +110,10 @@ void VF1Bank::ShowFindings(BankReading reading) const {
     if (!findings.end.empty()) {
         std::string end = findings.end;
         end[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(end[0])));
-        text += Format("%s%s.  It carries no patch: every patch was read all the same, and a bank written from "
-                       "these gets a whole one.",
-                       text.empty() ? "" : "\n\n", end.c_str());
+        text +=
+            Format("%s%s.  It carries no patch: every patch was read all the same, and a bank written from "
+                   "these gets a whole one.",
+                   text.empty() ? "" : "\n\n", end.c_str());
     }
     if (!text.empty()) ShowMessage(text, MessageStyle::Warning);
 }

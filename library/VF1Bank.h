@@ -48,8 +48,8 @@ struct BankFindings {
     std::vector<int> lost;           // left empty: the slot's messages could not be found whole
     bool salvaged = false;           // a slot was rebuilt from its second and third messages
     std::vector<SlotDamage> damaged; // checksums wrong: left empty or kept, as the reading asked
-    // The end message after the last slot, when it is damaged (or missing from a file): "the end
-    // message of the bank is cut short". It carries no patch, so nothing else depends on it.
+    // The end message after the last slot, when it is there but damaged: "the end message of the
+    // bank is cut short". It carries no patch, so nothing else depends on it.
     std::string end;
 };
 

@@ -58,10 +58,11 @@ PatchFault CheckPatchFile(const PatchFileBytes& bytes) {
     const std::span<const uint8_t, kPatchFileSize> file(bytes);
     if (!PatchFromImage(file.first<kPatchImageSize>())) return PatchFault::BadFrame;
     if (!IsClosingMessage(file.subspan<kPatchImageSize, kTerminatorSize>())) {
-        ShowMessage(Format("%s\n\n%s", kFormattingError,
-                           ClosingFaultSentence(file, ClosingFaults(file.subspan<kPatchImageSize, kTerminatorSize>()))
-                               .c_str()),
-                    MessageStyle::Error);
+        ShowMessage(
+            Format("%s\n\n%s", kFormattingError,
+                   ClosingFaultSentence(file, ClosingFaults(file.subspan<kPatchImageSize, kTerminatorSize>()))
+                       .c_str()),
+            MessageStyle::Error);
         return PatchFault::BadClosing;
     }
     return PatchFault::None;

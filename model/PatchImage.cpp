@@ -96,7 +96,8 @@ std::vector<int> ClosingFaults(std::span<const uint8_t, kTerminatorSize> message
 }
 
 bool ClosingChecksumRight(std::span<const uint8_t, kTerminatorSize> message) {
-    const PatchAddressBytes address{message[kAddressByte], message[kAddressByte + 1], message[kAddressByte + 2]};
+    const PatchAddressBytes address{message[kAddressByte], message[kAddressByte + 1],
+                                    message[kAddressByte + 2]};
     return SysExChecksum(address, message.subspan<kMessageHeaderSize, 2>()) == message[kTerminatorSize - 2];
 }
 

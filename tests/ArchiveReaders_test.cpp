@@ -152,8 +152,10 @@ TEST(StandardMidiFileTest, ExclusiveEventsReadAsTheMessagesTheyWere) {
 TEST(StandardMidiFileTest, TracksAreMergedByTimeAsAPlayerSendsThem) {
     const PatchData x = DataOf(3, "Xray"), y = DataOf(5, "Yankee");
     const Bytes xi = Image(x, kEditBufferSlot), yi = Image(y, kEditBufferSlot);
-    const Bytes x1 = Message(xi, kImageMessage1), x2 = Message(xi, kImageMessage2), x3 = Message(xi, kImageMessage3);
-    const Bytes y1 = Message(yi, kImageMessage1), y2 = Message(yi, kImageMessage2), y3 = Message(yi, kImageMessage3);
+    const Bytes x1 = Message(xi, kImageMessage1), x2 = Message(xi, kImageMessage2),
+                x3 = Message(xi, kImageMessage3);
+    const Bytes y1 = Message(yi, kImageMessage1), y2 = Message(yi, kImageMessage2),
+                y3 = Message(yi, kImageMessage3);
     const std::span<const uint8_t> x2s(x2);
     struct Case {
         const char* name;
@@ -163,8 +165,9 @@ TEST(StandardMidiFileTest, TracksAreMergedByTimeAsAPlayerSendsThem) {
     const std::vector<Case> cases = {
         // Track 1: X1 X2 Y1 Y2 at 0, 10, 30, 40; track 2: X3 Y3 at 20, 50.
         {"two patches spread over two tracks",
-         MidiFile(1, {Cat({Timed(0, 0xF0, x1), Timed(10, 0xF0, x2), Timed(20, 0xF0, y1), Timed(10, 0xF0, y2)}),
-                      Cat({Timed(20, 0xF0, x3), Timed(30, 0xF0, y3)})}),
+         MidiFile(1,
+                  {Cat({Timed(0, 0xF0, x1), Timed(10, 0xF0, x2), Timed(20, 0xF0, y1), Timed(10, 0xF0, y2)}),
+                   Cat({Timed(20, 0xF0, x3), Timed(30, 0xF0, y3)})}),
          {x, y}},
         {"events at the same time keep their tracks' order",
          MidiFile(1, {Cat({Timed(0, 0xF0, x1), Timed(0, 0xF0, x2), Timed(10, 0xF0, y1), Timed(0, 0xF0, y2)}),
@@ -172,8 +175,8 @@ TEST(StandardMidiFileTest, TracksAreMergedByTimeAsAPlayerSendsThem) {
          {x, y}},
         // X2 is sent in two packets at 10 and 30; Y's three messages at 20 break into it.
         {"another track's messages between a message's packets",
-         MidiFile(1, {Cat({Timed(0, 0xF0, x1), Timed(10, 0xF0, x2s.first(100)), Timed(20, 0xF7, x2s.subspan(100)),
-                           Timed(10, 0xF0, x3)}),
+         MidiFile(1, {Cat({Timed(0, 0xF0, x1), Timed(10, 0xF0, x2s.first(100)),
+                           Timed(20, 0xF7, x2s.subspan(100)), Timed(10, 0xF0, x3)}),
                       Cat({Timed(20, 0xF0, y1), Timed(0, 0xF0, y2), Timed(0, 0xF0, y3)})}),
          {y}},
     };
@@ -196,7 +199,8 @@ TEST(OneBankReaderTest, TheBankManagerAndTheArchiveSeeTheSameSlots) {
     Bytes dump = MakeBankFile();
     const auto at = [](int slot, int offset) { return static_cast<size_t>(kPatchImageSize * slot + offset); };
     dump[at(9, kImageMessage2.Data() + 50)] ^= 1;
-    dump.erase(dump.begin() + static_cast<long>(at(7, 0)), dump.begin() + static_cast<long>(at(7, kImageMessage2.start)));
+    dump.erase(dump.begin() + static_cast<long>(at(7, 0)),
+               dump.begin() + static_cast<long>(at(7, kImageMessage2.start)));
 
     // The bank manager.
     std::map<int, PatchData> shown;
@@ -205,9 +209,10 @@ TEST(OneBankReaderTest, TheBankManagerAndTheArchiveSeeTheSameSlots) {
         const std::unique_ptr<VF1Bank> bank =
             TakeBank(dump.data(), dump.size(), {BankReading::Source::Dump, BankReading::Damaged::Empty});
         ASSERT_TRUE(bank);
-        EXPECT_EQ(said.Messages(), std::vector<std::string>{"Some patches of the bank arrived damaged, and their "
-                                                            "slots had to be left empty: A10.  Every other patch "
-                                                            "arrived whole."});
+        EXPECT_EQ(said.Messages(),
+                  std::vector<std::string>{"Some patches of the bank arrived damaged, and their "
+                                           "slots had to be left empty: A10.  Every other patch "
+                                           "arrived whole."});
         for (int i = 0; i < kPatchCount; ++i) {
             const VF1Patch& patch = *bank->GetAt(i);
             if (!patch.IsValid()) continue;

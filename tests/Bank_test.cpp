@@ -263,9 +263,9 @@ TEST(Bank, WrongChecksumsLeaveTheSlotEmptyOrMarked) {
     }
 }
 
-// The one bank reader gives each slot what it found, and names the end message after the last
-// slot: a dump may end without it, a file one byte short has it cut short, a changed byte is named
-// by its offset. The bank manager's reading (VF1Bank) says the same about the end message.
+// The one bank reader gives each slot what it found, and judges the end message after the last
+// slot: a bank may end without it, one a byte short has it cut short, a changed byte is named by
+// its offset. The bank manager's and the tool's reading (VF1Bank) name what is damaged.
 TEST(Bank, TheReaderNamesEachSlotAndTheEndMessage) {
     const std::vector<uint8_t>& clean = MakeBankFile();
     constexpr int kEnd = kBankImagesSize;
@@ -278,9 +278,19 @@ TEST(Bank, TheReaderNamesEachSlotAndTheEndMessage) {
     };
     const Case cases[] = {
         {"a clean bank", [](auto&) {}, {}, {}, {}, BankEnd::Whole, ""},
-        {"a dump without its end message", [](auto& d) { d.resize(kEnd); }, {}, {}, {}, BankEnd::Missing,
+        {"a dump without its end message",
+         [](auto& d) { d.resize(kEnd); },
+         {},
+         {},
+         {},
+         BankEnd::Missing,
          "the end message of the bank is missing"},
-        {"one byte short", [](auto& d) { d.pop_back(); }, {}, {}, {}, BankEnd::Damaged,
+        {"one byte short",
+         [](auto& d) { d.pop_back(); },
+         {},
+         {},
+         {},
+         BankEnd::Damaged,
          "the end message of the bank is cut short"},
         {"the end message's data and address changed",
          [](auto& d) {
@@ -303,7 +313,13 @@ TEST(Bank, TheReaderNamesEachSlotAndTheEndMessage) {
          BankEnd::Whole,
          ""},
         // Where B101 ends can't be told, so its end message isn't judged.
-        {"B101's frames broken", [](auto& d) { d[At(201, 1)] = 0x42; }, {}, {}, {201}, BankEnd::NotJudged, ""},
+        {"B101's frames broken",
+         [](auto& d) { d[At(201, 1)] = 0x42; },
+         {},
+         {},
+         {201},
+         BankEnd::NotJudged,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,21 +337,23 @@ TEST(Bank, TheReaderNamesEachSlotAndTheEndMessage) {
                                            read.slots[static_cast<size_t>(slot)].image.end()),
                       FileImage(clean, slot));
 
-        // A file says what a dump may leave out; neither reading refuses a patch for it.
+        // An end message that is there and damaged is named by either reading, a missing one by
+        // neither (a bank may end without it); neither refuses a patch for it.
         MessageRecorder messages;
         VF1Bank bank(data.data(), data.size(), {BankReading::Source::File, BankReading::Damaged::Keep});
-        const bool named = c.end == BankEnd::Missing || c.end == BankEnd::Damaged;
-        EXPECT_EQ(bank.Findings().end, c.endText);
+        const bool named = c.end == BankEnd::Damaged;
+        EXPECT_EQ(bank.Findings().end, named ? c.endText : "");
         if (named) {
             std::string said = c.endText;
             said[0] = 'T';
             EXPECT_EQ(messages.Messages(),
-                      std::vector<std::string>{said + ".  It carries no patch: every patch was read all the "
-                                                      "same, and a bank written from these gets a whole one."});
+                      std::vector<std::string>{said +
+                                               ".  It carries no patch: every patch was read all the "
+                                               "same, and a bank written from these gets a whole one."});
         }
         MessageRecorder dumpMessages;
         VF1Bank dump(data.data(), data.size(), {BankReading::Source::Dump, BankReading::Damaged::Keep});
-        EXPECT_EQ(dump.Findings().end, c.end == BankEnd::Damaged ? c.endText : "");
+        EXPECT_EQ(dump.Findings().end, bank.Findings().end);
         EXPECT_EQ(dump.Findings().lost, c.lost);
     }
     EXPECT_FALSE(ReadBank(std::vector<uint8_t>{0x41, 0xF0}).readable);

@@ -188,8 +188,8 @@ TEST_F(DamagedFiles, FramesAndClosingMessagesAreNamedAlikeByEveryReader) {
         }
         const CliRun imported = Cli({"--archive", "a.db", "archive", "import", "c.syx"});
         EXPECT_EQ(imported.status, 0) << imported.err;
-        EXPECT_NE(imported.err.find(std::string(c.refused ? "skipped " : "damaged ") + (dir / "c.syx").string() +
-                                    ": "),
+        EXPECT_NE(imported.err.find(std::string(c.refused ? "skipped " : "damaged ") +
+                                    (dir / "c.syx").string() + ": "),
                   std::string::npos)
             << imported.err;
         EXPECT_NE(imported.err.find(c.named), std::string::npos) << imported.err;
@@ -200,8 +200,9 @@ TEST_F(DamagedFiles, ABankOneByteShortIsNamedByListRepairAndImport) {
     Bytes bank = Read("bank.syx");
     bank.pop_back();
     Write("short.syx", bank);
-    const std::string named = "The end message of the bank is cut short.  It carries no patch: every patch was "
-                              "read all the same, and a bank written from these gets a whole one.\n";
+    const std::string named =
+        "The end message of the bank is cut short.  It carries no patch: every patch was "
+        "read all the same, and a bank written from these gets a whole one.\n";
     const CliRun list = Cli({"bank", "list", "short.syx"});
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(Lines(list.out).size(), size_t(kPatchCount));

@@ -191,10 +191,12 @@ TEST(PatchImage, FrameChecks) {
         EXPECT_EQ(read.fault, c.valid ? PatchFault::None : PatchFault::BadFrame);
         // A wrong frame names its byte.
         const std::string named =
-            c.valid ? "" : Format("%s\n\nEach message starts F0 41 dev 00 23 and ends F7; these bytes do not fit "
-                                  "that: offset %d (%02XH).",
-                                  kFormattingError, c.offsets[0], c.value);
-        EXPECT_EQ(messages.Messages(), c.valid ? std::vector<std::string>{} : std::vector<std::string>{named});
+            c.valid ? ""
+                    : Format("%s\n\nEach message starts F0 41 dev 00 23 and ends F7; these bytes do not fit "
+                             "that: offset %d (%02XH).",
+                             kFormattingError, c.offsets[0], c.value);
+        EXPECT_EQ(messages.Messages(),
+                  c.valid ? std::vector<std::string>{} : std::vector<std::string>{named});
         EXPECT_EQ(image, before);
         if (read) {
             EXPECT_TRUE(std::equal(image.begin() + 184, image.begin() + 428, read->begin()))
@@ -334,13 +336,15 @@ TEST_F(PatchFileTest, LoadChecks) {
     const fs::path path = dir / "case.syx";
     const std::string formatting = std::string(kFormattingError) + "\n\n";
     const std::string closing =
-        formatting + "The closing message starts F0 41 dev 00 23, carries 00 00 and ends F7; these bytes do not "
-                     "fit that: ";
+        formatting +
+        "The closing message starts F0 41 dev 00 23, carries 00 00 and ends F7; these bytes do not "
+        "fit that: ";
     // Its address, command and device ID are not examined, and a checksum that doesn't agree with
     // them is named without refusing: the closing message carries no patch data.
-    const std::string closingChecksum = "\"" + path.string() +
-                                        "\": the checksum of the closing message is wrong.  It carries no patch "
-                                        "data, so the patch is read all the same.";
+    const std::string closingChecksum =
+        "\"" + path.string() +
+        "\": the checksum of the closing message is wrong.  It carries no patch "
+        "data, so the patch is read all the same.";
     const Case cases[] = {
         {"as written", 598, {}, "", None},
         {"closing address 70 00 00 with its checksum", 598, {{591, 0x70}, {596, 0x10}}, "", None},
@@ -352,9 +356,12 @@ TEST_F(PatchFileTest, LoadChecks) {
         {"closing end byte", 598, {{597, 0x00}}, closing + "offset 597 (00H).", BadClosing},
         {"closing start byte", 598, {{585, 0xF7}}, closing + "offset 585 (F7H).", BadClosing},
         {"closing model byte", 598, {{589, 0x24}}, closing + "offset 589 (24H).", BadClosing},
-        {"image end byte", 598, {{429, 0x00}},
-         formatting + "Each message starts F0 41 dev 00 23 and ends F7; these bytes do not fit that: offset 429 "
-                      "(00H).",
+        {"image end byte",
+         598,
+         {{429, 0x00}},
+         formatting +
+             "Each message starts F0 41 dev 00 23 and ends F7; these bytes do not fit that: offset 429 "
+             "(00H).",
          BadFrame},
         {"one byte short", 597, {}, kSizeError, Unreadable},
         {"one byte long", 599, {}, kSizeError, Unreadable},

@@ -58,13 +58,14 @@ bool IsBank(std::span<const uint8_t> bytes, const MessageRun& run) {
 }
 
 // The bank reader's slots: whole and salvaged slots are sound, damaged ones are kept marked (never
-// taken for sound, left out of searches), lost ones are counted.
-SourceContents FromBank(std::span<const uint8_t> bytes, const BankRead& read) {
+// taken for sound, left out of searches) or left out, lost ones are counted.
+SourceContents FromBank(std::span<const uint8_t> bytes, const BankRead& read, DamagedSlots damagedSlots) {
+    const bool keepDamaged = damagedSlots == DamagedSlots::Kept;
     SourceContents contents;
     contents.kind = SourceKind::BankFile;
     for (size_t i = 0; i < read.slots.size(); ++i) {
         const BankSlot& slot = read.slots[i];
-        if (slot.finding == SlotFinding::Lost) {
+        if (slot.finding == SlotFinding::Lost || (slot.finding == SlotFinding::Damaged && !keepDamaged)) {
             ++contents.emptySlots;
             continue;
         }
@@ -73,8 +74,8 @@ SourceContents FromBank(std::span<const uint8_t> bytes, const BankRead& read) {
     if (const std::vector<int> lost = read.SlotsFound(SlotFinding::Lost); !lost.empty())
         contents.notes.push_back("slots that hold no patch: " + SlotRangeList(lost));
     if (const std::vector<int> damaged = read.SlotsFound(SlotFinding::Damaged); !damaged.empty())
-        contents.notes.push_back("slots whose checksums are wrong, kept as damaged: " +
-                                 SlotRangeList(damaged));
+        contents.notes.push_back(std::string("slots whose checksums are wrong, ") +
+                                 (keepDamaged ? "kept as damaged: " : "left out: ") + SlotRangeList(damaged));
     if (std::string end = BankEndText(read, bytes); !end.empty() && read.end == BankEnd::Damaged)
         contents.notes.push_back(std::move(end));
     return contents;
@@ -82,7 +83,7 @@ SourceContents FromBank(std::span<const uint8_t> bytes, const BankRead& read) {
 
 } // namespace
 
-SourceContents ReadPatchSource(std::span<const uint8_t> bytes) {
+SourceContents ReadPatchSource(std::span<const uint8_t> bytes, DamagedSlots damagedSlots) {
     if (bytes.empty()) return Nothing("empty file");
     if (bytes.size() > kArchiveFileLimit) return Nothing("larger than 16 MiB");
 
@@ -105,7 +106,7 @@ SourceContents ReadPatchSource(std::span<const uint8_t> bytes) {
     if (IsBank(bytes, run))
         if (const BankRead bank = ReadBank(bytes);
             bank.SlotsFound(SlotFinding::Lost).size() < static_cast<size_t>(kPatchCount))
-            return FromBank(bytes, bank);
+            return FromBank(bytes, bank, damagedSlots);
     if (!run.patches.empty()) return FromRun(run, SourceKind::MessageRun);
     if (run.unitMessages > 0) return Nothing("exclusive messages of the unit, but no whole patch");
     return Nothing(run.messages > 0 ? "exclusive messages, none of them the unit's"

@@ -29,14 +29,20 @@ struct SourceContents {
     SourceKind kind = SourceKind::Nothing;
     std::vector<FoundPatch> patches;
     int unfinished = 0; // patches begun and not carried whole (the message and MIDI readers)
-    int emptySlots = 0; // a bank's slots that held no patch the salvage could keep
+    int emptySlots = 0; // a bank's slots that held no patch the salvage could keep, or were left out
     std::string reason; // for Nothing: why ("empty file", "not a MIDI or exclusive-message file", ...)
     // Damage found beside the patches, each in a phrase for a line of its own ("the checksum of
     // the closing message is wrong", "slots that hold no patch: A8, A10").
     std::vector<std::string> notes;
 };
 
-SourceContents ReadPatchSource(std::span<const uint8_t> bytes);
+// What becomes of a bank's slot whose checksums are wrong: kept marked damaged, as the tool keeps
+// it (import), or left out, as the bank manager leaves it empty (what the window hands over, so
+// that the archive records the slots the bank manager shows).
+enum class DamagedSlots { Kept, LeftOut };
+
+SourceContents ReadPatchSource(std::span<const uint8_t> bytes,
+                               DamagedSlots damagedSlots = DamagedSlots::Kept);
 
 // "patch file", "bank file", ...
 const char* SourceKindName(SourceKind kind);

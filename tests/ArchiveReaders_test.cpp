@@ -193,8 +193,10 @@ TEST(StandardMidiFileTest, TracksAreMergedByTimeAsAPlayerSendsThem) {
 }
 
 // One bank reader: a bank received with A8's message 1 lost on the way and A10 changed gives the
-// bank manager (TakeBank, as its Receive takes the dump in) and the archive (the window's recorder,
-// and import of the same bytes) the same slots: A8 rebuilt in its place, A10 never taken for sound.
+// bank manager (TakeBank, as its Receive takes the dump in) and the window's recorder the same
+// slots: A8 rebuilt in its place, A10 left out by both, where the archive once recorded it from a
+// reader of its own. Import of the same bytes reads the same slots and keeps A10 marked damaged,
+// as the tool's bank list keeps it, with a line naming it.
 TEST(OneBankReaderTest, TheBankManagerAndTheArchiveSeeTheSameSlots) {
     Bytes dump = MakeBankFile();
     const auto at = [](int slot, int offset) { return static_cast<size_t>(kPatchImageSize * slot + offset); };
@@ -236,6 +238,7 @@ TEST(OneBankReaderTest, TheBankManagerAndTheArchiveSeeTheSameSlots) {
     }
     EXPECT_EQ(imported, shown);
     EXPECT_EQ(damaged, std::vector<int>{9});
+    EXPECT_EQ(found.notes, std::vector<std::string>{"slots whose checksums are wrong, kept as damaged: A10"});
 
     // The window's recorder, as the bank manager hands it the received bytes.
     ScratchDir dir;
@@ -247,15 +250,13 @@ TEST(OneBankReaderTest, TheBankManagerAndTheArchiveSeeTheSameSlots) {
     EXPECT_TRUE(started.recorder->TakeErrors().empty());
     const auto archive = OpenAt(path);
     std::map<int, PatchData> recorded;
-    std::vector<int> recordedDamaged;
     for (const int64_t id : archive->FindIds(Everything())) {
         const PatchRecord record = *archive->Find(id);
+        EXPECT_FALSE(record.row.damaged);
         for (const SightingRecord& s : record.sightings) {
             ASSERT_TRUE(s.place && s.place->slot);
-            if (record.row.damaged) recordedDamaged.push_back(*s.place->slot);
-            else recorded[*s.place->slot] = record.data;
+            recorded[*s.place->slot] = record.data;
         }
     }
     EXPECT_EQ(recorded, shown);
-    EXPECT_EQ(recordedDamaged, std::vector<int>{9});
 }

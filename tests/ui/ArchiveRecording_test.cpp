@@ -207,8 +207,8 @@ class ArchiveRecordingTest : public QObject, VirtualUnitRig {
     }
 
     // A bank received with A8's message 1 lost on the way and A10 changed: the bank manager and
-    // the archive read it with the one bank reader, so the archive's sound patches are the 201 the
-    // bank manager shows, each in its slot, A8 rebuilt; A10 is recorded only as damaged.
+    // the archive read it with the one bank reader, so the archive records the 201 patches the
+    // bank manager shows, each in its slot, A8 rebuilt, and A10 no more than the bank manager.
     void aDamagedReceivedBankGivesTheArchiveTheBankManagersSlots() {
         std::vector<uint8_t> dump = MakeBankFile();
         const auto at = [](int slot, int offset) {
@@ -243,19 +243,18 @@ class ArchiveRecordingTest : public QObject, VirtualUnitRig {
         const auto archive = Written();
         QVERIFY(archive);
         std::map<int, PatchData> recorded;
-        std::vector<int> damaged;
         ArchiveQuery everything;
         everything.damaged = true;
         for (const int64_t id : archive->FindIds(everything)) {
             const PatchRecord record = *archive->Find(id);
+            QVERIFY(!record.row.damaged);
             for (const SightingRecord& seen : record.sightings) {
                 QVERIFY(seen.kind == SightingKind::Received && seen.place && seen.place->slot);
-                if (record.row.damaged) damaged.push_back(*seen.place->slot);
-                else recorded[*seen.place->slot] = record.data;
+                recorded[*seen.place->slot] = record.data;
             }
         }
         QCOMPARE(recorded, shown);
-        QCOMPARE(damaged, std::vector<int>{9});
+        QCOMPARE(archive->Stats().sightings, int64_t(kPatchCount - 1));
     }
 
     // Each hand-over costs the window's thread a copy of the bytes, a bank's too.

@@ -83,6 +83,8 @@ struct ImportOptions {
     std::vector<std::string> tags; // given to every patch found
     // Told of each file passed over and why ("notes.txt: not a MIDI or exclusive-message file").
     std::function<void(const std::string& path, const std::string& reason)> skipped;
+    // Told of damage in a file that was read all the same ("bank.syx: slots that hold no patch: A8").
+    std::function<void(const std::string& path, const std::string& note)> noted;
     std::function<void(const ImportProgress&)> progress;
     const std::atomic<bool>* cancel = nullptr; // set: the import stops after the file it is in
 };

@@ -23,6 +23,8 @@ void Archive::ImportFile(const std::string& file, std::span<const uint8_t> bytes
         return;
     }
     ++counts.files;
+    if (options.noted)
+        for (const std::string& note : contents.notes) options.noted(file, note);
     const int64_t at = Now();
     ImportCounts here;
     try {

@@ -117,7 +117,8 @@ std::vector<Sighted> ArchiveRecorder::Sightings(const Event& event) {
         break;
     }
     case Event::Holds::Source:
-        for (const FoundPatch& found : ReadPatchSource(event.bytes).patches)
+        // Banks come from the bank manager: the slots it shows, damaged ones left out as it leaves them.
+        for (const FoundPatch& found : ReadPatchSource(event.bytes, DamagedSlots::LeftOut).patches)
             add(found.data, found.checksumsRight, found.slot);
         break;
     }

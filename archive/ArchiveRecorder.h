@@ -40,9 +40,9 @@ class ArchiveRecorder {
     // A bank: its images back to back, image i in slot i of place; empty slots are passed over. One
     // transaction.
     void RecordBank(std::span<const uint8_t> images, SightingKind kind, const Place& place);
-    // What a file or a dump holds, read as import reads it (a bank file salvaged as the bank
-    // manager salvages it, a run of the unit's messages), on the writer's thread: each patch in its
-    // slot of place. One transaction.
+    // What a file or a dump holds, read as import reads it (a bank by the one bank reader, a run of
+    // the unit's messages), on the writer's thread: each patch in its slot of place, a bank's slots
+    // whose checksums are wrong left out as the bank manager leaves them empty. One transaction.
     void RecordSource(std::span<const uint8_t> bytes, SightingKind kind, const Place& place);
 
     // Called on the writer's thread with the message of each failure (the window posts it to its

@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include "library/BankFile.h"
+#include "library/BankReader.h"
 #include "library/VF1Bank.h"
 #include "midi/MessageRun.h"
+#include "midi/PatchFile.h"
 #include "midi/StandardMidiFile.h"
 #include "model/PatchImage.h"
-#include "model/Report.h"
 
 namespace {
 
@@ -19,22 +20,6 @@ FoundPatch FromImage(std::span<const uint8_t, kPatchImageSize> image, std::optio
     found.slot = slot;
     found.checksumsRight = MessagesWithWrongChecksum(image).empty();
     return found;
-}
-
-bool IsPatchFile(std::span<const uint8_t> bytes) {
-    if (bytes.size() != static_cast<size_t>(kPatchFileSize)) return false;
-    return ImageFramesOk(bytes.first<kPatchImageSize>()) &&
-           StrayStatusBytes(bytes.first<kPatchImageSize>()).empty() &&
-           IsClosingMessage(bytes.subspan<kPatchImageSize, kTerminatorSize>());
-}
-
-// A bank file: as long as one (and no longer than the bank manager reads), its first message the
-// first slot's message 1.
-bool IsBankFile(std::span<const uint8_t> bytes) {
-    if (bytes.size() < static_cast<size_t>(kBankFileSize) || bytes.size() > kBankReadLimit) return false;
-    const PatchAddressBytes first = PatchAddress(0);
-    return IsUnitFrame(bytes.data(), bytes[kImageMessage1.End()]) && bytes[kCommandByte] == kCommandDT1 &&
-           std::equal(first.begin(), first.end(), bytes.begin() + kAddressByte);
 }
 
 SourceContents FromRun(const MessageRun& run, SourceKind kind) {
@@ -51,9 +36,54 @@ SourceContents Nothing(std::string reason) {
     return contents;
 }
 
+// A single-patch file is taken as show and the window take it: refused with the damaged bytes
+// named, or read, its closing message's wrong checksum noted.
+SourceContents FromPatchFile(std::span<const uint8_t, kPatchFileSize> file) {
+    if (std::string refusal = PatchFileRefusal(file); !refusal.empty()) return Nothing(std::move(refusal));
+    SourceContents contents;
+    contents.kind = SourceKind::PatchFile;
+    contents.patches.push_back(FromImage(file.first<kPatchImageSize>(), std::nullopt));
+    if (std::string notice = PatchFileNotice(file); !notice.empty())
+        contents.notes.push_back(std::move(notice));
+    return contents;
+}
+
+// A bank, as the bank manager and the tool read it: a bank's length (no longer than the bank
+// manager reads), or messages for more than one group's slots. A dump that lost pieces on the way
+// is shorter than a bank and still a bank.
+bool IsBank(std::span<const uint8_t> bytes, const MessageRun& run) {
+    if (bytes.size() > kBankReadLimit) return false;
+    if (bytes.size() >= static_cast<size_t>(kBankImagesSize)) return true;
+    return run.memorySlots > kGroupSize;
+}
+
+// The bank reader's slots: whole and salvaged slots are sound, damaged ones are kept marked (never
+// taken for sound, left out of searches) or left out, lost ones are counted.
+SourceContents FromBank(std::span<const uint8_t> bytes, const BankRead& read, DamagedSlots damagedSlots) {
+    const bool keepDamaged = damagedSlots == DamagedSlots::Kept;
+    SourceContents contents;
+    contents.kind = SourceKind::BankFile;
+    for (size_t i = 0; i < read.slots.size(); ++i) {
+        const BankSlot& slot = read.slots[i];
+        if (slot.finding == SlotFinding::Lost || (slot.finding == SlotFinding::Damaged && !keepDamaged)) {
+            ++contents.emptySlots;
+            continue;
+        }
+        contents.patches.push_back(FromImage(slot.image, static_cast<int>(i)));
+    }
+    if (const std::vector<int> lost = read.SlotsFound(SlotFinding::Lost); !lost.empty())
+        contents.notes.push_back("slots that hold no patch: " + SlotRangeList(lost));
+    if (const std::vector<int> damaged = read.SlotsFound(SlotFinding::Damaged); !damaged.empty())
+        contents.notes.push_back(std::string("slots whose checksums are wrong, ") +
+                                 (keepDamaged ? "kept as damaged: " : "left out: ") + SlotRangeList(damaged));
+    if (std::string end = BankEndText(read, bytes); !end.empty() && read.end == BankEnd::Damaged)
+        contents.notes.push_back(std::move(end));
+    return contents;
+}
+
 } // namespace
 
-SourceContents ReadPatchSource(std::span<const uint8_t> bytes) {
+SourceContents ReadPatchSource(std::span<const uint8_t> bytes, DamagedSlots damagedSlots) {
     if (bytes.empty()) return Nothing("empty file");
     if (bytes.size() > kArchiveFileLimit) return Nothing("larger than 16 MiB");
 
@@ -67,31 +97,16 @@ SourceContents ReadPatchSource(std::span<const uint8_t> bytes) {
     }
     if (bytes[0] != kSysExStart) return Nothing("not a MIDI or exclusive-message file");
 
-    if (IsPatchFile(bytes)) {
-        SourceContents contents;
-        contents.kind = SourceKind::PatchFile;
-        contents.patches.push_back(FromImage(bytes.first<kPatchImageSize>(), std::nullopt));
-        return contents;
-    }
-    if (IsBankFile(bytes)) {
-        // The bank manager's salvage, its messages kept back: what it could not keep is counted.
-        const MessageCapture capture;
-        std::unique_ptr<VF1Bank> bank;
-        try {
-            bank = std::make_unique<VF1Bank>(bytes.data(), bytes.size());
-        } catch (const BankParseError&) {}
-        if (bank) {
-            SourceContents contents;
-            contents.kind = SourceKind::BankFile;
-            for (int i = 0; i < bank->GetCount(); ++i) {
-                const VF1Patch& patch = *bank->GetAt(i);
-                if (patch.IsValid()) contents.patches.push_back(FromImage(patch.Image(), i));
-                else ++contents.emptySlots;
-            }
-            return contents;
-        }
-    }
+    // Every reader takes 598 bytes for a single-patch file.
+    if (bytes.size() == static_cast<size_t>(kPatchFileSize))
+        return FromPatchFile(bytes.first<kPatchFileSize>());
+
     const MessageRun run = ReadMessageRun(bytes);
+    // A bank in which the bank reader finds no patch at all is read as the messages it holds.
+    if (IsBank(bytes, run))
+        if (const BankRead bank = ReadBank(bytes);
+            bank.SlotsFound(SlotFinding::Lost).size() < static_cast<size_t>(kPatchCount))
+            return FromBank(bytes, bank, damagedSlots);
     if (!run.patches.empty()) return FromRun(run, SourceKind::MessageRun);
     if (run.unitMessages > 0) return Nothing("exclusive messages of the unit, but no whole patch");
     return Nothing(run.messages > 0 ? "exclusive messages, none of them the unit's"

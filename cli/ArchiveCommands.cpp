@@ -192,6 +192,9 @@ int RunImport(Archive& archive, const Options& o) {
         std::fprintf(stderr, "skipped %s: %s\n", path.c_str(), reason.c_str());
         skipped.push_back({{"path", path}, {"reason", reason}});
     };
+    options.noted = [](const std::string& path, const std::string& note) {
+        std::fprintf(stderr, "damaged %s: %s\n", path.c_str(), note.c_str());
+    };
     ImportCounts counts;
     try {
         counts = archive.Import(o.importPaths, options);

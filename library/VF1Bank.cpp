@@ -1,32 +1,16 @@
 #include "library/VF1Bank.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
-#include <optional>
+
+#include "library/BankReader.h"
 
 #include "model/PatchImage.h"
 #include "model/PatchLayout.h"
 #include "model/Report.h"
 
 namespace {
-
-// The lengths of the image's three messages (175, 255 and 155 bytes).
-constexpr long long kFirstLength = kImageMessage1.Size();
-constexpr long long kSecondLength = kImageMessage2.Size();
-constexpr long long kThirdLength = kImageMessage3.Size();
-
-// Searches stay inside the data: a position whose message would run past the end is not found.
-std::optional<size_t> FindByte(const uint8_t* data, size_t length, size_t from, uint8_t value) {
-    for (size_t i = from; i < length; ++i)
-        if (data[i] == value) return i;
-    return std::nullopt;
-}
-
-std::optional<size_t> FindEither(const uint8_t* data, size_t length, size_t from, uint8_t a, uint8_t b) {
-    for (size_t i = from; i < length; ++i)
-        if (data[i] == a || data[i] == b) return i;
-    return std::nullopt;
-}
 
 constexpr const char* kSkipped =
     "Encountered patches with invalid SysEx formatting/corruption, and they had to be skipped.  I've tried "
@@ -60,22 +44,40 @@ VF1Bank::VF1Bank(int count) : slotCount(count) {
 
 VF1Bank::VF1Bank(const uint8_t* data, size_t length, BankReading reading) {
     list.reserve(kPatchCount);
-    if (length == 0 || data[0] != kSysExStart) {
+    const std::span<const uint8_t> bytes(data, length);
+    const BankRead read = ReadBank(bytes);
+    if (!read.readable) {
         ShowMessage("This doesn't appear to be a valid VF-1 patch bank file.  The first byte isn't 0xF0.",
                     MessageStyle::Error);
         throw BankParseError("first byte is not F0");
     }
-    size_t p = 0;
-    slotCount = 0;
-    while (p < length && slotCount < kPatchCount) ParseSlot(data, length, p, reading);
-    // Slots the data didn't reach stay empty, so every patch keeps its place.
-    while (slotCount < kPatchCount) {
-        findings.lost.push_back(slotCount);
-        list.push_back(std::make_unique<VF1Patch>());
-        ++slotCount;
+    for (size_t i = 0; i < read.slots.size(); ++i) {
+        const BankSlot& slot = read.slots[i];
+        const int n = static_cast<int>(i);
+        auto patch = std::make_unique<VF1Patch>();
+        // A lost slot's bytes are kept behind the empty patch, as the bytes that stood there.
+        patch->SetImage(slot.image);
+        findings.salvaged = findings.salvaged || slot.searched;
+        switch (slot.finding) {
+        case SlotFinding::Whole:
+        case SlotFinding::Salvaged:
+            break;
+        case SlotFinding::Damaged:
+            findings.damaged.push_back({n, slot.wrongChecksums});
+            if (reading.damaged == BankReading::Damaged::Empty) patch->Clear();
+            break;
+        case SlotFinding::Lost:
+            findings.lost.push_back(n);
+            patch->Clear();
+            break;
+        }
+        list.push_back(std::move(patch));
     }
-    ShowFindings(reading);
+    // A bank may end without its end message (a dump of 118170 bytes, saved as it came); one that
+    // is there and damaged is named.
+    if (read.end == BankEnd::Damaged) findings.end = BankEndText(read, bytes);
     slotCount = kPatchCount;
+    ShowFindings(reading);
 }
 
 void VF1Bank::ShowFindings(BankReading reading) const {
@@ -105,100 +107,15 @@ void VF1Bank::ShowFindings(BankReading reading) const {
             if (findings.lost.empty()) text += kFillAdvice;
         }
     }
+    if (!findings.end.empty()) {
+        std::string end = findings.end;
+        end[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(end[0])));
+        text +=
+            Format("%s%s.  It carries no patch: every patch was read all the same, and a bank written from "
+                   "these gets a whole one.",
+                   text.empty() ? "" : "\n\n", end.c_str());
+    }
     if (!text.empty()) ShowMessage(text, MessageStyle::Warning);
-}
-
-void VF1Bank::ParseSlot(const uint8_t* data, size_t length, size_t& p, BankReading reading) {
-    auto owned = std::make_unique<VF1Patch>();
-    VF1Patch& patch = *owned;
-    const PatchAddressBytes a = PatchAddress(slotCount);
-    auto at = [&](size_t i) -> int { return i < length ? data[i] : -1; };
-    auto addressed = [&](size_t i) {
-        return i + kAddressByte + 2 < length && at(i + kAddressByte) == a[0] &&
-               at(i + kAddressByte + 1) == a[1] && at(i + kAddressByte + 2) == a[2];
-    };
-
-    // Find the slot's first message by its address.
-    while (!(data[p] == kSysExStart && addressed(p)) && p < length - 1) ++p;
-
-    const bool clean =
-        p + kPatchImageSize <= length && at(p + kImageMessage1.End()) == kSysExEnd &&
-        at(p + kImageMessage2.start) == kSysExStart && at(p + kImageMessage2.End()) == kSysExEnd &&
-        at(p + kImageMessage3.start) == kSysExStart && at(p + kImageMessage3.End()) == kSysExEnd;
-    // A patch taken in: damaged frames leave the slot empty; wrong checksums mark it damaged.
-    const auto take = [&](std::span<const uint8_t, kPatchImageSize> image, ChecksumRepair repair) {
-        if (!patch.SetImage(image, repair)) {
-            findings.lost.push_back(slotCount);
-        } else if (patch.IsDamaged()) {
-            findings.damaged.push_back({slotCount, patch.WrongChecksums()});
-            if (reading.damaged == BankReading::Damaged::Empty) patch.Clear();
-        }
-        list.push_back(std::move(owned));
-        ++slotCount;
-    };
-    if (clean) {
-        take(std::span<const uint8_t, kPatchImageSize>(data + p, kPatchImageSize), ChecksumRepair::None);
-        p += kPatchImageSize;
-        return;
-    }
-
-    // Salvage: look for the 255-byte and the 155-byte message of this slot behind p.
-    findings.salvaged = true;
-    std::optional<size_t> m2, m3;
-    bool bad = false;
-    auto fits = [&](size_t start, long long n) { return start + static_cast<size_t>(n) <= length; };
-    std::optional<size_t> e = FindByte(data, length, p + 1, kSysExEnd);
-    bool firstOk = false;
-    if (!e) {
-        bad = true;
-    } else {
-        const auto len = static_cast<long long>(*e - p + 1);
-        firstOk = len == kFirstLength || len == kSecondLength;
-        if (len == kSecondLength) m2 = p;
-    }
-    std::optional<size_t> s;
-    if (!bad) {
-        s = FindByte(data, length, *e + 1, kSysExStart);
-        if (!s || *s + kAddressByte + 2 >= length || at(*s + kAddressByte) != a[0] ||
-            at(*s + kAddressByte + 1) > a[1] + 1)
-            bad = true;
-    }
-    if (!bad) {
-        e = FindByte(data, length, *e + 2, kSysExEnd);
-        if (!e) {
-            bad = true;
-        } else {
-            const long long len = static_cast<long long>(*e) - static_cast<long long>(*s) + 1;
-            if (!firstOk && len != kFirstLength && len != kSecondLength) bad = true;
-            else if (len == kSecondLength) m2 = s;
-            else if (len == kThirdLength) m3 = s;
-        }
-    }
-    if (!bad && !m3) {
-        s = FindByte(data, length, *e + 1, kSysExStart);
-        if (!s || *s + kAddressByte + 2 >= length || at(*s + kAddressByte) != a[0] ||
-            at(*s + kAddressByte + 1) > a[1] + 1) {
-            bad = true;
-        } else {
-            e = FindEither(data, length, *e + 2, kSysExEnd, kSysExStart);
-            if (!e || data[*e] == kSysExStart) bad = true;
-            else if (static_cast<long long>(*e) - static_cast<long long>(*s) + 1 == kThirdLength) m3 = s;
-        }
-    }
-    if (!bad && m2 && m3 && fits(*m2, kSecondLength) && fits(*m3, kThirdLength)) {
-        // Message 1 is rebuilt from message 2, whose first 164 data bytes it repeats; its checksum
-        // is recomputed as the image is set.
-        PatchImage image{};
-        std::memcpy(image.data() + kImageMessage1.start, data + *m2, static_cast<size_t>(kFirstLength));
-        image[kImageMessage1.End()] = kSysExEnd;
-        std::memcpy(image.data() + kImageMessage2.start, data + *m2, static_cast<size_t>(kSecondLength));
-        std::memcpy(image.data() + kImageMessage3.start, data + *m3, static_cast<size_t>(kThirdLength));
-        take(image, ChecksumRepair::MessageOne);
-        return;
-    }
-    findings.lost.push_back(slotCount);
-    list.push_back(std::move(owned));
-    ++slotCount;
 }
 
 bool VF1Bank::AllValid() const {

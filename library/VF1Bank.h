@@ -48,6 +48,9 @@ struct BankFindings {
     std::vector<int> lost;           // left empty: the slot's messages could not be found whole
     bool salvaged = false;           // a slot was rebuilt from its second and third messages
     std::vector<SlotDamage> damaged; // checksums wrong: left empty or kept, as the reading asked
+    // The end message after the last slot, when it is there but damaged: "the end message of the
+    // bank is cut short". It carries no patch, so nothing else depends on it.
+    std::string end;
 };
 
 // Slot names with runs joined: "A5, A57 to B101".
@@ -57,9 +60,9 @@ std::string SlotRangeList(const std::vector<int>& slots);
 class VF1Bank {
   public:
     explicit VF1Bank(int count = kPatchCount);
-    // Parses a bank file or dump: damaged patches are salvaged or left empty, and what was found
-    // is shown in one message; a slot whose checksums are wrong is left empty or kept as reading
-    // asks.
+    // Takes a bank file or dump in as the bank reader (library/BankReader.h) finds it: damaged
+    // patches are salvaged or left empty, and what was found is shown in one message; a slot whose
+    // checksums are wrong is left empty or kept as reading asks.
     VF1Bank(const uint8_t* data, size_t length, BankReading reading = {});
     VF1Bank(const VF1Bank&) = delete;
     VF1Bank& operator=(const VF1Bank&) = delete;
@@ -85,7 +88,6 @@ class VF1Bank {
     const BankFindings& Findings() const { return findings; }
 
   private:
-    void ParseSlot(const uint8_t* data, size_t length, size_t& p, BankReading reading);
     // The one message that tells what reading found, if anything.
     void ShowFindings(BankReading reading) const;
 

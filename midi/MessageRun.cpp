@@ -46,14 +46,22 @@ class Assembler {
         const int linear = LinearAddress(address);
 
         // Slots lie more than a patch apart, so a message either continues the open patch or starts
-        // another.
+        // another. A message that carries bytes the patch has already, and carries them otherwise
+        // (both with right checksums), is another patch's: message 2 repeats message 1's header
+        // half, and a patch is only made of messages that agree.
         const bool continues = open && linear >= open->base &&
-                               linear + static_cast<int>(data.size()) <= open->base + kPatchDataSize;
+                               linear + static_cast<int>(data.size()) <= open->base + kPatchDataSize &&
+                               !(checksumRight && open->patch.checksumsRight &&
+                                 Contradicts(static_cast<size_t>(linear - open->base), data));
         if (!continues) {
             Drop();
             const std::optional<int> slot = SlotAt(linear);
             if (!slot || data.size() > static_cast<size_t>(kPatchDataSize)) return;
             open = Assembly{linear, RunPatch{{}, *slot, true}, {}};
+            if (*slot != kEditBufferSlot && !slotsSeen.test(static_cast<size_t>(*slot))) {
+                slotsSeen.set(static_cast<size_t>(*slot));
+                ++run.memorySlots;
+            }
         }
         const auto offset = static_cast<size_t>(linear - open->base);
         std::copy(data.begin(), data.end(), open->patch.data.begin() + static_cast<long>(offset));
@@ -65,6 +73,13 @@ class Assembler {
         }
     }
 
+    // Whether the message's bytes at offset differ from bytes the open patch has already.
+    bool Contradicts(size_t offset, std::span<const uint8_t> data) const {
+        for (size_t i = 0; i < data.size(); ++i)
+            if (open->covered.test(offset + i) && open->patch.data[offset + i] != data[i]) return true;
+        return false;
+    }
+
     // A patch begun and not finished when another begins or the bytes end.
     void Drop() {
         if (open) ++run.unfinished;
@@ -74,6 +89,7 @@ class Assembler {
   private:
     MessageRun& run;
     std::optional<Assembly> open;
+    std::bitset<kPatchCount> slotsSeen;
 };
 
 } // namespace

@@ -26,13 +26,17 @@ struct MessageRun {
     int messages = 0;     // whole exclusive messages (F0 to F7) in the bytes
     int unitMessages = 0; // of them, the unit's DT1 messages
     int unfinished = 0;   // patches begun and not carried whole: a dump cut short, a piece lost
+    int memorySlots = 0;  // memory slots (not the edit buffer) at which a message began a patch
 };
 
 // Splits the bytes into exclusive messages as the program's receiver does (ClassifySysExByte: a
 // status byte inside a message ends it unfinished, and it is dropped), keeps the unit's DT1
 // messages and puts together every patch whose 388 bytes they carry, at the edit buffer's address
 // or a memory slot's, in whatever pieces: the three messages of a patch image, the unit's
-// two-message answer, the header and stream halves of a patch sent to the unit. A later message
-// for the same bytes overwrites them (message 2 repeats message 1's header half). Other messages
+// two-message answer, the header and stream halves of a patch sent to the unit. A patch is made
+// only of messages that follow one another and agree: a later message for bytes the patch has
+// already repeats them (message 2 repeats message 1's header half) or, where both checksums are
+// right and it carries them otherwise, begins another patch, the first left unfinished (a
+// message whose checksum is wrong overwrites them, and the patch is marked). Other messages
 // (closing messages, other models, other addresses) are passed over.
 MessageRun ReadMessageRun(std::span<const uint8_t> bytes);

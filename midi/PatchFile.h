@@ -44,11 +44,19 @@ using PatchRead = PatchResult<PatchData>;
 PatchRead PatchFromImage(std::span<const uint8_t, kPatchImageSize> image);
 
 // A single-patch file's checks on its bytes: the frames of its three messages, then its closing
-// message (whose checksum, like its address, is not examined: it carries no patch data); with
-// the same messages as PatchFromImage.
+// message (whose checksum, like its address, refuses nothing: it carries no patch data); with
+// the same messages as PatchFromImage, naming the bytes that are wrong.
 PatchFault CheckPatchFile(const PatchFileBytes& bytes);
-// Reads a single-patch file and checks it: its size, then as CheckPatchFile. The bytes as they
-// are, with the image's messages whose checksums are wrong.
+// What CheckPatchFile refuses, in one phrase naming the bytes ("patch file with damaged message
+// frames: offset 1 (42H)"), for a reader that says it in a line of its own; empty when it takes
+// the file.
+std::string PatchFileRefusal(std::span<const uint8_t, kPatchFileSize> file);
+// Damage in a file that is taken all the same: "the checksum of the closing message is wrong", or
+// empty.
+std::string PatchFileNotice(std::span<const uint8_t, kPatchFileSize> file);
+// Reads a single-patch file and checks it: its size, then as CheckPatchFile; a closing message
+// whose checksum is wrong is named in a warning. The bytes as they are, with the image's messages
+// whose checksums are wrong.
 // The window reads regular files only (RegularOnly): a pipe or device is refused, never waited on.
 PatchResult<PatchFileBytes> ReadCheckedPatchFile(const std::string& path, FileKinds kinds = FileKinds::Any);
 // The patch data of a single-patch file, read and checked as ReadCheckedPatchFile does.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -55,11 +56,22 @@ int ChannelDataBytes(uint8_t status) {
     return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
 }
 
-SmfFailure ReadTrack(std::span<const uint8_t> track, SmfContents& contents) {
+// An exclusive event where a player would send it: its absolute time, and its place among the
+// file's events for ties.
+struct ExclusiveEvent {
+    uint64_t tick = 0;
+    std::span<const uint8_t> data;
+    bool starts = false; // an F0 event: F0 goes before its bytes
+};
+
+SmfFailure ReadTrack(std::span<const uint8_t> track, std::vector<ExclusiveEvent>& events) {
     Reader r(track);
     uint8_t running = 0;
+    uint64_t tick = 0;
     while (!r.AtEnd()) {
-        if (!r.Quantity()) return SmfFailure::Truncated; // delta time
+        const std::optional<uint32_t> delta = r.Quantity();
+        if (!delta) return SmfFailure::Truncated;
+        tick += *delta;
         const std::optional<uint8_t> first = r.Byte();
         if (!first) return SmfFailure::Truncated;
         if (*first == 0xFF) {
@@ -73,9 +85,7 @@ SmfFailure ReadTrack(std::span<const uint8_t> track, SmfContents& contents) {
             if (!length) return SmfFailure::Truncated;
             const auto data = r.Take(*length);
             if (!data) return SmfFailure::Truncated;
-            if (*first == 0xF0) contents.exclusive.push_back(0xF0);
-            contents.exclusive.insert(contents.exclusive.end(), data->begin(), data->end());
-            ++contents.exclusiveEvents;
+            events.push_back({tick, *data, *first == 0xF0});
             // Exclusive and meta events cancel running status.
             running = 0;
             continue;
@@ -126,12 +136,26 @@ SmfContents ReadStandardMidiFile(std::span<const uint8_t> bytes) {
         contents.failure = SmfFailure::UnsupportedFormat;
         return contents;
     }
+    // The tracks of a format 1 file play at once: their exclusive events are merged by time as a
+    // player sends them (a stable sort, so that events at the same time keep the order of their
+    // tracks), and a message split into packets stays whole only if nothing came between them.
+    std::vector<ExclusiveEvent> events;
+    const auto merge = [&] {
+        std::stable_sort(events.begin(), events.end(),
+                         [](const ExclusiveEvent& a, const ExclusiveEvent& b) { return a.tick < b.tick; });
+        for (const ExclusiveEvent& e : events) {
+            if (e.starts) contents.exclusive.push_back(0xF0);
+            contents.exclusive.insert(contents.exclusive.end(), e.data.begin(), e.data.end());
+        }
+        contents.exclusiveEvents = static_cast<int>(events.size());
+    };
     // Chunks of other types are passed over, as the format asks of readers.
     while (r.Left() > 0) {
         const auto chunkId = r.Take(4);
         const std::optional<uint32_t> length = r.Big(4);
         if (!chunkId || !length) {
             contents.failure = SmfFailure::Truncated;
+            merge();
             return contents;
         }
         const bool isTrack = std::memcmp(chunkId->data(), "MTrk", 4) == 0;
@@ -139,11 +163,12 @@ SmfContents ReadStandardMidiFile(std::span<const uint8_t> bytes) {
         const auto chunk = r.Take(available);
         if (isTrack) {
             ++contents.tracks;
-            contents.failure = ReadTrack(*chunk, contents);
+            contents.failure = ReadTrack(*chunk, events);
         }
         if (available < *length) contents.failure = SmfFailure::Truncated;
-        if (contents.failure != SmfFailure::None) return contents;
+        if (contents.failure != SmfFailure::None) break;
     }
+    merge();
     return contents;
 }
 

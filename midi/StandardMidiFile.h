@@ -16,9 +16,11 @@ enum class SmfFailure {
 };
 
 struct SmfContents {
-    // The exclusive messages of every track in track order: each F0 event as F0 and its bytes, each
-    // F7 event (a continuation packet, or bytes sent as they are) as its bytes alone, so a dump
-    // split over packets reads as the messages it was.
+    // The exclusive messages of every track in the order a player sends them: by time, events at
+    // the same time in track order. Each F0 event as F0 and its bytes, each F7 event (a
+    // continuation packet, or bytes sent as they are) as its bytes alone, so a dump split over
+    // packets reads as the messages it was, and packets that another track's message came between
+    // read as the broken messages a unit would receive.
     std::vector<uint8_t> exclusive;
     int format = 0;
     int tracks = 0;          // track chunks read

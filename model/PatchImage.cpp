@@ -53,14 +53,52 @@ std::vector<int> StrayStatusBytes(std::span<const uint8_t, kPatchImageSize> imag
     return offsets;
 }
 
-std::string StrayBytesText(std::span<const uint8_t, kPatchImageSize> image, const std::vector<int>& offsets) {
+std::string OffsetsText(std::span<const uint8_t> bytes, const std::vector<int>& offsets) {
     constexpr size_t kShown = 8;
     std::string text = offsets.size() == 1 ? "offset" : "offsets";
     for (size_t i = 0; i < offsets.size() && i < kShown; ++i)
         text +=
-            Format("%s %d (%02XH)", i == 0 ? "" : ",", offsets[i], image[static_cast<size_t>(offsets[i])]);
+            Format("%s %d (%02XH)", i == 0 ? "" : ",", offsets[i], bytes[static_cast<size_t>(offsets[i])]);
     if (offsets.size() > kShown) text += Format(" and %zu more", offsets.size() - kShown);
     return text;
+}
+
+std::string StrayBytesText(std::span<const uint8_t, kPatchImageSize> image, const std::vector<int>& offsets) {
+    return OffsetsText(image, offsets);
+}
+
+namespace {
+
+// The frame bytes of one message at start whose end byte is at end, as IsUnitFrame checks them.
+void AddFrameFaults(std::span<const uint8_t> bytes, int start, int end, int base, std::vector<int>& faults) {
+    const std::pair<int, uint8_t> frame[] = {
+        {0, kSysExStart}, {1, kManufacturerId}, {3, kModelId1}, {4, kModelId2}};
+    for (const auto& [at, value] : frame)
+        if (bytes[static_cast<size_t>(start + at)] != value) faults.push_back(base + start + at);
+    if (bytes[static_cast<size_t>(end)] != kSysExEnd) faults.push_back(base + end);
+}
+
+} // namespace
+
+std::vector<int> FrameFaults(std::span<const uint8_t, kPatchImageSize> image) {
+    std::vector<int> faults;
+    for (const ImageMessage& m : kImageMessages) AddFrameFaults(image, m.start, m.End(), 0, faults);
+    return faults;
+}
+
+std::vector<int> ClosingFaults(std::span<const uint8_t, kTerminatorSize> message) {
+    std::vector<int> faults;
+    AddFrameFaults(message, 0, kTerminatorSize - 1, kPatchImageSize, faults);
+    for (const int at : {kMessageHeaderSize, kMessageHeaderSize + 1})
+        if (message[static_cast<size_t>(at)] != 0) faults.push_back(kPatchImageSize + at);
+    std::sort(faults.begin(), faults.end());
+    return faults;
+}
+
+bool ClosingChecksumRight(std::span<const uint8_t, kTerminatorSize> message) {
+    const PatchAddressBytes address{message[kAddressByte], message[kAddressByte + 1],
+                                    message[kAddressByte + 2]};
+    return SysExChecksum(address, message.subspan<kMessageHeaderSize, 2>()) == message[kTerminatorSize - 2];
 }
 
 int SlotWithStrayBytes(std::span<const uint8_t> images) {

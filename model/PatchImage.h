@@ -42,6 +42,19 @@ std::vector<int> StrayStatusBytes(std::span<const uint8_t, kPatchImageSize> imag
 
 // Names those bytes for a message: "offsets 200 (85H), 312 (F0H)", the first few of them.
 std::string StrayBytesText(std::span<const uint8_t, kPatchImageSize> image, const std::vector<int>& offsets);
+// The same for any bytes: offsets into bytes, each with the byte found there.
+std::string OffsetsText(std::span<const uint8_t> bytes, const std::vector<int>& offsets);
+
+// The offsets of the frame bytes of the image's three messages that are not the unit's (F0, 41,
+// 00 23, F7; device ID, command, address and checksum are not frame bytes): what ImageFramesOk
+// refuses, byte by byte.
+std::vector<int> FrameFaults(std::span<const uint8_t, kPatchImageSize> image);
+// The same for a single-patch file's closing message, its two data bytes (00 00) included;
+// offsets counted from the start of the file (585 on).
+std::vector<int> ClosingFaults(std::span<const uint8_t, kTerminatorSize> message);
+// Whether the closing message's checksum is the one its address and data give. It carries no
+// patch data, so a wrong one is named but refuses nothing.
+bool ClosingChecksumRight(std::span<const uint8_t, kTerminatorSize> message);
 
 // The first of a bank's images (back to back, as a bank file holds them) that holds a stray status
 // byte: its slot, or -1.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "library/BankReader.h"
 #include "library/VF1Bank.h"
 #include "model/SysEx.h"
 #include "tests/support/TestSupport.h"
@@ -260,6 +261,103 @@ TEST(Bank, WrongChecksumsLeaveTheSlotEmptyOrMarked) {
         for (const std::string& m : messages.Messages())
             EXPECT_EQ(m.find("checksum"), std::string::npos) << m;
     }
+}
+
+// The one bank reader gives each slot what it found, and judges the end message after the last
+// slot: a bank may end without it, one a byte short has it cut short, a changed byte is named by
+// its offset. The bank manager's and the tool's reading (VF1Bank) name what is damaged.
+TEST(Bank, TheReaderNamesEachSlotAndTheEndMessage) {
+    const std::vector<uint8_t>& clean = MakeBankFile();
+    constexpr int kEnd = kBankImagesSize;
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        std::vector<int> salvaged, damaged, lost;
+        BankEnd end;
+        std::string endText;
+    };
+    const Case cases[] = {
+        {"a clean bank", [](auto&) {}, {}, {}, {}, BankEnd::Whole, ""},
+        {"a dump without its end message",
+         [](auto& d) { d.resize(kEnd); },
+         {},
+         {},
+         {},
+         BankEnd::Missing,
+         "the end message of the bank is missing"},
+        {"one byte short",
+         [](auto& d) { d.pop_back(); },
+         {},
+         {},
+         {},
+         BankEnd::Damaged,
+         "the end message of the bank is cut short"},
+        {"the end message's data and address changed",
+         [](auto& d) {
+             d[kEnd + 7] = 0x01;
+             d[kEnd + 10] = 0x05;
+         },
+         {},
+         {},
+         {},
+         BankEnd::Damaged,
+         "the end message of the bank is damaged: offsets 118177 (01H), 118180 (05H)"},
+        {"A8's message 1 lost, A10 changed",
+         [](auto& d) {
+             d[At(9, 300)] ^= 0x01;
+             d.erase(d.begin() + static_cast<long>(At(7, 0)), d.begin() + static_cast<long>(At(7, 175)));
+         },
+         {7},
+         {9},
+         {},
+         BankEnd::Whole,
+         ""},
+        // Where B101 ends can't be told, so its end message isn't judged.
+        {"B101's frames broken",
+         [](auto& d) { d[At(201, 1)] = 0x42; },
+         {},
+         {},
+         {201},
+         BankEnd::NotJudged,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> data = clean;
+        c.damage(data);
+        const BankRead read = ReadBank(data);
+        ASSERT_TRUE(read.readable);
+        EXPECT_EQ(read.SlotsFound(SlotFinding::Salvaged), c.salvaged);
+        EXPECT_EQ(read.SlotsFound(SlotFinding::Damaged), c.damaged);
+        EXPECT_EQ(read.SlotsFound(SlotFinding::Lost), c.lost);
+        EXPECT_EQ(read.end, c.end);
+        EXPECT_EQ(BankEndText(read, data), c.endText);
+        for (const int slot : c.salvaged)
+            EXPECT_EQ(std::vector<uint8_t>(read.slots[static_cast<size_t>(slot)].image.begin(),
+                                           read.slots[static_cast<size_t>(slot)].image.end()),
+                      FileImage(clean, slot));
+
+        // An end message that is there and damaged is named by either reading, a missing one by
+        // neither (a bank may end without it); neither refuses a patch for it.
+        MessageRecorder messages;
+        VF1Bank bank(data.data(), data.size(), {BankReading::Source::File, BankReading::Damaged::Keep});
+        const bool named = c.end == BankEnd::Damaged;
+        EXPECT_EQ(bank.Findings().end, named ? c.endText : "");
+        if (named) {
+            std::string said = c.endText;
+            said[0] = 'T';
+            EXPECT_EQ(messages.Messages(),
+                      std::vector<std::string>{said +
+                                               ".  It carries no patch: every patch was read all the "
+                                               "same, and a bank written from these gets a whole one."});
+        }
+        MessageRecorder dumpMessages;
+        VF1Bank dump(data.data(), data.size(), {BankReading::Source::Dump, BankReading::Damaged::Keep});
+        EXPECT_EQ(dump.Findings().end, bank.Findings().end);
+        EXPECT_EQ(dump.Findings().lost, c.lost);
+    }
+    EXPECT_FALSE(ReadBank(std::vector<uint8_t>{0x41, 0xF0}).readable);
+    EXPECT_FALSE(ReadBank(std::vector<uint8_t>{}).readable);
 }
 
 // Moving patches in the list and writing the bank renumbers each patch to its new slot.

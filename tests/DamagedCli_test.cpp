@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "archive/PatchSources.h"
+#include "midi/PatchFile.h"
 #include "model/PatchLayout.h"
+#include "model/Report.h"
 #include "tests/CliFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -125,6 +128,100 @@ TEST_F(DamagedFiles, RepairEmptiesOrFillsADamagedSlot) {
     ASSERT_EQ(Cli({"bank", "extract", "out.syx", "A57", "-o", "a57.syx"}).status, 0);
     EXPECT_EQ(Read("a57.syx"), Read("p.syx"));
     EXPECT_EQ(Cli({"bank", "list", "out.syx"}).err, "");
+}
+
+// Damage in a patch file's frames or closing message, and a bank one byte short, are named the
+// same way by show and set, by the window's reader and by the archive's import: what refuses
+// refuses everywhere with the bytes named; what is taken (the closing message's checksum, the
+// bank's end message: they carry no patch) is taken everywhere with a line that names it.
+TEST_F(DamagedFiles, FramesAndClosingMessagesAreNamedAlikeByEveryReader) {
+    const std::string closingChecksum = "the checksum of the closing message is wrong";
+    struct Case {
+        const char* what;
+        int offset;
+        uint8_t value;
+        bool refused;
+        std::string named; // in what show, set and the window say, and in the import's line
+    };
+    const Case cases[] = {
+        {"message 1's maker", 1, 0x42, true, "offset 1 (42H)"},
+        {"message 1's model", 4, 0x24, true, "offset 4 (24H)"},
+        {"message 1's end byte", 174, 0x00, true, "offset 174 (00H)"},
+        {"a status byte inside message 3", 500, 0x90, true, "offset 500 (90H)"},
+        {"the closing message's data", 595, 0x01, true, "offset 595 (01H)"},
+        {"the closing message's address", 592, 0x01, false, closingChecksum},
+        {"the closing message's checksum", 596, 0x21, false, closingChecksum},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = Read("p.syx");
+        file[static_cast<size_t>(c.offset)] = c.value;
+        Write("c.syx", file);
+
+        const CliRun show = Cli({"show", "c.syx"});
+        EXPECT_EQ(show.status, c.refused ? 1 : 0) << show.err;
+        EXPECT_NE(show.err.find(c.named), std::string::npos) << show.err;
+        const CliRun set = Cli({"set", "c.syx", "-o", "out.syx", "name=x"});
+        EXPECT_EQ(set.status, c.refused ? 1 : 0) << set.err;
+        EXPECT_NE(set.err.find(c.named), std::string::npos) << set.err;
+        EXPECT_EQ(Exists("out.syx"), !c.refused);
+        fs::remove(dir / "out.syx");
+
+        {
+            // The window's reader.
+            MessageCapture said;
+            EXPECT_EQ(static_cast<bool>(LoadPatchFile((dir / "c.syx").string())), !c.refused);
+            ASSERT_EQ(said.Messages().size(), 1u);
+            EXPECT_NE(said.Messages()[0].find(c.named), std::string::npos) << said.Messages()[0];
+        }
+
+        // The archive: refused files are skipped with the bytes named; a file taken is stored sound
+        // with a line.
+        const SourceContents found = ReadPatchSource(file);
+        if (c.refused) {
+            EXPECT_TRUE(found.patches.empty());
+            EXPECT_NE(found.reason.find(c.named), std::string::npos) << found.reason;
+        } else {
+            ASSERT_EQ(found.patches.size(), 1u);
+            EXPECT_TRUE(found.patches[0].checksumsRight);
+            EXPECT_EQ(found.notes, std::vector<std::string>{c.named});
+        }
+        const CliRun imported = Cli({"--archive", "a.db", "archive", "import", "c.syx"});
+        if (!c.refused) {
+            EXPECT_EQ(imported.status, 0) << imported.err;
+        }
+        EXPECT_NE(imported.err.find(std::string(c.refused ? "skipped " : "damaged ") +
+                                    (dir / "c.syx").string() + ": "),
+                  std::string::npos)
+            << imported.err;
+        EXPECT_NE(imported.err.find(c.named), std::string::npos) << imported.err;
+    }
+}
+
+TEST_F(DamagedFiles, ABankOneByteShortIsNamedByListRepairAndImport) {
+    Bytes bank = Read("bank.syx");
+    bank.pop_back();
+    Write("short.syx", bank);
+    const std::string named =
+        "The end message of the bank is cut short.  It carries no patch: every patch was "
+        "read all the same, and a bank written from these gets a whole one.\n";
+    const CliRun list = Cli({"bank", "list", "short.syx"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(Lines(list.out).size(), size_t(kPatchCount));
+    EXPECT_EQ(list.err, named);
+    const CliRun repair = Cli({"bank", "repair", "short.syx", "-o", "out.syx"});
+    EXPECT_EQ(repair.status, 0);
+    EXPECT_EQ(repair.err, named);
+    EXPECT_EQ(Read("out.syx").size(), size_t(kBankFileSize));
+    EXPECT_EQ(Cli({"bank", "list", "out.syx"}).err, "");
+
+    const CliRun imported = Cli({"--archive", "a.db", "archive", "import", "short.syx"});
+    EXPECT_EQ(imported.status, 0);
+    EXPECT_NE(imported.err.find("damaged " + (dir / "short.syx").string() +
+                                ": the end message of the bank is cut short\n"),
+              std::string::npos)
+        << imported.err;
+    EXPECT_NE(imported.out.find("patches found: 202, new: 202"), std::string::npos) << imported.out;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "midi/PatchFile.h"
 #include "midi/SysExMessages.h"
 #include "model/GlobalRecord.h"
+#include "model/Report.h"
 #include "model/SysEx.h"
 #include "model/VF1Algorithm.h"
 #include "model/VF1Patch.h"
@@ -188,8 +189,14 @@ TEST(PatchImage, FrameChecks) {
         messages.Clear();
         const PatchRead read = PatchFromImage(image);
         EXPECT_EQ(read.fault, c.valid ? PatchFault::None : PatchFault::BadFrame);
+        // A wrong frame names its byte.
+        const std::string named =
+            c.valid ? ""
+                    : Format("%s\n\nEach message starts F0 41 dev 00 23 and ends F7; these bytes do not fit "
+                             "that: offset %d (%02XH).",
+                             kFormattingError, c.offsets[0], c.value);
         EXPECT_EQ(messages.Messages(),
-                  c.valid ? std::vector<std::string>{} : std::vector<std::string>{kFormattingError});
+                  c.valid ? std::vector<std::string>{} : std::vector<std::string>{named});
         EXPECT_EQ(image, before);
         if (read) {
             EXPECT_TRUE(std::equal(image.begin() + 184, image.begin() + 428, read->begin()))
@@ -322,24 +329,40 @@ TEST_F(PatchFileTest, LoadChecks) {
         const char* what;
         size_t size;
         std::vector<std::pair<int, uint8_t>> changes;
-        const char* message; // nullptr: loads
+        std::string message; // empty: loads without a word
         PatchFault fault;
     };
     using enum PatchFault;
+    const fs::path path = dir / "case.syx";
+    const std::string formatting = std::string(kFormattingError) + "\n\n";
+    const std::string closing =
+        formatting +
+        "The closing message starts F0 41 dev 00 23, carries 00 00 and ends F7; these bytes do not "
+        "fit that: ";
+    // Its address, command and device ID are not examined, and a checksum that doesn't agree with
+    // them is named without refusing: the closing message carries no patch data.
+    const std::string closingChecksum =
+        "\"" + path.string() +
+        "\": the checksum of the closing message is wrong.  It carries no patch "
+        "data, so the patch is read all the same.";
     const Case cases[] = {
-        {"as written", 598, {}, nullptr, None},
-        {"closing address 70 00 00", 598, {{591, 0x70}}, nullptr, None},
-        {"closing device, command and checksum differ",
+        {"as written", 598, {}, "", None},
+        {"closing address 70 00 00 with its checksum", 598, {{591, 0x70}, {596, 0x10}}, "", None},
+        {"closing device and command differ", 598, {{587, 0x7F}, {590, 0x11}}, "", None},
+        {"closing address 70 00 00", 598, {{591, 0x70}}, closingChecksum, None},
+        {"closing checksum differs", 598, {{596, 0x33}}, closingChecksum, None},
+        {"closing data 00 01", 598, {{595, 0x01}}, closing + "offset 595 (01H).", BadClosing},
+        {"closing data 01 00", 598, {{594, 0x01}}, closing + "offset 594 (01H).", BadClosing},
+        {"closing end byte", 598, {{597, 0x00}}, closing + "offset 597 (00H).", BadClosing},
+        {"closing start byte", 598, {{585, 0xF7}}, closing + "offset 585 (F7H).", BadClosing},
+        {"closing model byte", 598, {{589, 0x24}}, closing + "offset 589 (24H).", BadClosing},
+        {"image end byte",
          598,
-         {{587, 0x7F}, {590, 0x11}, {596, 0x33}},
-         nullptr,
-         None},
-        {"closing data 00 01", 598, {{595, 0x01}}, kFormattingError, BadClosing},
-        {"closing data 01 00", 598, {{594, 0x01}}, kFormattingError, BadClosing},
-        {"closing end byte", 598, {{597, 0x00}}, kFormattingError, BadClosing},
-        {"closing start byte", 598, {{585, 0xF7}}, kFormattingError, BadClosing},
-        {"closing model byte", 598, {{589, 0x24}}, kFormattingError, BadClosing},
-        {"image end byte", 598, {{429, 0x00}}, kFormattingError, BadFrame},
+         {{429, 0x00}},
+         formatting +
+             "Each message starts F0 41 dev 00 23 and ends F7; these bytes do not fit that: offset 429 "
+             "(00H).",
+         BadFrame},
         {"one byte short", 597, {}, kSizeError, Unreadable},
         {"one byte long", 599, {}, kSizeError, Unreadable},
         {"a bank's worth", kBankFileSize, {}, kSizeError, Unreadable},
@@ -350,14 +373,13 @@ TEST_F(PatchFileTest, LoadChecks) {
         std::vector<uint8_t> bytes = good;
         bytes.resize(c.size, 0x00);
         for (const auto& [at, value] : c.changes) bytes[static_cast<size_t>(at)] = value;
-        const fs::path path = dir / "case.syx";
         WriteFile(path, bytes);
 
         messages.Clear();
         const PatchRead read = LoadPatchFile(path.string());
         EXPECT_EQ(read.fault, c.fault);
         EXPECT_EQ(messages.Messages(),
-                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
         if (read) {
             EXPECT_EQ(*read, data);
         }

@@ -177,11 +177,14 @@ TEST(StatusBytesInImages, AnImageHoldingOneIsDamage) {
         messages.Messages(),
         std::vector<std::string>{"SysEx formatting error - unable to load.\n\nData bytes are 00H to 7FH; "
                                  "these are not: offsets 214 (85H), 432 (80H)."});
-    // A wrong frame keeps its own message.
+    // A wrong frame keeps its own message, naming the frame's byte.
     messages.Clear();
     loaded[0] = 0x00;
     EXPECT_EQ(PatchFromImage(loaded).fault, PatchFault::BadFrame);
-    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"SysEx formatting error - unable to load."});
+    EXPECT_EQ(
+        messages.Messages(),
+        std::vector<std::string>{"SysEx formatting error - unable to load.\n\nEach message starts F0 41 "
+                                 "dev 00 23 and ends F7; these bytes do not fit that: offset 0 (00H)."});
 
     // Message 1's checksum is recomputed when salvage asks for it, so a bad one there is no damage.
     PatchImage badChecksum = clean;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/BankFile.h"
+#include "library/BankReader.h"
 #include "library/VF1Bank.h"
 #include "model/PatchImage.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -29,11 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(ChecksumsAgree(patch.Image()));
     }
     const VF1Bank kept(data, size, {BankReading::Source::File, BankReading::Damaged::Keep});
+    // The one bank reader, as the archive takes it: the same slots as either reading of the bank.
+    const BankRead read = ReadBank(std::span<const uint8_t>(data, size));
+    FUZZ_CHECK(read.readable);
     for (int i = 0; i < kept.GetCount(); ++i) {
         const VF1Patch& patch = *kept.GetAt(i);
         FUZZ_CHECK(patch.IsValid() == (bank->GetAt(i)->IsValid() || patch.IsDamaged()));
         if (patch.IsValid()) FUZZ_CHECK(patch.IsDamaged() != ChecksumsAgree(patch.Image()));
+        const BankSlot& slot = read.slots[static_cast<size_t>(i)];
+        FUZZ_CHECK(patch.IsValid() == (slot.finding != SlotFinding::Lost));
+        FUZZ_CHECK(bank->GetAt(i)->IsValid() ==
+                   (slot.finding == SlotFinding::Whole || slot.finding == SlotFinding::Salvaged));
+        if (patch.IsValid()) FUZZ_CHECK(patch.Image() == slot.image);
     }
+    for (const int at : read.endOffsets) FUZZ_CHECK(at >= 0 && static_cast<size_t>(at) < size);
+    FUZZ_CHECK(BankEndText(read, std::span<const uint8_t>(data, size)).empty() ==
+               (read.end == BankEnd::Whole || read.end == BankEnd::NotJudged));
     if (!bank->AllValid()) return 0;
     const std::vector<uint8_t> file = BankFileBytes(*bank, 0, ImageDeviceIds::AsTheyAre);
     FUZZ_CHECK(CheckBankImages(std::span<const uint8_t>(file.data(), kBankImagesSize), ""));

@@ -53,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The file as the editor's Load takes it: a patch read as clean has checksums that agree.
-    if (CheckPatchFile(file) == PatchFault::None) {
+    // The archive's reading of the same bytes refuses exactly what the editor's Load refuses.
+    const bool taken = CheckPatchFile(file) == PatchFault::None;
+    FUZZ_CHECK(PatchFileRefusal(file).empty() == taken);
+    if (taken) {
         const auto image = std::span<const uint8_t, kPatchFileSize>(file).first<kPatchImageSize>();
         const PatchRead read = PatchFromImage(image);
         FUZZ_CHECK(read);

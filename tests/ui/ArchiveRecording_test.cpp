@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +204,57 @@ class ArchiveRecordingTest : public QObject, VirtualUnitRig {
                  (QStringList{"received unit #150", "saved two.syx #150", "sent unit #150"}));
         QCOMPARE(archive->Stats().sightings, 4 * kPatchCount + 1);
         QVERIFY(messages.empty());
+    }
+
+    // A bank received with A8's message 1 lost on the way and A10 changed: the bank manager and
+    // the archive read it with the one bank reader, so the archive records the 201 patches the
+    // bank manager shows, each in its slot, A8 rebuilt, and A10 no more than the bank manager.
+    void aDamagedReceivedBankGivesTheArchiveTheBankManagersSlots() {
+        std::vector<uint8_t> dump = MakeBankFile();
+        const auto at = [](int slot, int offset) {
+            return static_cast<long>(kPatchImageSize * slot + offset);
+        };
+        dump[static_cast<size_t>(at(9, kImageMessage2.Data() + 50))] ^= 0x01;
+        dump.erase(dump.begin() + at(7, 0), dump.begin() + at(7, kImageMessage2.start));
+        RecordingDriver driver;
+        VF1MIDI::Instance().SetDriver(&driver);
+        VF1MIDI::Instance().SetInDevice(0);
+        transfers->waitForBytes = static_cast<int>(dump.size());
+        transfers->onOpen = [&] { driver.Reply(dump, {4096}); };
+        manager->SelectBank(2);
+        manager->ReceiveBank();
+        driver.WaitForReplies();
+        VF1MIDI::Instance().SetDriver(devices.get());
+        transfers->onOpen = {};
+        QCOMPARE(messages,
+                 std::vector<std::string>{"Some patches of the bank arrived damaged, and their slots "
+                                          "had to be left empty: A10.  Every other patch arrived "
+                                          "whole."});
+        messages.clear();
+        std::map<int, PatchData> shown;
+        for (int slot = 0; slot < kPatchCount; ++slot) {
+            const VF1Patch& patch = *manager->Bank(2)->GetAt(slot);
+            PatchImage image = patch.Image();
+            if (patch.IsValid()) QVERIFY(ParseImageData(image, ChecksumRepair::None, shown[slot]));
+        }
+        QCOMPARE(int(shown.size()), kPatchCount - 1);
+        QVERIFY(!shown.contains(9));
+
+        const auto archive = Written();
+        QVERIFY(archive);
+        std::map<int, PatchData> recorded;
+        ArchiveQuery everything;
+        everything.damaged = true;
+        for (const int64_t id : archive->FindIds(everything)) {
+            const PatchRecord record = *archive->Find(id);
+            QVERIFY(!record.row.damaged);
+            for (const SightingRecord& seen : record.sightings) {
+                QVERIFY(seen.kind == SightingKind::Received && seen.place && seen.place->slot);
+                recorded[*seen.place->slot] = record.data;
+            }
+        }
+        QCOMPARE(recorded, shown);
+        QCOMPARE(archive->Stats().sightings, int64_t(kPatchCount - 1));
     }
 
     // Each hand-over costs the window's thread a copy of the bytes, a bank's too.

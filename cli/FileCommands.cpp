@@ -328,6 +328,15 @@ int RunBankRepair(const std::string& path, const std::string& output, const std:
         bank->GetAt(d.slot)->Clear();
     }
     const std::vector<int> empty = EmptySlots(*bank);
+    // Without a patch to fill them, the empty slots stop the repair: say what would let it go on.
+    if (fillPath.empty() && !empty.empty()) {
+        try {
+            WriteBank(*bank, output, deviceId);
+        } catch (const OperationFailed&) {
+            ShowMessage("--fill PATCH.syx fills every empty slot with that patch.", MessageStyle::Error);
+            throw;
+        }
+    }
     if (!fillPath.empty()) {
         const PatchImage image = LoadPatchImage(fillPath, damaged);
         for (const int slot : empty) bank->GetAt(slot)->SetImage(image);

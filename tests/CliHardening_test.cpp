@@ -191,7 +191,10 @@ TEST_F(CliHardening, StrayStatusBytesAreDamageNeverStoredOrSent) {
 
     const CliRun refused = Cli({"bank", "repair", "damaged.syx", "-o", "out.syx"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find(std::string(kCantSaveBank) + "\nEmpty slots: A5.\n"), std::string::npos)
+    // ...and says what would let it go on.
+    EXPECT_NE(refused.err.find(std::string(kCantSaveBank) +
+                               "\nEmpty slots: A5.\n--fill PATCH.syx fills every empty slot with that patch.\n"),
+              std::string::npos)
         << refused.err;
     EXPECT_FALSE(Exists("out.syx"));
 

@@ -431,6 +431,39 @@ class DialogsTest : public QObject {
         QCOMPARE(dialog.InIndex(), 0);
     }
 
+    // Find with one unit answering selects its devices and ID and says so; with none, says that.
+    void findSaysWhatItFound() {
+        VF1MIDI::Release();
+        VF1MIDI& midi = VF1MIDI::Instance();
+        const auto run = [&midi](int unitId) {
+            VirtualUnitDriver driver;
+            driver.SetDeviceId(unitId);
+            driver.SetPacing(0);
+            midi.SetDriver(&driver);
+            RecordedMessages messages;
+            VF1MIDIDlg dialog;
+            OnModal([](QDialog& box) {
+                Click(&box, 1040); // Find
+                return true;
+            });
+            OnModal([](QDialog& box) {
+                Click(&box, 1);
+                return true;
+            });
+            dialog.Run(midi);
+            midi.SetDriver(nullptr);
+            return std::pair(messages.texts, dialog.DeviceIdIndex());
+        };
+        // At device ID 16, shown as 17.
+        const auto [said, id] = run(16);
+        QCOMPARE(said, std::vector<std::string>{"Found the unit at Out \"Quellin virtual VF-1\", In \"Quellin "
+                                                "virtual VF-1\", device ID 17."});
+        QCOMPARE(id, 16);
+        // At an ID no search asks for.
+        QCOMPARE(run(40).first, std::vector<std::string>{"No unit answered."});
+        VF1MIDI::Release();
+    }
+
     void midiDialogKeepsTheUsersChoiceBetweenRuns() {
         const std::vector<std::string> outs{"Out A", "Out B", "Out C"};
         const std::vector<std::string> ins{"In A", "In B", "In C"};

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -536,6 +537,8 @@ class MainWindowTest : public QObject, VirtualUnitRig {
         Click(Id::kLoad);
         QCOMPARE(List()->RowCount(), 2);
         QCOMPARE(List()->Text(1, 2), QStringLiteral("file"));
+        // Which file, where two patches of one name could come from two.
+        QCOMPARE(List()->topLevelItem(1)->toolTip(2), QFileInfo(firstFile).absoluteFilePath());
         QCOMPARE(List()->Text(1, 1), QStringLiteral("OnDisk"));
         QCOMPARE(C<QComboBox>(Id::kCategoryList)->currentIndex(), 5);
 

@@ -138,9 +138,20 @@ void VF1MIDIDlg::Find() {
         chosen = chooseUnit ? chooseUnit(texts) : -1;
     }
     if (chosen >= 0 && static_cast<size_t>(chosen) < units.size()) {
-        outIndex = static_cast<int>(units[static_cast<size_t>(chosen)].out);
-        inIndex = static_cast<int>(units[static_cast<size_t>(chosen)].in);
-        deviceIdIndex = units[static_cast<size_t>(chosen)].deviceId;
+        const FoundUnit& unit = units[static_cast<size_t>(chosen)];
+        outIndex = static_cast<int>(unit.out);
+        inIndex = static_cast<int>(unit.in);
+        deviceIdIndex = unit.deviceId;
+        // The lists change under the user's eyes (and a screen reader's ears): say what changed.
+        if (units.size() == 1) {
+            const auto name = [](const std::vector<std::string>& names, unsigned i) {
+                return i < names.size() ? names[i] : std::string("?");
+            };
+            ShowMessage(Format("Found the unit at Out \"%s\", In \"%s\", device ID %d.",
+                               name(outNames, unit.out).c_str(), name(inNames, unit.in).c_str(),
+                               unit.deviceId + 1),
+                        MessageStyle::Info);
+        }
     }
     Show(outNames, inNames);
     // The user confirms with OK.

@@ -61,7 +61,9 @@ VF1MorphDlg* VF1main::OpenMorph() {
         VF1Algorithm* patch = patchList.GetAt(row);
         if (row == patchList.GetCurrentIndex() || patch->GetNumber() != current->GetNumber()) continue;
         const QString name = QString::fromLatin1(patch->GetName().c_str());
-        const QString from = patchListView->Text(row, VF1PatchListCtrl::kFromColumn);
+        // Its file's name where it has one: two patches of one name from two files differ there.
+        const QString file = FileNameOf(patch);
+        const QString from = file.isEmpty() ? patchListView->Text(row, VF1PatchListCtrl::kFromColumn) : file;
         QString label =
             QStringLiteral("%1  %2").arg(row + 1).arg(name.isEmpty() ? QStringLiteral("(no name)") : name);
         if (!from.isEmpty()) label += QStringLiteral("  (%1)").arg(from);

@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include "ui/editor/VF1PatchListCtrl.h"
 #include "ui/editor/VF1main.h"
 
 void VF1main::SetUpFileKeys() {
@@ -21,8 +22,18 @@ void VF1main::SetUpFileKeys() {
 
 void VF1main::NoteFile(const QString& path) {
     const QFileInfo file(path);
-    if (const VF1Algorithm* patch = patchList.GetCurrent()) patchFiles[patch] = file.absoluteFilePath();
+    if (const VF1Algorithm* patch = patchList.GetCurrent()) {
+        patchFiles[patch] = file.absoluteFilePath();
+        // Two patches of one name from two files are told apart by their files.
+        patchListView->SetToolTip(patchList.GetCurrentIndex(), VF1PatchListCtrl::kFromColumn,
+                                  file.absoluteFilePath());
+    }
     lastFolder = file.absolutePath();
+}
+
+QString VF1main::FileNameOf(const VF1Algorithm* patch) const {
+    const auto found = patchFiles.find(patch);
+    return found != patchFiles.end() ? QFileInfo(found->second).fileName() : QString();
 }
 
 QString VF1main::SuggestedSavePath() const {

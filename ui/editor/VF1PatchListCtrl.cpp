@@ -83,6 +83,10 @@ void VF1PatchListCtrl::SetText(int row, int column, const QString& text) {
     if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(column, text);
 }
 
+void VF1PatchListCtrl::SetToolTip(int row, int column, const QString& text) {
+    if (QTreeWidgetItem* item = topLevelItem(row)) item->setToolTip(column, text);
+}
+
 QString VF1PatchListCtrl::Text(int row, int column) const {
     const QTreeWidgetItem* item = topLevelItem(row);
     return item ? item->text(column) : QString();

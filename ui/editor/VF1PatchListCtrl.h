@@ -22,6 +22,7 @@ class VF1PatchListCtrl : public QTreeWidget {
     // Removes the row and its selection without selecting another.
     void DeleteRow(int row);
     void SetText(int row, int column, const QString& text);
+    void SetToolTip(int row, int column, const QString& text);
     QString Text(int row, int column) const;
 
     int SelectedRow() const; // -1 when none

@@ -250,6 +250,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     QString SuggestedSavePath() const;
     // The current patch now belongs to the file at path.
     void NoteFile(const QString& path);
+    // The name of the file a patch belongs to, or empty.
+    QString FileNameOf(const VF1Algorithm* patch) const;
     void SetUpMenuKey();
     // The sound-design windows' entries, for the "Design" button's menu and the context menu.
     void AddDesignActions(QMenu& menu);

@@ -110,6 +110,8 @@ void FilesBelow(const fs::path& folder, std::vector<std::string>& files, const I
 } // namespace
 
 ImportCounts Archive::Import(const std::vector<std::string>& paths, const ImportOptions& options) {
+    // A damaged archive is found before the first file.
+    EnsureSound();
     // The files first, so that progress can say how far along it is.
     std::vector<std::string> files;
     ImportCounts counts;

@@ -218,14 +218,17 @@ int RunImport(Archive& archive, const Options& o) {
         std::fprintf(stderr, "could not read %s: %s\n", Printable(path).c_str(), reason.c_str());
         unreadable.push_back({{"path", path}, {"reason", reason}});
     };
+    int filesDone = 0;
+    options.progress = [&](const ImportProgress& progress) { filesDone = progress.filesDone; };
     ImportCounts counts;
     try {
         counts = archive.Import(o.importPaths, options);
     } catch (const ArchiveError& e) {
         if (e.IsDamage()) {
-            ShowMessage(Format("The archive \"%s\" is damaged: %s\nThe import stopped; the files imported "
-                               "before are kept whole, the one it was at is not in it.",
-                               archive.Path().c_str(), e.what()) +
+            ShowMessage(Format("The archive \"%s\" is damaged: %s\n%s", archive.Path().c_str(), e.what(),
+                               filesDone == 0 ? "Nothing was changed."
+                                              : "The import stopped; the files imported before are kept "
+                                                "whole, the one it was at is not in it.") +
                             kDamageAdvice,
                         MessageStyle::Error);
             return kExitFailed;

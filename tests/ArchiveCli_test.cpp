@@ -257,18 +257,25 @@ TEST_F(ArchiveCliTest, DamageFoundByTheCheckStopsEveryWrite) {
     const Bytes sound = Read("archive.db");
     ASSERT_GT(sound.size(), 100000u);
     int found = 0;
-    for (size_t at = 4096; at + 64 < sound.size(); at += sound.size() / 9) {
+    for (size_t at = 4096; at + 64 < sound.size(); at += sound.size() / 24) {
         Bytes db = sound;
         for (size_t i = at; i < at + 64; ++i) db[i] = static_cast<uint8_t>(i * 31 + 7);
         Write("archive.db", db);
         const CliRun check = Archive({"check"});
-        if (check.status == 0) continue; // a page the damage leaves readable (free space, say)
-        ++found;
         const std::string said = check.out + check.err;
+        // Damage SQLite sees (not only a patch whose bytes and columns disagree); a page the
+        // damage leaves readable (free space, say) is no case.
+        if (check.status == 0 || (said.find("database: ") == std::string::npos &&
+                                  said.find("text search: ") == std::string::npos &&
+                                  said.find("is damaged") == std::string::npos))
+            continue;
+        ++found;
         EXPECT_EQ(said.find("out of memory"), std::string::npos) << at << ": " << said;
         EXPECT_NE(said.find("archive set-aside"), std::string::npos) << said;
         // Once the check could run: what can still be read may be copied.
-        if (!check.out.empty()) EXPECT_NE(said.find("archive backup"), std::string::npos) << said;
+        if (!check.out.empty()) {
+            EXPECT_NE(said.find("archive backup"), std::string::npos) << said;
+        }
         EXPECT_EQ(said.find("archive check"), std::string::npos) << "advice to do what was done: " << said;
         for (const auto& args : std::vector<std::vector<std::string>>{
                  {"import", "one.syx"}, {"tag", "1", "rock"}, {"note", "1", "x"}, {"fav", "1"}, {"hide", "1"}}) {
@@ -279,7 +286,7 @@ TEST_F(ArchiveCliTest, DamageFoundByTheCheckStopsEveryWrite) {
         }
         EXPECT_EQ(Read("archive.db"), db) << at << ": written into";
     }
-    EXPECT_GE(found, 5) << "too few damaged pages to tell";
+    EXPECT_GE(found, 8) << "too few damaged pages to tell";
 }
 
 TEST_F(ArchiveCliTest, AnotherVersionsArchiveIsNamedAndNeverTouched) {
@@ -358,9 +365,11 @@ TEST_F(ArchiveCliTest, MalformedConditionsAreUsageErrorsNamingThem) {
     for (const char* where : {"Delay:FB Dly>=4294967296", "Delay:FB Dly>=99999999999999999999",
                               "Delay:FB Dly<-2147483649", "Delay:FB Dly<=>5", "Delay:FB Dly==5", "==5",
                               ":Dly Time=1", "Delay:=1", "Delay:BPM=nan", "Delay:FB Dly>inf"}) {
-        for (const char* command : {"search", "export"}) {
-            const CliRun run = Archive({command, "--where", where, "--each", "out"});
-            EXPECT_EQ(run.status, 2) << command << " " << where << ": " << run.out;
+        for (const auto& command : std::vector<std::vector<std::string>>{{"search"}, {"export", "--each", "out"}}) {
+            std::vector<std::string> args = command;
+            args.insert(args.end(), {"--where", where});
+            const CliRun run = Archive(args);
+            EXPECT_EQ(run.status, 2) << command[0] << " " << where << ": " << run.out;
             EXPECT_NE(run.err.find(where), std::string::npos) << where << ": " << run.err;
         }
     }
@@ -438,8 +447,11 @@ TEST_F(ArchiveCliTest, WhereNothingCanBeWrittenReadsWorkAndWritesSayWhy) {
     SmallDisk readOnly(dir / "ro", "1m");
     ASSERT_EQ(cli("ro", {"import", "one.syx"}).status, 0);
     const Bytes stored = Read("ro/archive.db");
-    if (readOnly.Mounted()) ASSERT_TRUE(readOnly.ReadOnly());
-    else fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    if (readOnly.Mounted()) {
+        ASSERT_TRUE(readOnly.ReadOnly());
+    } else {
+        fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    }
     if (readOnly.Mounted() || geteuid() != 0) {
         readsWork("ro");
         const CliRun tag = cli("ro", {"tag", "1", "rock"});
@@ -448,7 +460,7 @@ TEST_F(ArchiveCliTest, WhereNothingCanBeWrittenReadsWorkAndWritesSayWhy) {
         EXPECT_NE(tag.err.find("Nothing was changed."), std::string::npos) << tag.err;
         EXPECT_EQ(Read("ro/archive.db"), stored);
     }
-    fs::permissions(dir / "ro", fs::perms::owner_all, fs::perm_options::add);
+    if (!readOnly.Mounted()) fs::permissions(dir / "ro", fs::perms::owner_all, fs::perm_options::add);
 
     SmallDisk full(dir / "full", "1m");
     if (!full.Mounted()) GTEST_SKIP() << "a full disk is made as root only";

@@ -135,6 +135,7 @@ TEST(ArchiveOpenTest, WhatCannotBeOpenedIsNamedAndLeftAsItIs) {
         cases.push_back({path, ArchiveOpenFailure::OtherVersion, "was made by another version"});
     }
     const auto bytesOf = [](const fs::path& path) {
+        if (fs::is_directory(path)) return Bytes();
         std::ifstream f(path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(f), {});
     };
@@ -145,8 +146,9 @@ TEST(ArchiveOpenTest, WhatCannotBeOpenedIsNamedAndLeftAsItIs) {
             EXPECT_FALSE(opened.archive) << c.path;
             EXPECT_EQ(opened.failure, c.failure) << c.path;
             EXPECT_NE(opened.message.find(c.words), std::string::npos) << opened.message;
-            if (c.failure == ArchiveOpenFailure::OtherVersion)
+            if (c.failure == ArchiveOpenFailure::OtherVersion) {
                 EXPECT_NE(opened.message.find("Nothing was changed."), std::string::npos) << opened.message;
+            }
         }
         const ArchiveRecorder::Started started = ArchiveRecorder::Start(c.path.string());
         EXPECT_FALSE(started.recorder) << c.path;

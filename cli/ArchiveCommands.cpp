@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 #include "archive/Archive.h"
 #include "archive/ArchiveExport.h"
@@ -14,6 +14,7 @@
 #include "cli/NumberOptions.h"
 #include "midi/MessageRun.h"
 #include "midi/SysExMessages.h"
+#include "model/PatchText.h"
 #include "model/Report.h"
 #include "model/VF1Algorithm.h"
 #include "model/tables/AlgorithmInfo.h"
@@ -312,7 +313,8 @@ int RunShow(Archive& archive, const Options& o) {
     std::printf("Patch %lld%s%s%s\n", static_cast<long long>(record.row.id),
                 record.row.favourite ? ", favourite" : "", record.row.hidden ? ", hidden" : "",
                 record.row.damaged ? ", damaged" : "");
-    if (algorithm) PrintPatchText(*algorithm);
+    if (algorithm)
+        for (const std::string& line : PatchTextLines(*algorithm)) std::printf("%s\n", Printable(line).c_str());
     else std::printf("Name:      %s\n(its data builds no algorithm)\n", Printable(record.row.name).c_str());
     std::printf("\nTags:      %s\n", record.row.tags.empty() ? "-" : TagsText(record.row.tags).c_str());
     std::printf("Note:      %s\n", record.note.empty() ? "-" : Printable(record.note).c_str());
@@ -462,7 +464,8 @@ int RunBackup(Archive& archive, const Options& o) {
 int RunSetAside(const ArchiveSettings& settings) {
     const std::string path = settings.path.empty() ? DefaultArchivePath() : settings.path;
     std::string refusal;
-    if (::access(path.c_str(), F_OK) != 0) {
+    std::error_code missing;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) {
         refusal = Format("There is no archive \"%s\"; nothing was moved.", path.c_str());
     } else {
         // Damaged: SQLite can't open it as a database, or it opens and fails its check. What the

@@ -53,16 +53,97 @@ Archive::Archive(std::string path, std::unique_ptr<Connection> connection)
 
 Archive::~Archive() = default;
 
-Archive::Opened Archive::Open(const std::string& path) {
+namespace {
+
+// SQLite's result codes of a file that can't be opened or read where it is, as opposed to one
+// that is damaged: no permission, a read-only medium, a full disk, an I/O error.
+bool CannotOpen(const ArchiveError& e) {
+    return e.Code() == SQLITE_CANTOPEN || e.Code() == SQLITE_IOERR || e.Code() == SQLITE_FULL ||
+           e.Code() == SQLITE_READONLY || e.Code() == SQLITE_PERM;
+}
+
+bool Writable(const fs::path& file) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    return ::access(folder.c_str(), W_OK) == 0 && (::access(file.c_str(), F_OK) != 0 || ::access(file.c_str(), W_OK) == 0);
+}
+
+off_t SizeOf(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_size : -1;
+}
+
+// The -wal and -shm files a failed open made beside the archive (on a full disk, say) are taken
+// away again, as long as the log holds nothing: no other program had them open before.
+class SideFiles {
+  public:
+    explicit SideFiles(const std::string& path)
+        : wal(path + "-wal"), shm(path + "-shm"), hadWal(SizeOf(wal) >= 0), hadShm(SizeOf(shm) >= 0) {}
+    void Tidy() const {
+        if (hadWal || hadShm || SizeOf(wal) > 0) return;
+        ::unlink(wal.c_str());
+        ::unlink(shm.c_str());
+    }
+    // A log with something in it: only a reader that reads the log too sees the archive whole.
+    bool LogHolds() const { return SizeOf(wal) > 0; }
+
+  private:
+    std::string wal, shm;
+    bool hadWal, hadShm;
+};
+
+// The version of the archive's tables: PRAGMA user_version, and whether there are tables. The
+// first read of the file: a file that is no database fails here, before anything is written.
+struct TablesVersion {
+    int version = 0;
+    bool tables = false;
+};
+TablesVersion ReadVersion(Connection& db) {
+    TablesVersion found;
+    Statement& v = db.Prepare("PRAGMA user_version");
+    if (v.Step()) found.version = static_cast<int>(v.Int(0));
+    v.Reset();
+    Statement& t = db.Prepare("SELECT count(*) FROM sqlite_schema");
+    if (t.Step()) found.tables = t.Int(0) > 0;
+    t.Reset();
+    return found;
+}
+
+// Known: 1 to the number of migrations, or 0 for a file without tables (new).
+bool Known(const TablesVersion& found, size_t migrations) {
+    if (found.version == 0) return !found.tables;
+    return found.version > 0 && static_cast<size_t>(found.version) <= migrations;
+}
+
+std::string OtherVersionText(const std::string& path, int version, size_t known) {
+    return Format("The archive \"%s\" was made by another version of Quellin (its tables are of version %d; "
+                  "this one knows version %zu).  Nothing was changed.",
+                  path.c_str(), version, known);
+}
+
+} // namespace
+
+Archive::Opened Archive::Open(const std::string& path, ArchiveAccess access) {
     Opened opened;
     auto fail = [&](ArchiveOpenFailure failure, const std::string& message) {
         opened.failure = failure;
         opened.message = message;
         return std::move(opened);
     };
+    auto failWith = [&](const ArchiveError& e) {
+        if (e.IsDamage())
+            return fail(ArchiveOpenFailure::Damaged,
+                        Format("The archive \"%s\" is damaged: %s", path.c_str(), e.what()));
+        if (e.IsFull())
+            return fail(ArchiveOpenFailure::CannotOpen,
+                        Format("The archive \"%s\" can't be written: the disk is full.  Nothing was changed.",
+                               path.c_str()));
+        return fail(ArchiveOpenFailure::CannotOpen,
+                    Format("The archive \"%s\" can't be opened: %s", path.c_str(), e.what()));
+    };
     const fs::path file(path);
-    if (file.has_parent_path()) {
-        std::error_code error;
+    std::error_code error;
+    const bool exists = fs::exists(file, error);
+    if (file.has_parent_path() && !exists) {
         if (!fs::exists(file.parent_path(), error)) {
             fs::create_directories(file.parent_path(), error);
             // A folder of the user's own, like the settings' folder.
@@ -72,43 +153,57 @@ Archive::Opened Archive::Open(const std::string& path) {
             return fail(ArchiveOpenFailure::CannotOpen, Format("The archive \"%s\" can't be opened: %s",
                                                                path.c_str(), error.message().c_str()));
     }
-    std::error_code error;
     if (fs::is_directory(file, error))
         return fail(ArchiveOpenFailure::CannotOpen,
                     Format("The archive \"%s\" can't be opened: it is a folder", path.c_str()));
+    const auto migrations = ArchiveMigrations();
+    const SideFiles sideFiles(path);
+
+    // Reading what can't be written: the file as it is, and its log when there is one.
+    auto openToRead = [&]() {
+        sideFiles.Tidy();
+        try {
+            auto db = std::make_unique<Connection>(
+                path, sideFiles.LogHolds() ? Connection::Mode::ReadOnly : Connection::Mode::Immutable);
+            const TablesVersion found = ReadVersion(*db);
+            if (!Known(found, migrations.size()))
+                return fail(ArchiveOpenFailure::OtherVersion, OtherVersionText(path, found.version, migrations.size()));
+            if (static_cast<size_t>(found.version) != migrations.size())
+                return fail(ArchiveOpenFailure::CannotOpen,
+                            Format("The archive \"%s\" can't be opened: it can't be written, and its tables "
+                                   "are not made yet",
+                                   path.c_str()));
+            opened.archive.reset(new Archive(path, std::move(db)));
+            opened.archive->readOnly = true;
+            return std::move(opened);
+        } catch (const ArchiveError& e) {
+            if (CannotOpen(e)) sideFiles.Tidy();
+            return failWith(e);
+        }
+    };
+    if (access == ArchiveAccess::Read && exists && !Writable(file)) return openToRead();
+
     try {
         auto db = std::make_unique<Connection>(path, true);
-        int version = 0;
-        try {
-            // The first read of the file: a file that is no database fails here, before anything
-            // is written to it.
-            Statement& v = db->Prepare("PRAGMA user_version");
-            if (v.Step()) version = static_cast<int>(v.Int(0));
-            v.Reset();
-            db->Execute("PRAGMA journal_mode = WAL");
-        } catch (const ArchiveError& e) {
-            if (e.Code() == SQLITE_NOTADB || e.Code() == SQLITE_CORRUPT)
-                return fail(ArchiveOpenFailure::Damaged,
-                            Format("The archive \"%s\" is damaged: %s", path.c_str(), e.what()));
-            throw;
-        }
-        const auto migrations = ArchiveMigrations();
-        if (version > static_cast<int>(migrations.size()))
-            return fail(
-                ArchiveOpenFailure::NewerVersion,
-                Format("The archive \"%s\" was written by a later version of Quellin (version %d of its "
-                       "tables; this one knows %zu).",
-                       path.c_str(), version, migrations.size()));
+        const TablesVersion found = ReadVersion(*db);
+        // Nothing is written before the version is known: not even the journal mode.
+        if (!Known(found, migrations.size()))
+            return fail(ArchiveOpenFailure::OtherVersion, OtherVersionText(path, found.version, migrations.size()));
+        db->Execute("PRAGMA journal_mode = WAL");
         db->Execute("PRAGMA synchronous = NORMAL");
+        // The log is copied into the file every 256 pages and cut back to 1 MiB then, so that it
+        // never grows much beyond what one import of a file adds.
+        db->Execute("PRAGMA wal_autocheckpoint = 256");
+        db->Execute("PRAGMA journal_size_limit = 1048576");
         // Queries over a large archive read it through the page cache of the system.
         db->Execute("PRAGMA mmap_size = 268435456");
-        for (int next = version; next < static_cast<int>(migrations.size()); ++next) {
+        for (int next = found.version; next < static_cast<int>(migrations.size()); ++next) {
             Transaction transaction(*db);
             // Another program may have brought it up to date while this one waited.
-            Statement& v = db->Prepare("PRAGMA user_version");
-            const int now = v.Step() ? static_cast<int>(v.Int(0)) : 0;
-            v.Reset();
-            if (now > next) continue;
+            const TablesVersion now = ReadVersion(*db);
+            if (!Known(now, migrations.size()))
+                return fail(ArchiveOpenFailure::OtherVersion, OtherVersionText(path, now.version, migrations.size()));
+            if (now.version > next) continue;
             db->Execute(migrations[static_cast<size_t>(next)]);
             db->Execute(Format("PRAGMA user_version = %d", next + 1).c_str());
             transaction.Commit();
@@ -116,11 +211,15 @@ Archive::Opened Archive::Open(const std::string& path) {
         opened.archive.reset(new Archive(path, std::move(db)));
         return opened;
     } catch (const ArchiveError& e) {
-        if (e.Code() == SQLITE_NOTADB || e.Code() == SQLITE_CORRUPT)
-            return fail(ArchiveOpenFailure::Damaged,
-                        Format("The archive \"%s\" is damaged: %s", path.c_str(), e.what()));
-        return fail(ArchiveOpenFailure::CannotOpen,
-                    Format("The archive \"%s\" can't be opened: %s", path.c_str(), e.what()));
+        if (!CannotOpen(e)) return failWith(e);
+        sideFiles.Tidy();
+        if (access == ArchiveAccess::Read && exists) return openToRead();
+        if (!e.IsFull() && !Writable(file))
+            return fail(ArchiveOpenFailure::CannotOpen,
+                        Format("The archive \"%s\" can't be written: its folder or file is read-only (%s).  "
+                               "Nothing was changed.",
+                               path.c_str(), e.what()));
+        return failWith(e);
     }
 }
 
@@ -152,6 +251,26 @@ std::optional<std::string> SetArchiveAside(const std::string& path, std::string&
     }
     error = "too many archives set aside this second";
     return std::nullopt;
+}
+
+void Archive::EnsureSound() {
+    if (checkedSound) return;
+    std::string damage;
+    try {
+        Statement& check = db->Prepare("PRAGMA quick_check");
+        while (check.Step())
+            if (const std::string line = check.Text(0); line != "ok" && damage.empty()) damage = line;
+        check.Reset();
+        // The text search keeps its index in rows of its own, which the quick check reads as any
+        // rows: its own check reads them as an index.
+        if (damage.empty()) db->Execute("INSERT INTO patch_text (patch_text) VALUES ('integrity-check')");
+    } catch (const ArchiveError& e) {
+        // A page so damaged that the check itself can't follow it (it may say "out of memory").
+        if (!e.IsDamage() && e.Code() != SQLITE_NOMEM) throw;
+        damage = e.what();
+    }
+    if (!damage.empty()) throw ArchiveError(damage, SQLITE_CORRUPT);
+    checkedSound = true;
 }
 
 // ---- storing ----
@@ -270,6 +389,7 @@ void Archive::ForgetCached() {
 }
 
 void Archive::Record(std::span<const Sighted> sightings) try {
+    EnsureSound();
     Transaction transaction(*db);
     for (const Sighted& s : sightings) {
         const int64_t at = s.at ? s.at : Now();

@@ -30,8 +30,12 @@ enum class ArchiveOpenFailure {
     None,
     CannotOpen,   // the folder or file can't be made or opened (permissions, a full disk, a folder)
     Damaged,      // the file is not an archive SQLite can read; it is left as it is
-    NewerVersion, // written by a later version of the program
+    OtherVersion, // its tables are of a version this program does not know; it is left as it is
 };
+
+// What an archive is opened for. Reading opens it read-only where it can't be written (a
+// read-only folder or medium, a full disk), touching nothing beside it.
+enum class ArchiveAccess { Write, Read };
 
 // What a sighting was.
 enum class SightingKind {
@@ -71,6 +75,7 @@ struct ImportCounts {
     int known = 0;   // already stored (earlier, or earlier in the same import)
     int damaged = 0; // found with a wrong checksum or data that builds no algorithm
     int skipped = 0; // files passed over (each with its reason)
+    int unreadable = 0; // files and folders that could not be read (each with the system's reason)
 };
 
 struct ImportProgress {
@@ -85,6 +90,9 @@ struct ImportOptions {
     std::function<void(const std::string& path, const std::string& reason)> skipped;
     // Told of damage in a file that was read all the same ("bank.syx: slots that hold no patch: A8").
     std::function<void(const std::string& path, const std::string& note)> noted;
+    // Told of each file or folder that could not be read and why ("Permission denied"); when not
+    // set, skipped is told.
+    std::function<void(const std::string& path, const std::string& reason)> unreadable;
     std::function<void(const ImportProgress&)> progress;
     const std::atomic<bool>* cancel = nullptr; // set: the import stops after the file it is in
 };
@@ -167,16 +175,20 @@ class Archive {
   public:
     struct Opened;
     // Opens the archive at path, making it (and its folder) when there is none, and brings its
-    // tables to this version. Never writes over a file it can't read as an archive.
-    static Opened Open(const std::string& path);
+    // tables to this version. Never writes to a file it can't read as an archive, nor to one whose
+    // tables are of a version it does not know (negative, later, or 0 with tables there).
+    static Opened Open(const std::string& path, ArchiveAccess access = ArchiveAccess::Write);
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
     const std::string& Path() const { return path; }
+    // Opened for reading only: it could not be opened for writing (see ArchiveAccess).
+    bool ReadOnly() const { return readOnly; }
 
     // Files and folders (recursively, symbolic links to folders not followed), each file in one
-    // transaction: a kill or a full disk leaves whole files stored or none of a file.
+    // transaction: a kill or a full disk leaves whole files stored or none of a file. Paths that
+    // could not be read (missing, no permission) are counted as unreadable.
     ImportCounts Import(const std::vector<std::string>& paths, const ImportOptions& options = {});
     // The bytes of one file, named path, as Import takes a file in.
     ImportCounts ImportBytes(const std::string& path, std::span<const uint8_t> bytes,
@@ -221,6 +233,11 @@ class Archive {
 
   private:
     Archive(std::string path, std::unique_ptr<Connection> connection);
+    // Before the first write through this connection: SQLite's quick check of the file. A damaged
+    // archive is never written: ArchiveError (IsDamage) with the first damage found.
+    void EnsureSound();
+    // Every stored patch read again from its bytes; what does not match them goes to problems.
+    void CheckPatches(std::vector<std::string>& problems);
     struct PatchId {
         int64_t id;
         bool added;
@@ -255,6 +272,8 @@ class Archive {
     std::unique_ptr<Connection> db;
     std::map<uint64_t, int64_t> layoutIds;
     std::map<int64_t, std::unique_ptr<Layout>> layouts;
+    bool readOnly = false;
+    bool checkedSound = false;
 };
 
 struct Archive::Opened {

@@ -1,5 +1,6 @@
 #include "archive/ArchiveExport.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -13,6 +14,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// How many files of one name ("Slapback (100000).syx") an export tries before it gives up.
+constexpr int kMaxSameNames = 100000;
 
 // The patches' data, or the failure of the first that can't be written.
 ExportResult Collect(Archive& archive, std::span<const int64_t> ids,
@@ -98,11 +102,16 @@ ExportResult ExportEach(Archive& archive, std::span<const int64_t> ids, const st
     fs::create_directories(folder, error);
     for (const auto& [row, data] : patches) {
         const std::string base = (fs::path(folder) / FileNameOf(row)).string();
-        std::string path = base + ".syx";
-        for (int n = 2; fs::exists(fs::symlink_status(path, error)); ++n)
-            path = base + Format(" (%d).syx", n);
         const auto file = PatchFileMessages(data, deviceId);
-        result = Written(std::move(result), path, WriteFileSafely(path, file));
+        // The name is taken only by a write that makes the file new: another export into the same
+        // folder at the same time takes the next one.
+        std::string path = base + ".syx";
+        int written = WriteNewFileSafely(path, file);
+        for (int n = 2; written == EEXIST && n <= kMaxSameNames; ++n) {
+            path = base + Format(" (%d).syx", n);
+            written = WriteNewFileSafely(path, file);
+        }
+        result = Written(std::move(result), path, written);
         if (result.failure != ExportFailure::None) return result;
     }
     return result;

@@ -14,6 +14,17 @@
 namespace fs = std::filesystem;
 using archive_detail::Now;
 
+namespace {
+
+void Unreadable(const std::string& path, const std::string& reason, const ImportOptions& options,
+                ImportCounts& counts) {
+    ++counts.unreadable;
+    if (options.unreadable) options.unreadable(path, reason);
+    else if (options.skipped) options.skipped(path, reason);
+}
+
+} // namespace
+
 void Archive::ImportFile(const std::string& file, std::span<const uint8_t> bytes,
                          const ImportOptions& options, ImportCounts& counts) {
     const SourceContents contents = ReadPatchSource(bytes);
@@ -28,6 +39,7 @@ void Archive::ImportFile(const std::string& file, std::span<const uint8_t> bytes
     const int64_t at = Now();
     ImportCounts here;
     try {
+        EnsureSound();
         WriteFound(file, contents, options, at, here);
     } catch (...) {
         ForgetCached();
@@ -71,26 +83,45 @@ ImportCounts Archive::ImportBytes(const std::string& file, std::span<const uint8
     return counts;
 }
 
+namespace {
+
+// The regular files below folder (symbolic links to folders not followed), sorted; every folder
+// that can't be read is told and counted.
+void FilesBelow(const fs::path& folder, std::vector<std::string>& files, const ImportOptions& options,
+                ImportCounts& counts) {
+    std::vector<std::string> below;
+    std::vector<fs::path> folders{folder};
+    while (!folders.empty()) {
+        const fs::path current = folders.back();
+        folders.pop_back();
+        std::error_code error;
+        fs::directory_iterator it(current, error);
+        for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+            std::error_code kind;
+            const fs::file_status link = it->symlink_status(kind);
+            if (!kind && fs::is_directory(link)) folders.push_back(it->path());
+            else if (it->is_regular_file(kind)) below.push_back(it->path().string());
+            else if (kind) Unreadable(it->path().string(), kind.message(), options, counts);
+        }
+        if (error) Unreadable(current.string(), error.message(), options, counts);
+    }
+    std::sort(below.begin(), below.end());
+    files.insert(files.end(), below.begin(), below.end());
+}
+
+} // namespace
+
 ImportCounts Archive::Import(const std::vector<std::string>& paths, const ImportOptions& options) {
+    // A damaged archive is found before the first file.
+    EnsureSound();
     // The files first, so that progress can say how far along it is.
     std::vector<std::string> files;
     ImportCounts counts;
     for (const std::string& given : paths) {
         std::error_code error;
         const fs::path absolute = fs::absolute(given, error).lexically_normal();
-        if (fs::is_directory(absolute, error)) {
-            std::vector<std::string> below;
-            for (fs::recursive_directory_iterator
-                     it(absolute, fs::directory_options::skip_permission_denied, error),
-                 end;
-                 !error && it != end; it.increment(error)) {
-                if (it->is_regular_file(error)) below.push_back(it->path().string());
-            }
-            std::sort(below.begin(), below.end());
-            files.insert(files.end(), below.begin(), below.end());
-        } else {
-            files.push_back(absolute.string());
-        }
+        if (fs::is_directory(absolute, error)) FilesBelow(absolute, files, options, counts);
+        else files.push_back(absolute.string());
     }
     ImportProgress progress;
     progress.filesTotal = static_cast<int>(files.size());
@@ -99,18 +130,14 @@ ImportCounts Archive::Import(const std::vector<std::string>& paths, const Import
         std::vector<uint8_t> bytes;
         std::error_code status;
         // A FIFO or a device named on the command line would be waited on, or read without end.
-        if (!fs::is_regular_file(file, status)) {
+        const bool regular = fs::is_regular_file(file, status);
+        if (status) {
+            Unreadable(file, status.message(), options, counts);
+        } else if (!regular) {
             ++counts.skipped;
-            if (options.skipped) options.skipped(file, status ? status.message() : "not a regular file");
-            ++progress.filesDone;
-            progress.path = file;
-            if (options.progress) options.progress(progress);
-            continue;
-        }
-        const int error = ReadFileQuietly(file, kArchiveFileLimit + 1, bytes);
-        if (error != 0) {
-            ++counts.skipped;
-            if (options.skipped) options.skipped(file, std::strerror(error));
+            if (options.skipped) options.skipped(file, "not a regular file");
+        } else if (const int error = ReadFileQuietly(file, kArchiveFileLimit + 1, bytes); error != 0) {
+            Unreadable(file, std::strerror(error), options, counts);
         } else if (bytes.size() > kArchiveFileLimit) {
             ++counts.skipped;
             if (options.skipped) options.skipped(file, "larger than 16 MiB");

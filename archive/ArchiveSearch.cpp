@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -90,8 +93,33 @@ std::optional<WhereClause> ParseWhere(const std::string& text, std::string& erro
         }
     }
     clause.value = Trim(rest.substr(opLength));
-    if (opLength == 0 || clause.parameter.find(':') == std::string::npos || clause.value.empty()) {
+    // BLOCK and PARAM both named around a colon (parameter names may hold colons too).
+    bool named = false;
+    for (size_t colon = clause.parameter.find(':'); colon != std::string::npos && !named;
+         colon = clause.parameter.find(':', colon + 1))
+        named = !Trim(clause.parameter.substr(0, colon)).empty() && !Trim(clause.parameter.substr(colon + 1)).empty();
+    // One comparison: "<=>5" and "==5" are no comparison this knows.
+    if (opLength == 0 || !named || clause.value.empty() || clause.value.find_first_of("<>=!") == 0) {
         error = "expected \"BLOCK:PARAM OP VALUE\": \"" + text + "\"";
+        return std::nullopt;
+    }
+    // A whole number is a stored value, which is an int: beyond that it would compare as some
+    // other number.
+    const size_t sign = clause.value[0] == '-' || clause.value[0] == '+' ? 1 : 0;
+    if (clause.value.size() > sign && clause.value.find_first_not_of("0123456789", sign) == std::string::npos) {
+        errno = 0;
+        const long long number = std::strtoll(clause.value.c_str(), nullptr, 10);
+        if (errno == ERANGE || number < INT_MIN || number > INT_MAX) {
+            error = "the number in \"" + text + "\" is beyond any stored value";
+            return std::nullopt;
+        }
+        return clause;
+    }
+    // "nan" and "inf" are numbers to strtod, and shown by no parameter.
+    char* end = nullptr;
+    const double number = std::strtod(clause.value.c_str(), &end);
+    if (*end == '\0' && !std::isfinite(number)) {
+        error = "not a number: \"" + text + "\"";
         return std::nullopt;
     }
     return clause;

@@ -44,15 +44,47 @@ ArchiveStats Archive::Stats() {
 
 std::vector<std::string> Archive::Check() {
     std::vector<std::string> problems;
-    Statement& integrity = db->Prepare("PRAGMA integrity_check");
-    while (integrity.Step())
-        if (integrity.Text(0) != "ok") problems.push_back("database: " + integrity.Text(0));
-    integrity.Reset();
+    // A page damaged so that SQLite's check can't follow it stops the check with an error (which
+    // may be "out of memory" for a page that claims to be huge): then the quick check, which reads
+    // less, names what it can, or the error is the damage named.
+    std::string stopped;
+    const auto integrity = [&](const char* pragma) {
+        Statement& check = db->Prepare(pragma);
+        try {
+            while (check.Step())
+                if (check.Text(0) != "ok") problems.push_back("database: " + check.Text(0));
+            check.Reset();
+            return true;
+        } catch (const ArchiveError& e) {
+            if (!e.IsDamage() && e.Code() != SQLITE_NOMEM) throw;
+            if (stopped.empty())
+                stopped = e.IsDamage() ? e.what() : "damaged so that SQLite's check can't read it through";
+            return false;
+        }
+    };
+    if (!integrity("PRAGMA integrity_check") && problems.empty() && !integrity("PRAGMA quick_check") &&
+        problems.empty())
+        problems.push_back("database: " + stopped);
     try {
         db->Execute("INSERT INTO patch_text (patch_text) VALUES ('integrity-check')");
     } catch (const ArchiveError& e) {
-        problems.push_back(std::string("text search: ") + e.what());
+        // The text search's check is asked as a write, which an archive opened to read refuses.
+        if (e.Code() != SQLITE_READONLY)
+            problems.push_back(std::string("text search: ") +
+                               (e.Code() == SQLITE_NOMEM ? "damaged so that its check can't read it through" : e.what()));
     }
+    // The rows themselves may be where the damage is: what can be read is checked.
+    try {
+        CheckPatches(problems);
+    } catch (const ArchiveError& e) {
+        if (!e.IsDamage() && e.Code() != SQLITE_NOMEM) throw;
+        problems.push_back(std::string("patches: reading them stopped: ") +
+                           (e.IsDamage() ? e.what() : "a damaged page"));
+    }
+    return problems;
+}
+
+void Archive::CheckPatches(std::vector<std::string>& problems) {
     Statement& patches = db->Prepare("SELECT p.id, d.data, p.digest, p.sound, p.name, p.algorithm, "
                                      "p.category, p.layout, p.vals FROM patch p "
                                      "LEFT JOIN patch_data d ON d.id = p.id");
@@ -82,7 +114,6 @@ std::vector<std::string> Archive::Check() {
                                       wrong.size() == 1 ? "es" : ""));
     }
     patches.Reset();
-    return problems;
 }
 
 int Archive::Backup(const std::string& output) {

@@ -89,7 +89,10 @@ void Archive::DeleteText(int64_t id, const std::array<std::string, 4>& texts) {
 bool Archive::Tag(int64_t id, std::span<const std::string> tags) {
     // Inside an import's transaction, or a transaction of its own.
     std::optional<Transaction> transaction;
-    if (sqlite3_get_autocommit(db->Handle())) transaction.emplace(*db);
+    if (sqlite3_get_autocommit(db->Handle())) {
+        EnsureSound();
+        transaction.emplace(*db);
+    }
     if (!Exists(id)) return false;
     ChangeText(id, [&] {
         for (const std::string& tag : tags) {
@@ -107,6 +110,7 @@ bool Archive::Tag(int64_t id, std::span<const std::string> tags) {
 }
 
 bool Archive::Untag(int64_t id, std::span<const std::string> tags) {
+    EnsureSound();
     Transaction transaction(*db);
     if (!Exists(id)) return false;
     ChangeText(id, [&] {
@@ -123,6 +127,7 @@ bool Archive::Untag(int64_t id, std::span<const std::string> tags) {
 }
 
 bool Archive::SetFlag(const char* update, int64_t id, bool value) {
+    EnsureSound();
     Transaction transaction(*db);
     db->Prepare(update).Bind(value).Bind(id).Run();
     const bool changed = db->Changes() > 0;
@@ -139,6 +144,7 @@ bool Archive::SetHidden(int64_t id, bool hidden) {
 }
 
 bool Archive::SetNote(int64_t id, const std::string& note) {
+    EnsureSound();
     Transaction transaction(*db);
     if (!Exists(id)) return false;
     ChangeText(id, [&] { db->Prepare("UPDATE patch SET note = ? WHERE id = ?").Bind(note).Bind(id).Run(); });
@@ -221,6 +227,7 @@ constexpr const char* kSightingColumns = "id, patch, at, kind, source, slot, der
 
 std::vector<RemovedPatch> Archive::Remove(std::span<const int64_t> ids) {
     std::vector<RemovedPatch> removed;
+    EnsureSound();
     Transaction transaction(*db);
     for (const int64_t id : ids) {
         auto rows = std::make_shared<RemovedRows>();
@@ -250,6 +257,7 @@ std::vector<RemovedPatch> Archive::Remove(std::span<const int64_t> ids) {
 }
 
 void Archive::Restore(std::span<const RemovedPatch> removed) {
+    EnsureSound();
     Transaction transaction(*db);
     for (const RemovedPatch& r : removed) {
         if (!r.rows || Exists(r.id)) continue;

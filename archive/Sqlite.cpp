@@ -2,6 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
 static_assert(SQLITE_CORRUPT == 11 && SQLITE_NOTADB == 26, "ArchiveError::IsDamage");
 
 namespace {
@@ -11,7 +16,31 @@ constexpr int kBusyTimeoutMs = 30000;
 
 [[noreturn]] void Fail(sqlite3* db, int result) {
     const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
-    throw ArchiveError(text ? text : sqlite3_errstr(result), result & 0xFF);
+    std::string message = text ? text : sqlite3_errstr(result);
+    int code = result & 0xFF;
+    // "disk I/O error" says little: the system's reason says more, and a full disk is named so.
+    const int system = db && (code == SQLITE_IOERR || code == SQLITE_CANTOPEN || code == SQLITE_FULL)
+                           ? sqlite3_system_errno(db)
+                           : 0;
+    if (system == ENOSPC || system == EDQUOT || system == EFBIG) code = SQLITE_FULL;
+    if (system != 0) message += std::string(" (") + std::strerror(system) + ")";
+    throw ArchiveError(message, code);
+}
+
+// A file name as an SQLite URI, so that names holding '?', '#' or '%' stay what they are.
+std::string Uri(const std::string& path, const char* parameter) {
+    std::string uri = "file:";
+    const std::string absolute = std::filesystem::absolute(path).string();
+    for (const char c : absolute) {
+        if (c == '?' || c == '#' || c == '%') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?" + parameter;
 }
 
 } // namespace
@@ -112,14 +141,20 @@ void Statement::Reset() {
     next = 1;
 }
 
-Connection::Connection(const std::string& path, bool create) {
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-    const int result = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+Connection::Connection(const std::string& path, Mode mode) {
+    const bool reading = mode == Mode::ReadOnly || mode == Mode::Immutable;
+    const int flags = (reading ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI : SQLITE_OPEN_READWRITE) |
+                      (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    const std::string name = reading ? Uri(path, mode == Mode::Immutable ? "immutable=1" : "mode=ro") : path;
+    const int result = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (result != SQLITE_OK) {
-        const std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
-        sqlite3_close_v2(db);
-        db = nullptr;
-        throw ArchiveError(text, result & 0xFF);
+        try {
+            Fail(db, result);
+        } catch (...) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+            throw;
+        }
     }
     sqlite3_extended_result_codes(db, 0);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -133,11 +168,8 @@ Connection::~Connection() {
 void Connection::Execute(const char* sql) {
     char* error = nullptr;
     const int result = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    if (result != SQLITE_OK) {
-        const std::string text = error ? error : sqlite3_errstr(result);
-        sqlite3_free(error);
-        throw ArchiveError(text, result & 0xFF);
-    }
+    sqlite3_free(error);
+    if (result != SQLITE_OK) Fail(db, result);
 }
 
 Statement& Connection::Prepare(const std::string& sql) {

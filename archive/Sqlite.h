@@ -23,6 +23,9 @@ class ArchiveError : public std::runtime_error {
     int Code() const { return code; }
     // The database file is damaged (SQLITE_CORRUPT, SQLITE_NOTADB).
     bool IsDamage() const { return code == 11 || code == 26; }
+    // The disk (or the user's share of it) is full: SQLITE_FULL, also for the I/O errors SQLite
+    // reports when the system said ENOSPC, EDQUOT or EFBIG.
+    bool IsFull() const { return code == 13; }
 
   private:
     int code;
@@ -72,8 +75,13 @@ class Statement {
 
 class Connection {
   public:
-    // Opens (or creates, when create) the database file; throws ArchiveError.
-    Connection(const std::string& path, bool create);
+    // How a database file is opened. ReadOnly reads the file and its write-ahead log as other
+    // programs leave them (the -shm file must be there or be made); Immutable reads the file alone,
+    // touching nothing beside it, for a medium nobody writes to.
+    enum class Mode { ReadWrite, Create, ReadOnly, Immutable };
+    // Opens the database file; throws ArchiveError.
+    Connection(const std::string& path, Mode mode);
+    Connection(const std::string& path, bool create) : Connection(path, create ? Mode::Create : Mode::ReadWrite) {}
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

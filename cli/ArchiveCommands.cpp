@@ -1,7 +1,9 @@
 #include "cli/ArchiveCommands.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include "archive/Archive.h"
@@ -12,6 +14,7 @@
 #include "cli/NumberOptions.h"
 #include "midi/MessageRun.h"
 #include "midi/SysExMessages.h"
+#include "model/PatchText.h"
 #include "model/Report.h"
 #include "model/VF1Algorithm.h"
 #include "model/tables/AlgorithmInfo.h"
@@ -91,9 +94,26 @@ ArchiveQuery QueryOf(const SearchOptions& o) {
     return q;
 }
 
-std::unique_ptr<Archive> OpenOrFail(const ArchiveSettings& settings) {
+// What helps with a damaged archive that SQLite can still open.
+constexpr const char* kDamageAdvice =
+    "\n'quellin-cli archive backup -o FILE' keeps a copy of what it holds; 'quellin-cli archive set-aside' "
+    "moves it aside, and the next archive command starts a new one.";
+
+// A failure of SQLite's while a command read or wrote the archive, in the program's words.
+std::string ArchiveErrorText(const std::string& path, const ArchiveError& e, bool writing) {
+    if (e.IsDamage())
+        return Format("The archive \"%s\" is damaged: %s", path.c_str(), e.what()) +
+               (writing ? "\nNothing was changed." : "") + kDamageAdvice;
+    if (e.IsFull())
+        return Format("The archive \"%s\" could not be written: the disk is full.  Nothing was changed.",
+                      path.c_str());
+    return Format("The archive \"%s\" could not be %s: %s", path.c_str(), writing ? "written" : "read",
+                  e.what());
+}
+
+std::unique_ptr<Archive> OpenOrFail(const ArchiveSettings& settings, ArchiveAccess access) {
     const std::string path = settings.path.empty() ? DefaultArchivePath() : settings.path;
-    Archive::Opened opened = Archive::Open(path);
+    Archive::Opened opened = Archive::Open(path, access);
     if (opened.archive) return std::move(opened.archive);
     std::string text = opened.message;
     if (opened.failure == ArchiveOpenFailure::Damaged)
@@ -113,9 +133,11 @@ std::string Time(int64_t at) {
     return text;
 }
 
+// Tags, notes, names and places come from outside: in text output their control characters are
+// shown escaped (JSON escapes them its own way).
 std::string TagsText(const std::vector<std::string>& tags) {
     std::string text;
-    for (const std::string& tag : tags) text += (text.empty() ? "" : ", ") + tag;
+    for (const std::string& tag : tags) text += (text.empty() ? "" : ", ") + Printable(tag);
     return text;
 }
 
@@ -139,7 +161,7 @@ ordered_json RowJson(const ArchiveRow& r) {
 
 // One line a patch: id, name, algorithm, category, tags, sightings.
 std::string RowLine(const ArchiveRow& r) {
-    std::string line = Format("%6lld  %-13s  %-16s  %-12s", static_cast<long long>(r.id), r.name.c_str(),
+    std::string line = Format("%6lld  %-13s  %-16s  %-12s", static_cast<long long>(r.id), Printable(r.name).c_str(),
                               r.algorithmName.c_str(), CategoryName(r.category));
     line += "  " + (r.tags.empty() ? std::string("-") : TagsText(r.tags));
     line += Format("  %d seen", r.sightings);
@@ -150,7 +172,7 @@ std::string RowLine(const ArchiveRow& r) {
 }
 
 std::string PlaceText(const Place& place) {
-    std::string text = place.type == Place::Type::File ? place.text : "the unit on " + place.text;
+    std::string text = place.type == Place::Type::File ? Printable(place.text) : "the unit on " + Printable(place.text);
     if (place.slot)
         text += *place.slot == kEditBufferSlot ? std::string(", edit buffer")
                                                : std::string(", slot ") + SlotName(*place.slot);
@@ -189,19 +211,35 @@ int RunImport(Archive& archive, const Options& o) {
     options.tags = o.importTags;
     ordered_json skipped = ordered_json::array();
     options.skipped = [&](const std::string& path, const std::string& reason) {
-        std::fprintf(stderr, "skipped %s: %s\n", path.c_str(), reason.c_str());
+        std::fprintf(stderr, "skipped %s: %s\n", Printable(path).c_str(), reason.c_str());
         skipped.push_back({{"path", path}, {"reason", reason}});
     };
     options.noted = [](const std::string& path, const std::string& note) {
-        std::fprintf(stderr, "damaged %s: %s\n", path.c_str(), note.c_str());
+        std::fprintf(stderr, "damaged %s: %s\n", Printable(path).c_str(), note.c_str());
     };
+    ordered_json unreadable = ordered_json::array();
+    options.unreadable = [&](const std::string& path, const std::string& reason) {
+        std::fprintf(stderr, "could not read %s: %s\n", Printable(path).c_str(), reason.c_str());
+        unreadable.push_back({{"path", path}, {"reason", reason}});
+    };
+    int filesDone = 0;
+    options.progress = [&](const ImportProgress& progress) { filesDone = progress.filesDone; };
     ImportCounts counts;
     try {
         counts = archive.Import(o.importPaths, options);
     } catch (const ArchiveError& e) {
+        if (e.IsDamage()) {
+            ShowMessage(Format("The archive \"%s\" is damaged: %s\n%s", archive.Path().c_str(), e.what(),
+                               filesDone == 0 ? "Nothing was changed."
+                                              : "The import stopped; the files imported before are kept "
+                                                "whole, the one it was at is not in it.") +
+                            kDamageAdvice,
+                        MessageStyle::Error);
+            return kExitFailed;
+        }
         ShowMessage(Format("The import stopped: the archive \"%s\" could not be written: %s.  The files "
                            "imported before are kept whole; the one it was at is not in it.",
-                           archive.Path().c_str(), e.what()),
+                           archive.Path().c_str(), e.IsFull() ? "the disk is full" : e.what()),
                     MessageStyle::Error);
         return kExitFailed;
     }
@@ -214,13 +252,17 @@ int RunImport(Archive& archive, const Options& o) {
         j["damaged"] = counts.damaged;
         j["skipped"] = counts.skipped;
         j["skippedFiles"] = std::move(skipped);
+        j["unreadable"] = counts.unreadable;
+        j["unreadableFiles"] = std::move(unreadable);
         std::printf("%s\n", DumpJson(j).c_str());
     } else {
         std::printf(
-            "Files read: %d, patches found: %d, new: %d, already known: %d, damaged: %d, skipped: %d\n",
-            counts.files, counts.patches, counts.added, counts.known, counts.damaged, counts.skipped);
+            "Files read: %d, patches found: %d, new: %d, already known: %d, damaged: %d, skipped: %d%s\n",
+            counts.files, counts.patches, counts.added, counts.known, counts.damaged, counts.skipped,
+            counts.unreadable ? Format(", could not be read: %d", counts.unreadable).c_str() : "");
     }
-    return kExitOk;
+    // What could not be read may hold patches that are not in the archive now.
+    return counts.unreadable ? kExitFailed : kExitOk;
 }
 
 int RunSearch(Archive& archive, const Options& o) {
@@ -274,10 +316,11 @@ int RunShow(Archive& archive, const Options& o) {
     std::printf("Patch %lld%s%s%s\n", static_cast<long long>(record.row.id),
                 record.row.favourite ? ", favourite" : "", record.row.hidden ? ", hidden" : "",
                 record.row.damaged ? ", damaged" : "");
-    if (algorithm) PrintPatchText(*algorithm);
-    else std::printf("Name:      %s\n(its data builds no algorithm)\n", record.row.name.c_str());
+    if (algorithm)
+        for (const std::string& line : PatchTextLines(*algorithm)) std::printf("%s\n", Printable(line).c_str());
+    else std::printf("Name:      %s\n(its data builds no algorithm)\n", Printable(record.row.name).c_str());
     std::printf("\nTags:      %s\n", record.row.tags.empty() ? "-" : TagsText(record.row.tags).c_str());
-    std::printf("Note:      %s\n", record.note.empty() ? "-" : record.note.c_str());
+    std::printf("Note:      %s\n", record.note.empty() ? "-" : Printable(record.note).c_str());
     std::printf("\nSightings:\n");
     for (const SightingRecord& s : record.sightings) std::printf("  %s\n", SightingText(s).c_str());
     auto ids = [](const std::vector<int64_t>& list) {
@@ -403,7 +446,8 @@ int RunCheck(Archive& archive) {
     for (const std::string& problem : problems) std::printf("%s\n", problem.c_str());
     if (!problems.empty()) {
         ShowMessage(Format("The archive \"%s\" has %zu problem%s.", archive.Path().c_str(), problems.size(),
-                           problems.size() == 1 ? "" : "s"),
+                           problems.size() == 1 ? "" : "s") +
+                        kDamageAdvice,
                     MessageStyle::Error);
         return kExitFailed;
     }
@@ -422,10 +466,15 @@ int RunBackup(Archive& archive, const Options& o) {
 
 int RunSetAside(const ArchiveSettings& settings) {
     const std::string path = settings.path.empty() ? DefaultArchivePath() : settings.path;
-    {
-        // Damaged: SQLite can't open it as a database, or it opens and fails its check.
+    std::string refusal;
+    std::error_code missing;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) {
+        refusal = Format("There is no archive \"%s\"; nothing was moved.", path.c_str());
+    } else {
+        // Damaged: SQLite can't open it as a database, or it opens and fails its check. What the
+        // check reads may have something to say; the refusal is said after it.
         const MessageCapture quiet;
-        Archive::Opened opened = Archive::Open(path);
+        Archive::Opened opened = Archive::Open(path, ArchiveAccess::Read);
         bool damaged = opened.failure == ArchiveOpenFailure::Damaged;
         if (opened.archive) {
             try {
@@ -434,11 +483,14 @@ int RunSetAside(const ArchiveSettings& settings) {
                 damaged = true;
             }
         }
-        if (!damaged) {
-            ShowMessage(Format("The archive \"%s\" is not damaged; nothing was moved.", path.c_str()),
-                        MessageStyle::Error);
-            return kExitFailed;
-        }
+        if (opened.archive && !damaged)
+            refusal = Format("The archive \"%s\" is not damaged; nothing was moved.", path.c_str());
+        else if (!damaged)
+            refusal = opened.message + (opened.failure == ArchiveOpenFailure::OtherVersion ? "" : "  Nothing was moved.");
+    }
+    if (!refusal.empty()) {
+        ShowMessage(refusal, MessageStyle::Error);
+        return kExitFailed;
     }
     std::string error;
     const std::optional<std::string> aside = SetArchiveAside(path, error);
@@ -538,7 +590,8 @@ std::function<std::optional<int>(const ArchiveSettings&)> AddArchiveCommands(CLI
             throw UsageError("archive export needs -o BANK.syx or --each DIR");
         // Options are checked before the archive is opened (or made).
         if (*search || *exportCommand) QueryOf(o->search);
-        const std::unique_ptr<Archive> a = OpenOrFail(settings);
+        const bool writing = *import || *tag || *untag || *fav || *hide || *note;
+        const std::unique_ptr<Archive> a = OpenOrFail(settings, writing ? ArchiveAccess::Write : ArchiveAccess::Read);
         try {
             if (*import) return RunImport(*a, *o);
             if (*search) return RunSearch(*a, *o);
@@ -556,13 +609,7 @@ std::function<std::optional<int>(const ArchiveSettings&)> AddArchiveCommands(CLI
             if (*check) return RunCheck(*a);
             if (*backup) return RunBackup(*a, *o);
         } catch (const ArchiveError& e) {
-            std::string text =
-                Format("The archive \"%s\" could not be read or written: %s", a->Path().c_str(), e.what());
-            if (e.IsDamage())
-                text += "\n'quellin-cli archive check' lists what is damaged; 'quellin-cli archive "
-                        "set-aside' moves "
-                        "the archive aside, and the next archive command starts a new one.";
-            ShowMessage(text, MessageStyle::Error);
+            ShowMessage(ArchiveErrorText(a->Path(), e, writing), MessageStyle::Error);
             return kExitFailed;
         }
         return std::nullopt;

@@ -178,6 +178,42 @@ int WriteReplacing(const Target& target, std::span<const uint8_t> bytes) {
     return 0;
 }
 
+// A new file written in place, created exclusively, for a file system that has no hard links.
+int WriteExclusive(const std::string& path, std::span<const uint8_t> bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return errno;
+    int error = WriteAll(fd, bytes);
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        unlink(path.c_str());
+        return error;
+    }
+    SyncFolder(FolderOf(path));
+    return 0;
+}
+
+int WriteNew(const std::string& path, std::span<const uint8_t> bytes) {
+    if (path.empty()) return ENOENT;
+    if (path.back() == '/') return EISDIR;
+    const std::string folder = FolderOf(path);
+    std::string temp;
+    const int fd = MakeTempFile(folder, temp);
+    if (fd < 0) return errno;
+    int error = WriteAll(fd, bytes);
+    if (error == 0 && fchmod(fd, 0666 & ~CurrentUmask()) != 0) error = errno;
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    // link() never replaces what is there, whatever it is (a file, a link, a folder).
+    if (error == 0 && link(temp.c_str(), path.c_str()) != 0) error = errno;
+    unlink(temp.c_str());
+    if (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS)
+        return WriteExclusive(path, bytes);
+    if (error != 0) return error;
+    SyncFolder(folder);
+    return 0;
+}
+
 // What WriteFileSafely would find short of writing: the target may be written, and a temp file
 // can be made beside it.
 int ProbeWritable(const Target& target) {
@@ -205,6 +241,10 @@ int WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes, Fil
     if (const int error = Resolve(name, target); error != 0) return error;
     if (target.straight) return regularOnly ? KindError(target.status.st_mode) : WriteStraight(target, bytes);
     return WriteReplacing(target, bytes);
+}
+
+int WriteNewFileSafely(const std::string& path, std::span<const uint8_t> bytes) {
+    return WriteNew(path, bytes);
 }
 
 bool WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes, FileKinds kinds) {

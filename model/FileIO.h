@@ -37,6 +37,13 @@ std::string FileErrorText(int error);
 int WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes,
                     FileKinds kinds = FileKinds::Any);
 
+// WriteFileSafely for a file that must be new: never over anything at path, also when another
+// writer takes the name at the same moment. The finished temp file is linked to path, which fails
+// if the name is taken (on a file system without hard links the file is created exclusively and
+// written in place). Returns 0, EEXIST when the name is taken (nothing is written then), or the
+// errno of another failure.
+int WriteNewFileSafely(const std::string& path, std::span<const uint8_t> bytes);
+
 // WriteFileSafely, showing "Unable to save the file \"%s\": %s" with the system's reason when it
 // fails; false then.
 bool WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes,

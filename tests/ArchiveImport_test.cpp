@@ -3,6 +3,8 @@
 
 #include "tests/ArchiveFixture.h"
 
+#include <thread>
+
 using namespace archive_test;
 
 namespace {
@@ -197,4 +199,55 @@ TEST(ArchiveExportTest, BanksAndFilesOfSoundPatchesOnly) {
     const ExportResult second = ExportEach(*archive, std::vector<int64_t>{slap}, each, 0);
     ASSERT_EQ(second.written.size(), 1u);
     EXPECT_EQ(fs::path(second.written[0]).filename(), "Slapback (2).syx");
+}
+
+TEST(ArchiveImportTest, TheLogStaysSmallWhileAnImportGoesOn) {
+    // Copied into the archive as it grows: on a small disk the log must not be what fills it.
+    ScratchDir dir;
+    constexpr int kBanks = 12;
+    for (int i = 0; i < kBanks; ++i)
+        Write(dir.path / "banks" / ("bank" + std::to_string(i) + ".syx"), MakeBankFile([i](int slot) {
+                  return FreshPatch{static_cast<int>((i * kPatchCount + slot) % kAlgorithmCount),
+                                    "B" + std::to_string(i) + "S" + std::to_string(slot)};
+              }));
+    const std::string path = (dir.path / "archive.db").string();
+    const auto archive = OpenAt(path);
+    uintmax_t largest = 0;
+    ImportOptions options;
+    options.progress = [&](const ImportProgress&) {
+        std::error_code error;
+        const uintmax_t size = fs::file_size(path + "-wal", error);
+        if (!error) largest = std::max(largest, size);
+    };
+    EXPECT_EQ(archive->Import({(dir.path / "banks").string()}, options).added, kBanks * kPatchCount);
+    EXPECT_GT(fs::file_size(path), 1u << 20) << "the import is large enough to tell";
+    EXPECT_LT(largest, 2u << 20) << "the log's largest size";
+}
+
+TEST(ArchiveExportTest, TwoExportsIntoOneFolderAtOnceKeepEveryFile) {
+    // Each export takes a name only by making the file new: the other takes the next one.
+    ScratchDir dir;
+    const std::string path = (dir.path / "archive.db").string();
+    std::vector<Sighted> seen;
+    for (int i = 0; i < 150; ++i)
+        seen.push_back(Seen(Made(i % kAlgorithmCount, "P" + std::to_string(i % 50)), "/x.syx", i));
+    OpenAt(path)->Record(seen);
+    const std::string each = (dir.path / "each").string();
+    std::vector<ExportResult> results(2);
+    auto run = [&](ExportResult& result) {
+        const auto archive = OpenAt(path);
+        result = ExportEach(*archive, archive->FindIds(Everything()), each, 0);
+    };
+    std::thread a(run, std::ref(results[0]));
+    std::thread b(run, std::ref(results[1]));
+    a.join();
+    b.join();
+    std::set<std::string> written;
+    for (const ExportResult& r : results) {
+        ASSERT_EQ(r.failure, ExportFailure::None) << ExportFailureText(r);
+        EXPECT_EQ(r.written.size(), 150u);
+        written.insert(r.written.begin(), r.written.end());
+    }
+    EXPECT_EQ(written.size(), 300u) << "no file written twice";
+    EXPECT_EQ(std::distance(fs::directory_iterator(each), fs::directory_iterator()), 300);
 }

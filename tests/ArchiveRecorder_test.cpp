@@ -4,6 +4,8 @@
 
 #include "tests/ArchiveFixture.h"
 
+#include "model/Report.h"
+
 using namespace archive_test;
 
 TEST(ArchiveRecorderTest, OpensReceivesSavesAndSendsEachLeaveTheirSightingQuickly) {
@@ -107,35 +109,51 @@ TEST(ArchiveOpenTest, WhatCannotBeOpenedIsNamedAndLeftAsItIs) {
     Bytes noise(8192);
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 7 + 3);
     Write(garbage, noise);
-    const fs::path newer = dir.path / "newer.db";
-    {
-        const auto archive = OpenAt(newer);
-        Connection db(newer.string(), false);
-        db.Execute("PRAGMA user_version = 99");
-    }
-    const Bytes newerBytes = [&] {
-        std::ifstream f(newer, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(f), {});
-    }();
     fs::create_directories(dir.path / "folder.db");
     struct Case {
         fs::path path;
         ArchiveOpenFailure failure;
         const char* words;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {garbage, ArchiveOpenFailure::Damaged, "is damaged"},
-        {newer, ArchiveOpenFailure::NewerVersion, "later version"},
         {dir.path / "folder.db", ArchiveOpenFailure::CannotOpen, "can't be opened"},
     };
+    // Tables of a version this program does not know: negative (once a crash: the version picked
+    // the migration to run), later, or 0 with tables there (another program's database).
+    for (const int version : {-5, -100000, INT32_MIN, 2, 99, 0}) {
+        const fs::path path = dir.path / ("version" + std::to_string(version) + ".db");
+        OpenAt(path);
+        Connection db(path.string(), false);
+        db.Execute(Format("PRAGMA user_version = %d", version).c_str());
+        cases.push_back({path, ArchiveOpenFailure::OtherVersion, "was made by another version"});
+    }
+    {
+        const fs::path path = dir.path / "foreign.db";
+        Connection db(path.string(), true);
+        db.Execute("CREATE TABLE notes (text TEXT)");
+        cases.push_back({path, ArchiveOpenFailure::OtherVersion, "was made by another version"});
+    }
+    const auto bytesOf = [](const fs::path& path) {
+        if (fs::is_directory(path)) return Bytes();
+        std::ifstream f(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(f), {});
+    };
     for (const Case& c : cases) {
-        const Archive::Opened opened = Archive::Open(c.path.string());
-        EXPECT_FALSE(opened.archive) << c.path;
-        EXPECT_EQ(opened.failure, c.failure) << c.path;
-        EXPECT_NE(opened.message.find(c.words), std::string::npos) << opened.message;
+        const Bytes before = bytesOf(c.path);
+        for (const ArchiveAccess access : {ArchiveAccess::Write, ArchiveAccess::Read}) {
+            const Archive::Opened opened = Archive::Open(c.path.string(), access);
+            EXPECT_FALSE(opened.archive) << c.path;
+            EXPECT_EQ(opened.failure, c.failure) << c.path;
+            EXPECT_NE(opened.message.find(c.words), std::string::npos) << opened.message;
+            if (c.failure == ArchiveOpenFailure::OtherVersion) {
+                EXPECT_NE(opened.message.find("Nothing was changed."), std::string::npos) << opened.message;
+            }
+        }
         const ArchiveRecorder::Started started = ArchiveRecorder::Start(c.path.string());
         EXPECT_FALSE(started.recorder) << c.path;
         EXPECT_EQ(started.failure, c.failure) << c.path;
+        EXPECT_EQ(bytesOf(c.path), before) << c.path << ": not even its journal mode is changed";
     }
     std::vector<uint8_t> after;
     ASSERT_EQ(ReadFileQuietly(garbage.string(), 1 << 20, after), 0);

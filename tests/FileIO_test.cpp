@@ -280,3 +280,45 @@ TEST_F(FileIO, NamesTheFileAndTheReasonWhenItCannotRead) {
 }
 
 } // namespace
+
+// A file that must be new: written whole where the name is free, and never over anything that
+// holds the name, whatever it is; two writers of one new name at once: one gets it.
+TEST_F(FileIO, ANewFileNeverReplacesWhatHoldsItsName) {
+    const Bytes bytes = Filled(598, 0x42);
+    const mode_t previous = umask(027);
+    const int written = WriteNewFileSafely((dir / "new.syx").string(), bytes);
+    umask(previous);
+    ASSERT_EQ(written, 0);
+    EXPECT_EQ(ReadBytes(dir / "new.syx"), bytes);
+    EXPECT_EQ(ModeOf(dir / "new.syx"), 0640u);
+
+    WriteBytes(dir / "file.syx", Filled(3, 1));
+    fs::create_symlink(dir / "nowhere.syx", dir / "dangling.syx");
+    fs::create_symlink(dir / "file.syx", dir / "link.syx");
+    fs::create_directory(dir / "folder.syx");
+    for (const char* name : {"new.syx", "file.syx", "dangling.syx", "link.syx", "folder.syx"})
+        EXPECT_EQ(WriteNewFileSafely((dir / name).string(), Filled(7, 9)), EEXIST) << name;
+    EXPECT_EQ(ReadBytes(dir / "new.syx"), bytes);
+    EXPECT_EQ(ReadBytes(dir / "file.syx"), Filled(3, 1));
+    EXPECT_FALSE(fs::exists(dir / "nowhere.syx")) << "a dangling link is not followed";
+    EXPECT_EQ(WriteNewFileSafely((dir / "no-folder" / "x.syx").string(), bytes), ENOENT);
+
+    for (int round = 0; round < 200; ++round) {
+        const std::string target = (dir / ("race" + std::to_string(round) + ".syx")).string();
+        std::atomic<int> won{0}, taken{0};
+        auto write = [&](uint8_t fill) {
+            const int error = WriteNewFileSafely(target, Filled(100, fill));
+            won += error == 0;
+            taken += error == EEXIST;
+        };
+        std::thread a(write, 0xA0);
+        std::thread b(write, 0xB0);
+        a.join();
+        b.join();
+        ASSERT_EQ(won, 1) << round;
+        ASSERT_EQ(taken, 1) << round;
+        const Bytes published = ReadBytes(target);
+        ASSERT_TRUE(published == Filled(100, 0xA0) || published == Filled(100, 0xB0)) << round;
+    }
+    EXPECT_TRUE(Leftovers(dir).empty());
+}

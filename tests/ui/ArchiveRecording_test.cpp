@@ -18,6 +18,7 @@
 #include "app/ArchiveLink.h"
 #include "app/VF1App.h"
 #include "archive/Archive.h"
+#include "archive/Sqlite.h"
 #include "midi/SysExMessages.h"
 #include "model/FileIO.h"
 #include "model/VF1Algorithm.h"
@@ -280,22 +281,34 @@ class ArchiveRecordingTest : public QObject, VirtualUnitRig {
         QCOMPARE(Written()->Stats().sightings, 4 + 4 * kPatchCount);
     }
 
-    // An archive that cannot be opened: the window records nothing, works on, and says so once.
+    // An archive that cannot be opened, or was made by another version (a negative one once
+    // crashed the window at start): the window records nothing, works on, and says so once.
     void withoutAnArchiveTheWindowWorksOnAndSaysSoOnce() {
-        link.reset();
         QVERIFY(QDir().mkpath(Path("folder.db")));
-        link = std::make_unique<ArchiveLink>(Path("folder.db").toStdString());
-        link->Watch(*window, *manager, VF1MIDI::Instance());
-        QVERIFY(!link->Recorder());
-        link->TellFailure();
-        link->TellFailure();
-        QCOMPARE(messages.size(), size_t(1));
-        QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("can't be opened")));
-        const PatchData opened = Made(20, "Opened");
-        QCOMPARE(WriteFileSafely(Path("opened.syx").toStdString(), PatchFileMessages(opened, 0)), 0);
-        QVERIFY(window->LoadPatchFromFile(Path("opened.syx")));
-        QVERIFY(window->SavePatchToFile(Path("again.syx")));
-        QCOMPARE(messages.size(), size_t(1));
+        const std::string other = Path("other.db").toStdString();
+        QVERIFY(Archive::Open(other).archive);
+        Connection(other, false).Execute("PRAGMA user_version = -5");
+        const std::vector<std::pair<QString, QString>> cases = {
+            {Path("folder.db"), QStringLiteral("can't be opened")},
+            {Path("other.db"), QStringLiteral("was made by another version")},
+        };
+        for (const auto& [path, words] : cases) {
+            link.reset();
+            messages.clear();
+            link = std::make_unique<ArchiveLink>(path.toStdString());
+            link->Watch(*window, *manager, VF1MIDI::Instance());
+            QVERIFY(!link->Recorder());
+            link->TellFailure();
+            link->TellFailure();
+            QCOMPARE(messages.size(), size_t(1));
+            QVERIFY2(QString::fromStdString(messages[0]).contains(words), messages[0].c_str());
+            const PatchData opened = Made(20, "Opened");
+            QCOMPARE(WriteFileSafely(Path("opened.syx").toStdString(), PatchFileMessages(opened, 0)), 0);
+            QVERIFY(window->LoadPatchFromFile(Path("opened.syx")));
+            QVERIFY(window->SavePatchToFile(Path("again.syx")));
+            QVERIFY(!link->OpenWindow(window.get()));
+            QCOMPARE(messages.size(), size_t(2));
+        }
     }
 };
 

@@ -328,7 +328,8 @@ void ArchiveWindow::OnImportFinished(const ImportCounts& counts, const QStringLi
                   .arg(counts.added)
                   .arg(counts.known)
                   .arg(counts.damaged)
-                  .arg(counts.skipped),
+                  .arg(counts.skipped) +
+                  (counts.unreadable ? QStringLiteral(", %1 could not be read").arg(counts.unreadable) : QString()),
               skipped.mid(0, 20).join(QLatin1Char('\n')));
     if (!failure.isEmpty())
         ShowMessage(Format("The import stopped: %s", failure.toStdString().c_str()), MessageStyle::Error);

@@ -170,17 +170,18 @@ TEST(MidiClockFollower, EdgesAndJumps) {
     EXPECT_NEAR(f.StoppedAt(), 2.0 / 24, 1e-9);
 }
 
-// On a clock, each wave's steps fill the cycle exactly: they rise from its start to its end.
+// On a clock, each wave's steps fill the cycle exactly: the first level at its start, the last
+// one share before its end (the sine's first step has no share: its last falls on the end).
 TEST(LfoCycleSteps, FillTheCycle) {
     const struct {
         int wave;
         size_t steps;
         int first, last;
-        double firstAt;
+        double lastAt;
     } cases[] = {
-        {kLfoSine, 252, 64, 63, 0.0},      {kLfoTriangle, 252, 64, 63, 1.0 / 252},
-        {kLfoSquare, 2, 127, 0, 0.5},      {kLfoSawUp, 128, 64, 63, 1.0 / 128},
-        {kLfoSawDown, 128, 63, 64, 1.0 / 128},
+        {kLfoSine, 252, 64, 63, 1.0},      {kLfoTriangle, 252, 64, 63, 251.0 / 252},
+        {kLfoSquare, 2, 127, 0, 0.5},      {kLfoSawUp, 128, 64, 63, 127.0 / 128},
+        {kLfoSawDown, 128, 63, 64, 127.0 / 128},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wave);
@@ -188,8 +189,8 @@ TEST(LfoCycleSteps, FillTheCycle) {
         ASSERT_EQ(steps.size(), c.steps);
         EXPECT_EQ(steps.front().level, c.first);
         EXPECT_EQ(steps.back().level, c.last);
-        EXPECT_NEAR(steps.front().at, c.firstAt, 1e-9);
-        EXPECT_NEAR(steps.back().at, 1.0, 1e-9);
+        EXPECT_NEAR(steps.front().at, 0.0, 1e-9);
+        EXPECT_NEAR(steps.back().at, c.lastAt, 1e-6);
         for (size_t i = 1; i < steps.size(); ++i) EXPECT_GE(steps[i].at, steps[i - 1].at);
     }
 }

@@ -26,10 +26,12 @@ struct FoundUnit {
 // The waits of a search, in milliseconds.
 struct FindTimings {
     // After the last request: how long answers are awaited, and how much longer after each one,
-    // up to longest. A unit busy with something else answers late: the search waits twice as long
-    // as a read of the globals waits for its answer (MidiTimings::globalReply), so that no unit a
-    // read reaches is missed, and a search that finds none still ends within three seconds.
-    int answers = 2 * MidiTimings{}.globalReply.limitMs;
+    // up to longest. A unit busy with something else answers late: the search waits at least as
+    // long as a read of the globals waits for its answer (MidiTimings::globalReply), so that no
+    // unit a read reaches is missed, and while none has answered, twice that (a unit answering
+    // 1.5 s late is found); a search that finds none still ends within three seconds.
+    int answers = MidiTimings{}.globalReply.limitMs;
+    int unanswered = 2 * MidiTimings{}.globalReply.limitMs;
     int afterAnswer = 250;
     int longest = 2500;
     // A driver's done notice for the requests of one Out device.

@@ -90,18 +90,18 @@ class OddUnit {
     std::vector<Values> sent;
 };
 
-struct Run {
+struct ToolRun {
     int status = -1;
     std::string out, err;
 };
 
 class GlobalRange : public JackTest {
   protected:
-    Run Tool(std::vector<std::string> args) {
+    ToolRun Tool(std::vector<std::string> args) {
         args.insert(args.begin(), {QUELLIN_CLI_PATH, "--settings", (dir / "settings.cfg").string(), "--out-name",
                                    kClient, "--in-name", kClient});
         ChildProcess tool(args, dir);
-        Run run;
+        ToolRun run;
         run.status = tool.Wait(kCommandSeconds);
         if (run.status == ChildProcess::kStillRunning) tool.Stop();
         run.out = tool.Out();
@@ -122,7 +122,7 @@ TEST_F(GlobalRange, EveryValueFFFF) {
     OddUnit unit(kAllFFFF);
     ASSERT_TRUE(unit.Open());
 
-    const Run text = Tool({"get-global"});
+    const ToolRun text = Tool({"get-global"});
     EXPECT_EQ(text.status, 1) << text.err;
     EXPECT_EQ(text.out, "Out Level   (out of range)\n"
                         "NS Thresh   (out of range)\n"
@@ -136,13 +136,13 @@ TEST_F(GlobalRange, EveryValueFFFF) {
                         "Output: the unit reported 65535, out of range (0 to 4).\n"
                         "BPM: the unit reported 65535, out of range (40 to 250, or 251 for MIDI).\n"
                         "Direct Mix: the unit reported 65535, out of range (0 to 1).\n");
-    const Run json = Tool({"get-global", "--json"});
+    const ToolRun json = Tool({"get-global", "--json"});
     EXPECT_EQ(json.status, 1);
     EXPECT_EQ(json.out, R"({"outLevel": null, "nsThreshold": null, "reverbLevel": null, "output": null, )"
                         R"("tempo": null, "directMix": null})"
                         "\n");
 
-    const Run one = Tool({"set-global", "--out-level", "50"});
+    const ToolRun one = Tool({"set-global", "--out-level", "50"});
     EXPECT_EQ(one.status, 1);
     EXPECT_NE(one.err.find("Nothing was sent: give --ns-threshold, --reverb-level, --output, --tempo, "
                            "--direct-mix to set what the unit reported out of range."),
@@ -151,7 +151,7 @@ TEST_F(GlobalRange, EveryValueFFFF) {
     EXPECT_EQ(one.err.find("Out Level:"), std::string::npos) << one.err;
     EXPECT_TRUE(unit.Sent().empty());
 
-    const Run all = Tool({"set-global", "--out-level", "50", "--ns-threshold", "3", "--reverb-level", "7",
+    const ToolRun all = Tool({"set-global", "--out-level", "50", "--ns-threshold", "3", "--reverb-level", "7",
                           "--output", "4", "--tempo", "midi", "--direct-mix", "1"});
     EXPECT_EQ(all.status, 0) << all.err;
     ASSERT_EQ(unit.Sent().size(), 1u);
@@ -180,18 +180,18 @@ TEST_F(GlobalRange, OneValueJustOutside) {
         SCOPED_TRACE(c.named);
         OddUnit unit(c.unit);
         ASSERT_TRUE(unit.Open());
-        const Run get = Tool({"get-global"});
+        const ToolRun get = Tool({"get-global"});
         EXPECT_EQ(get.status, 1);
         EXPECT_EQ(get.err.find(c.named), 0u) << get.err;
         EXPECT_EQ(std::count(get.out.begin(), get.out.end(), '('), 1) << get.out;
         // Another setting named does not stand for the one out of range.
-        const Run other = Tool({"set-global", c.give[0] == "--tempo" ? "--output" : "--tempo",
+        const ToolRun other = Tool({"set-global", c.give[0] == "--tempo" ? "--output" : "--tempo",
                                 c.give[0] == "--tempo" ? "1" : "100"});
         EXPECT_EQ(other.status, 1);
         EXPECT_TRUE(unit.Sent().empty());
         std::vector<std::string> args = {"set-global"};
         args.insert(args.end(), c.give.begin(), c.give.end());
-        const Run set = Tool(args);
+        const ToolRun set = Tool(args);
         EXPECT_EQ(set.status, 0) << set.err;
         ASSERT_EQ(unit.Sent().size(), 1u);
         EXPECT_EQ(unit.Sent()[0], c.sent);

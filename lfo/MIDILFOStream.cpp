@@ -161,7 +161,15 @@ std::vector<LfoStep> MIDILFOStream::CycleSteps(int wave) {
         at += st.fraction;
         placed.push_back({st.level, total > 0 ? (at - first) / total : 0});
     }
-    return placed;
+    // A level the next one replaces at the same moment (the sine's 65 and 63, where it crosses the
+    // middle) holds for no time: on a clock it is not sent, and the wire is not asked to carry two
+    // messages at once.
+    std::vector<LfoStep> held;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const double next = i + 1 < placed.size() ? placed[i + 1].at : 1.0 + placed.front().at;
+        if (next - placed[i].at > 1e-12) held.push_back(placed[i]);
+    }
+    return held;
 }
 
 MIDILFOStream::MIDILFOStream(VF1MIDI& midi_) : midi(midi_) {
@@ -518,7 +526,11 @@ void MIDILFOStream::RunOnClock() {
         const bool holding = state != LfoClockState::Playing;
         // The song moved, stopped or fell silent: what was handed on for the old place goes.
         if (jumps != seenJumps || holding != wasHolding || plan) {
-            if (seenJumps != ~uint64_t{0}) stream->DropTimed();
+            if (seenJumps != ~uint64_t{0}) {
+                stream->DropTimed();
+                // What was dropped no longer holds the wire: what follows goes from now on.
+                wireFree = std::min(wireFree, static_cast<double>(now) + wireSpacing);
+            }
             if (jumps != seenJumps) jumped = answerJump = true;
             seenJumps = jumps;
             wasHolding = holding;

@@ -52,7 +52,7 @@ inline constexpr const char* kLfoClockInError =
 
 // One step of a cycle: the level it sets and when, as a share of the cycle from its start (every
 // wave's first step falls on the start, 0, so that a cycle begins with the level it started with;
-// the sine's last on its end, 1, the others' one step before it).
+// the last one step before the end).
 struct LfoStep {
     int level;
     double at;
@@ -145,7 +145,8 @@ class MIDILFOStream {
     static void BuildBuffers(int wave, float ticksPerCycle, int controller, uint8_t status, LfoBuffer& a,
                              LfoBuffer& b);
     // The steps of one cycle of a wave, in the order the buffers play them, placed from the first
-    // one's time on: on a clock the cycle is exactly its share of the bar.
+    // one's time on, without the levels that hold for no time: on a clock the cycle is exactly its
+    // share of the bar.
     static std::vector<LfoStep> CycleSteps(int wave);
 
   private:

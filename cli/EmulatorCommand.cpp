@@ -215,6 +215,7 @@ int RunEmulate(const EmulateOptions& options) {
     if (!OpenEmulatorPort(port, options)) return kExitFailed;
     VirtualUnit unit([&port](const uint8_t* b, size_t n) { port.Send(b, n); }, options.fast ? 0 : 3125,
                      options.deviceId);
+    unit.SetReplyDelay(options.replyDelayMs);
     if (!LoadEmulatorBank(unit, options, bank)) return kExitFailed;
     unit.SetListener(LogReceived);
     ReceiveQueue received(unit);

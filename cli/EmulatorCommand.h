@@ -13,6 +13,7 @@ struct EmulateOptions {
     bool fast = false;
     bool acceptDamaged = false; // --accept-damaged: a --bank slot whose checksums are wrong is taken
     int deviceId = 0; // the one the unit answers on
+    int replyDelayMs = 0; // before each answer to a request
 };
 
 int RunEmulate(const EmulateOptions& options);

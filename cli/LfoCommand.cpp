@@ -100,6 +100,11 @@ void SayClockState(LfoClockState state, float bpm, LfoClockState& said, float& s
     case LfoClockState::Silent:
         std::printf("MIDI clock: none for two seconds; holding the last value\n");
         break;
+    case LfoClockState::OutOfRange:
+        std::printf("MIDI clock: clock out of range (%.1f BPM; %g to %g followed); holding the last value\n",
+                    static_cast<double>(bpm), static_cast<double>(kLfoClockTempoMin),
+                    static_cast<double>(kLfoClockTempoMax));
+        break;
     case LfoClockState::Waiting:
         std::printf("MIDI clock: waiting for Start\n");
         break;
@@ -164,7 +169,11 @@ int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
     const auto end = Clock::now() + std::chrono::duration<double>(options.seconds);
     while (!StopRequested() && !failed && (options.seconds <= 0 || Clock::now() < end)) {
         std::this_thread::sleep_for(kStopPoll);
-        if (onClock) SayClockState(lfo.ClockState(), lfo.HeardBpm(), said, saidBpm);
+        if (onClock) {
+            // The clock's program ended and started again: its port is listened to again.
+            lfo.ListenAgain();
+            SayClockState(lfo.ClockState(), lfo.HeardBpm(), said, saidBpm);
+        }
     }
     lfo.Stop();
     RestoreSignals(previous);
@@ -181,5 +190,13 @@ int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
     else
         std::printf("stopped; %llu events may have been lost to xruns\n",
                     static_cast<unsigned long long>(lost));
+    std::fflush(stdout);
+    // A run on a clock that never once followed it did nothing it was asked.
+    if (onClock && !lfo.FollowedClock()) {
+        ShowMessage("The LFO never heard a MIDI clock it could follow: none came, the song never started, "
+                    "or the clock was out of range.",
+                    MessageStyle::Error);
+        return kExitFailed;
+    }
     return kExitOk;
 }

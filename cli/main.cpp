@@ -384,6 +384,8 @@ Runner AddEmulateCommand(CLI::App& app, std::shared_ptr<const GlobalOptions> glo
     emulate->add_flag("--fast", o->fast, "Answer as fast as the transport carries, not at MIDI speed");
     AddAcceptDamaged(emulate, o->acceptDamaged);
     AddWholeNumber(emulate, "--device-id", o->deviceId, 0, 31, "The device ID the unit answers on (default 0)");
+    AddWholeNumber(emulate, "--reply-delay", o->replyDelayMs, 0, 10000,
+                   "Milliseconds the unit takes before it answers a request, as a busy unit (default 0)");
 
     return [=]() -> std::optional<int> {
         o->acceptDamaged = o->acceptDamaged || global->acceptDamaged;

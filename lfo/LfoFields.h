@@ -10,6 +10,11 @@ inline constexpr float kLfoRateMin = 0.01f;
 inline constexpr float kLfoRateMax = 10.0f;
 inline constexpr float kLfoTempoMin = 50.0f;
 inline constexpr float kLfoTempoMax = 250.0f;
+// The tempos a MIDI clock is followed at: wider than the BPM box's, for songs slower and faster
+// than it takes. A clock outside them (a source gone wrong, or sending as fast as it can) is no
+// tempo: the LFO holds its last value and says so.
+inline constexpr float kLfoClockTempoMin = 20.0f;
+inline constexpr float kLfoClockTempoMax = 300.0f;
 
 inline constexpr const char* kLfoNotANumber = "Please enter a number.";
 

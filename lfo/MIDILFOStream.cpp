@@ -1,9 +1,12 @@
 #include "lfo/MIDILFOStream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
 
+#include "lfo/LfoFields.h"
+#include "midi/DeviceChoice.h"
 #include "midi/ThreadName.h"
 #include "midi/VF1MIDI.h"
 #include "model/Report.h"
@@ -145,15 +148,28 @@ std::vector<LfoStep> MIDILFOStream::CycleSteps(int wave) {
     }
     // The buffers' steps add up to a little less or more than a cycle for some waves (the sine
     // leaves out one step each way, the saws take 128 of 126): placed on the bar, they fill it.
+    // The buffers play a level after the share that leads to it; on a clock the cycle starts with
+    // its first level, so that the bar's start brings the level the sweep started with: the
+    // steps are placed from the first one's time on (the sine's first step has no share of its
+    // own and stays where it is).
     double total = 0;
     for (const Step& st : steps) total += st.fraction;
+    const double first = steps.empty() ? 0 : steps.front().fraction;
     std::vector<LfoStep> placed;
     double at = 0;
     for (const Step& st : steps) {
         at += st.fraction;
-        placed.push_back({st.level, total > 0 ? at / total : 0});
+        placed.push_back({st.level, total > 0 ? (at - first) / total : 0});
     }
-    return placed;
+    // A level the next one replaces at the same moment (the sine's 65 and 63, where it crosses the
+    // middle) holds for no time: on a clock it is not sent, and the wire is not asked to carry two
+    // messages at once.
+    std::vector<LfoStep> held;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const double next = i + 1 < placed.size() ? placed[i + 1].at : 1.0 + placed.front().at;
+        if (next - placed[i].at > 1e-12) held.push_back(placed[i]);
+    }
+    return held;
 }
 
 MIDILFOStream::MIDILFOStream(VF1MIDI& midi_) : midi(midi_) {
@@ -227,7 +243,20 @@ bool MIDILFOStream::Start() {
             follower.emplace(streamPerSecond);
         }
         int rc = kMidiOk;
-        listener = driver->Listen(*clockIn, [this](const uint8_t* b, size_t n, int64_t t) { Hear(b, n, t); }, rc);
+        // The device where the list has it now, found by the name it had when it was chosen.
+        const DeviceChoice found = ResolveDevice(driver->InDeviceNames(), static_cast<int>(*clockIn), clockName);
+        const bool there = found.outcome == DeviceChoice::Outcome::Kept ||
+                           found.outcome == DeviceChoice::Outcome::Moved ||
+                           found.outcome == DeviceChoice::Outcome::Unnamed;
+        if (there) clockIn = static_cast<unsigned>(found.index);
+        else rc = kMidiErrBadDevice;
+        std::unique_ptr<MidiListener> opened =
+            there ? driver->Listen(*clockIn, [this](const uint8_t* b, size_t n, int64_t t) { Hear(b, n, t); }, rc)
+                  : nullptr;
+        {
+            std::lock_guard lock(listenerMutex);
+            listener = std::move(opened);
+        }
         if (!listener) {
             stream = nullptr;
             driver->CloseStream();
@@ -242,6 +271,44 @@ bool MIDILFOStream::Start() {
         convertTimes = listener->Base() != stream->ClockBase() || listenPerSecond != streamPerSecond;
     }
     worker = std::thread([this] { clockIn ? RunOnClock() : Run(); });
+    return true;
+}
+
+void MIDILFOStream::SetClockInput(std::optional<unsigned> inDevice) {
+    clockIn = inDevice;
+    clockName.clear();
+    if (!inDevice) return;
+    const std::vector<std::string> names = midi.GetInDevNames();
+    if (*inDevice < names.size()) clockName = names[*inDevice];
+}
+
+bool MIDILFOStream::ListenAgain() {
+    if (!running || !clockIn || !driver) return false;
+    std::lock_guard lock(listenerMutex);
+    // Once the worker has ended its run there is nothing to listen for; while the listener is
+    // there, so is the stream (the worker ends the listener first).
+    if (!listener || listener->Failure() == kMidiOk) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lookedAgain < std::chrono::milliseconds(250)) return false;
+    lookedAgain = now;
+    const DeviceChoice found = ResolveDevice(driver->InDeviceNames(), static_cast<int>(*clockIn), clockName);
+    if (found.outcome != DeviceChoice::Outcome::Kept && found.outcome != DeviceChoice::Outcome::Moved) return false;
+    int rc = kMidiOk;
+    std::unique_ptr<MidiListener> fresh = driver->Listen(
+        static_cast<unsigned>(found.index), [this](const uint8_t* b, size_t n, int64_t t) { Hear(b, n, t); }, rc);
+    if (!fresh || fresh->Failure() != kMidiOk) return false;
+    std::unique_ptr<MidiListener> old;
+    {
+        std::lock_guard followerLock(followerMutex);
+        if (!follower) return false; // the run ended meanwhile: fresh closes as it goes
+        old = std::move(listener);
+        listener = std::move(fresh);
+        clockIn = static_cast<unsigned>(found.index);
+        listenPerSecond = std::max<int64_t>(1, listener->PerSecond());
+        convertTimes = listener->Base() != stream->ClockBase() || listenPerSecond != streamPerSecond;
+    }
+    // Closed outside the follower's lock: its last callback may be waiting for that.
+    old.reset();
     return true;
 }
 
@@ -330,11 +397,14 @@ void MIDILFOStream::Run() {
 void MIDILFOStream::Finish(bool failed) {
     // The follower and the listener go first: once they are gone nothing is heard.
     {
-        std::lock_guard lock(followerMutex);
-        follower.reset();
-        convertTimes = false;
+        std::lock_guard listening(listenerMutex);
+        {
+            std::lock_guard lock(followerMutex);
+            follower.reset();
+            convertTimes = false;
+        }
+        listener.reset();
     }
-    listener.reset();
     stream->Pause();
     stream->DropTimed();
     stream->Unprepare(headerA);
@@ -389,15 +459,26 @@ void MIDILFOStream::RunOnClock() {
     double cycleQuarters = 4;
     bool plan = true;
     bool jumped = false; // the song moved since the sweep was last placed
+    bool answerJump = false; // and the level where it moved to is yet to be sent
     uint64_t seenJumps = ~uint64_t{0};
     bool wasHolding = true;
     int64_t cycle = 0;
     size_t step = 0;
     double lastTime = 0;
+    // No two events closer than the wire carries them: one that would be is sent that much later.
+    const double wireSpacing =
+        static_cast<double>(perSecond) * kLfoEventBytes / static_cast<double>(kLfoWireBytesPerSecond);
+    double wireFree = 0;
     const auto send = [&](int level, double time) {
+        time = std::max(time, wireFree);
+        wireFree = time + wireSpacing;
         const uint8_t bytes[3] = {status, static_cast<uint8_t>(controller.load()), static_cast<uint8_t>(level)};
         if ((result = stream->OutAt(bytes, 3, static_cast<int64_t>(std::llround(time)))) != kMidiOk) failed = true;
     };
+    // What the clock last said of the tempo while it kept coming: a run of clocks too close to
+    // measure keeps the tempo they had.
+    double knownBpm = 0; // 0: not known
+    followedClock = false;
     while (running && !failed) {
         if ((result = stream->Failure()) != kMidiOk) {
             failed = true;
@@ -430,18 +511,27 @@ void MIDILFOStream::RunOnClock() {
             silent = follower->Silent(now, since);
             bpm = follower->Bpm();
         }
-        heardBpm = bpm && !silent ? static_cast<float>(*bpm) : 0.0f;
+        if (silent) knownBpm = 0;
+        else if (bpm) knownBpm = *bpm;
+        const bool outOfRange = knownBpm > 0 && (knownBpm < kLfoClockTempoMin || knownBpm > kLfoClockTempoMax);
+        heardBpm = static_cast<float>(knownBpm);
         const LfoClockState state = silent              ? LfoClockState::Silent
+                                    : outOfRange        ? LfoClockState::OutOfRange
                                     : playing && line   ? LfoClockState::Playing
                                     : stopped           ? LfoClockState::Stopped
                                                         : LfoClockState::Waiting;
         clockState = static_cast<int>(state);
+        if (state == LfoClockState::Playing) followedClock = true;
 
         const bool holding = state != LfoClockState::Playing;
         // The song moved, stopped or fell silent: what was handed on for the old place goes.
         if (jumps != seenJumps || holding != wasHolding || plan) {
-            if (seenJumps != ~uint64_t{0}) stream->DropTimed();
-            if (jumps != seenJumps) jumped = true;
+            if (seenJumps != ~uint64_t{0}) {
+                stream->DropTimed();
+                // What was dropped no longer holds the wire: what follows goes from now on.
+                wireFree = std::min(wireFree, static_cast<double>(now) + wireSpacing);
+            }
+            if (jumps != seenJumps) jumped = answerJump = true;
             seenJumps = jumps;
             wasHolding = holding;
             plan = true;
@@ -465,6 +555,15 @@ void MIDILFOStream::RunOnClock() {
                 }
                 lastTime = static_cast<double>(now);
                 plan = false;
+                // A Start or a Continue is answered at once with the level where it put the song,
+                // before the first clock: the sweep then goes on from there on the clocks.
+                if (answerJump) {
+                    answerJump = false;
+                    const double phase = movedTo / cycleQuarters - std::floor(movedTo / cycleQuarters);
+                    size_t at = 0;
+                    while (at + 1 < steps.size() && steps[at + 1].at <= phase + 1e-9) ++at;
+                    if (line->TimeOf(movedTo) > static_cast<double>(now)) send(steps[at].level, static_cast<double>(now));
+                }
             }
             // The latest step whose time has passed while nothing was handed on: its level goes at
             // once, the ones before it not at all.
@@ -472,6 +571,11 @@ void MIDILFOStream::RunOnClock() {
             // The song is not run on far past its last clock: a clock that stops without a word
             // holds the sweep within a couple of its periods (and says so after two seconds).
             const double clockPeriod = 1 / (line->quartersPerUnit * kClocksPerQuarter);
+            // A cycle shorter than the wire takes all its steps in plays every stride-th of them,
+            // and always its last, which ends the cycle on the wave's own level.
+            const double cycleSeconds = cycleQuarters / (line->quartersPerUnit * static_cast<double>(perSecond));
+            const auto stride = static_cast<size_t>(std::max(
+                1.0, std::ceil(static_cast<double>(steps.size()) / (cycleSeconds * kLfoStepsPerSecond))));
             const double horizon = std::min(static_cast<double>(now + ahead),
                                             static_cast<double>(line->origin + ahead) + 2 * clockPeriod);
             for (;;) {
@@ -486,9 +590,11 @@ void MIDILFOStream::RunOnClock() {
                     send(steps[step].level, time);
                 }
                 lastTime = std::max(time, static_cast<double>(now));
-                if (++step == steps.size()) {
+                if (step + 1 == steps.size()) {
                     step = 0;
                     ++cycle;
+                } else {
+                    step = std::min(step + stride, steps.size() - 1);
                 }
                 if (failed) break;
             }

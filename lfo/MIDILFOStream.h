@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,14 @@ inline constexpr int kLfoTicksPerSecond = (1000000 / kLfoTempo) * kLfoTimeDivisi
 
 inline constexpr int kLfoBufferEvents = 126;
 
+// The MIDI wire carries 3125 bytes a second (design/MidiWire.h): a Control Change of three bytes
+// every 0.96 ms at most. On a clock the sweep never sends faster: a cycle too short for all its
+// steps plays every second (third, ...) one, and no two events are closer than one message's time.
+inline constexpr int kLfoWireBytesPerSecond = 3125;
+inline constexpr int kLfoEventBytes = 3;
+// The steps a second the sweep plans for, leaving the wire room for the unit's other messages.
+inline constexpr double kLfoStepsPerSecond = 800;
+
 // Shown when the stream cannot be opened, or the device fails while it plays.
 inline constexpr const char* kLfoDeviceError =
     "Error sending SysEx! Make sure you've selected a valid MIDI Out Device.";
@@ -41,8 +50,9 @@ inline constexpr const char* kLfoDeviceError =
 inline constexpr const char* kLfoClockInError =
     "Error listening for MIDI clock - rc = %d.\n\nMake sure you've selected a valid MIDI In Device for the clock.";
 
-// One step of a cycle: the level it sets and when, as a share of the cycle from its start (the
-// sine's and the triangle's first step falls on the start, 0; the last of any wave on its end, 1).
+// One step of a cycle: the level it sets and when, as a share of the cycle from its start (every
+// wave's first step falls on the start, 0, so that a cycle begins with the level it started with;
+// the last one step before the end).
 struct LfoStep {
     int level;
     double at;
@@ -55,6 +65,7 @@ enum class LfoClockState : int {
     Playing,  // the sweep follows the clock
     Stopped,  // the song stopped (FC): the last value holds
     Silent,   // no clock for two seconds: the last value holds
+    OutOfRange, // a clock at a tempo outside kLfoClockTempoMin..Max (lfo/LfoFields.h): the last value holds
 };
 
 // One half of a cycle: count events of 12 bytes (sine and triangle 126, square 1, saws 64).
@@ -91,14 +102,24 @@ class MIDILFOStream {
     void SetController(int controller);
     void SetWave(int wave);
     void SetRate(float rate);
-    // The tempo source: a MIDI clock on an In device, or (nothing) the rate. Set while idle.
-    void SetClockInput(std::optional<unsigned> inDevice) { clockIn = inDevice; }
+    // The tempo source: a MIDI clock on an In device, or (nothing) the rate. Set while idle. The
+    // device's name is kept with it: Start and ListenAgain find it by its name again where the
+    // list has moved, as the unit's ports are found (midi/DeviceChoice.h).
+    void SetClockInput(std::optional<unsigned> inDevice);
     std::optional<unsigned> ClockInput() const { return clockIn; }
+    // While the LFO follows a clock whose device went away (its program ended, say): looks for
+    // the device by its name, and listens to it again once it is back. The owner calls it every so
+    // often from its own thread, which is the one that talks to the driver; it looks at most
+    // every quarter second. True when it listens again.
+    bool ListenAgain();
     // On a clock, a cycle lasts beats / cycles quarter notes: a bar of beats/4 holds cycles of them.
     void SetBarShare(int beats, int cycles);
     // What the clock says while the LFO follows one, and the tempo it hears (0 until it knows).
     LfoClockState ClockState() const { return static_cast<LfoClockState>(clockState.load()); }
     float HeardBpm() const { return heardBpm.load(); }
+    // Whether the sweep has followed the clock at all since Start: a run that never heard a
+    // usable clock did not do what it was asked.
+    bool FollowedClock() const { return followedClock.load(); }
     int Channel() const { return channel.load(); }
     int Controller() const { return controller.load(); }
     int Wave() const { return wave.load(); }
@@ -123,8 +144,9 @@ class MIDILFOStream {
     // The two buffers of a cycle of ticksPerCycle ticks.
     static void BuildBuffers(int wave, float ticksPerCycle, int controller, uint8_t status, LfoBuffer& a,
                              LfoBuffer& b);
-    // The steps of one cycle of a wave, in the order the buffers play them, each placed at its share
-    // of the cycle: on a clock the cycle is exactly its share of the bar.
+    // The steps of one cycle of a wave, in the order the buffers play them, placed from the first
+    // one's time on, without the levels that hold for no time: on a clock the cycle is exactly its
+    // share of the bar.
     static std::vector<LfoStep> CycleSteps(int wave);
 
   private:
@@ -170,7 +192,13 @@ class MIDILFOStream {
     std::atomic<bool> barChanged{false};
     std::atomic<int> clockState{static_cast<int>(LfoClockState::Off)};
     std::atomic<float> heardBpm{0};
+    std::atomic<bool> followedClock{false};
+    std::string clockName; // the clock's In device as the list named it when it was chosen
+    // The listener is swapped by ListenAgain on the owner's thread and ended by the worker: each
+    // takes this first (and the follower's lock after it, never before).
+    std::mutex listenerMutex;
     std::unique_ptr<MidiListener> listener;
+    std::chrono::steady_clock::time_point lookedAgain{};
     std::mutex followerMutex; // the follower is fed on the listener's thread, read by the worker
     std::optional<MidiClockFollower> follower;
     // Carrying the listener's times over to the stream's clock, when the two are not one.

@@ -174,13 +174,16 @@ std::vector<FoundUnit> FindUnits(MidiDriver& driver, int configuredId, const Fin
     for (unsigned out : outs) sendOn(out, rest);
     const Clock::time_point lastSent = Clock::now();
 
-    // Answers keep the wait going a little while they come.
+    // Answers keep the wait going a little while they come; while none has come, the wait is
+    // a busy unit's.
     const auto limit = lastSent + std::chrono::milliseconds(timings.longest);
-    Clock::time_point end = lastSent + std::chrono::milliseconds(timings.answers);
+    const auto quiet = lastSent + std::chrono::milliseconds(timings.answers);
+    Clock::time_point end = std::max(quiet, lastSent + std::chrono::milliseconds(timings.unanswered));
     size_t seen = 0;
     while (Clock::now() < std::min(end, limit)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const std::vector<Answer> fresh = answers.From(seen);
+        if (seen == 0 && !fresh.empty()) end = quiet;
         seen += fresh.size();
         for (const Answer& a : fresh) end = std::max(end, a.at + std::chrono::milliseconds(timings.afterAnswer));
     }

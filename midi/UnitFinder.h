@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "midi/MidiTimings.h"
+
 class MidiDriver;
 
 // One unit that answered: the Out device that reached it, the In device its answer came on, and
@@ -23,10 +25,15 @@ struct FoundUnit {
 
 // The waits of a search, in milliseconds.
 struct FindTimings {
-    // After the last request: how long answers are awaited, and how much longer after each one.
-    int answers = 500;
+    // After the last request: how long answers are awaited, and how much longer after each one,
+    // up to longest. A unit busy with something else answers late: the search waits at least as
+    // long as a read of the globals waits for its answer (MidiTimings::globalReply), so that no
+    // unit a read reaches is missed, and while none has answered, twice that (a unit answering
+    // 1.5 s late is found); a search that finds none still ends within three seconds.
+    int answers = MidiTimings{}.globalReply.limitMs;
+    int unanswered = 2 * MidiTimings{}.globalReply.limitMs;
     int afterAnswer = 250;
-    int longest = 1500;
+    int longest = 2500;
     // A driver's done notice for the requests of one Out device.
     int sent = 300;
     // How long one Out device is given to reach the units found, at least (longer when the units

@@ -16,7 +16,54 @@ constexpr int GlobalRecord::*kFields[kGlobalValueCount] = {
     &GlobalRecord::outLevel, &GlobalRecord::nsThreshold, &GlobalRecord::reverbLevel,
     &GlobalRecord::output,   &GlobalRecord::tempo,       &GlobalRecord::directMix};
 
+// The tempo's range runs on into the value for MIDI clock.
+static_assert(GlobalRecord::kTempoFollowsMidi == GlobalRecord::kMaxTempo + 1);
+
+struct FieldRange {
+    const char* name;
+    int min, max;
+    const char* text;
+};
+constexpr FieldRange kRanges[kGlobalValueCount] = {
+    {"Out Level", 0, GlobalRecord::kMaxLevel, "0 to 100"},
+    {"NS Thresh", 0, GlobalRecord::kMaxThreshold, "0 to 40"},
+    {"Rev Lvl", 0, GlobalRecord::kMaxLevel, "0 to 100"},
+    {"Output", 0, GlobalRecord::kOutputCount - 1, "0 to 4"},
+    {"BPM", GlobalRecord::kMinTempo, GlobalRecord::kTempoFollowsMidi, "40 to 250, or 251 for MIDI"},
+    {"Direct Mix", 0, GlobalRecord::kDirectMixCount - 1, "0 to 1"},
+};
+
+const FieldRange& RangeOf(GlobalField field) {
+    return kRanges[static_cast<size_t>(field)];
+}
+
 } // namespace
+
+int GlobalRecord::Value(GlobalField field) const {
+    return this->*kFields[static_cast<size_t>(field)];
+}
+
+std::vector<GlobalField> GlobalRecord::OutOfRange() const {
+    std::vector<GlobalField> fields;
+    for (int i = 0; i < kGlobalValueCount; ++i) {
+        const auto field = static_cast<GlobalField>(i);
+        if (!GlobalValueInRange(field, Value(field))) fields.push_back(field);
+    }
+    return fields;
+}
+
+const char* GlobalFieldName(GlobalField field) {
+    return RangeOf(field).name;
+}
+
+bool GlobalValueInRange(GlobalField field, int value) {
+    return value >= RangeOf(field).min && value <= RangeOf(field).max;
+}
+
+std::string OutOfRangeText(const GlobalRecord& record, GlobalField field) {
+    return Format("%s: the unit reported %d, out of range (%s).", RangeOf(field).name, record.Value(field),
+                  RangeOf(field).text);
+}
 
 GlobalRecord GlobalRecord::FromBytes(std::span<const uint8_t, kGlobalSize> bytes) {
     GlobalRecord record;

@@ -7,10 +7,14 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 inline constexpr int kGlobalValueCount = 6;
 inline constexpr int kGlobalSize = 4 * kGlobalValueCount; // 24
 using GlobalBytes = std::array<uint8_t, kGlobalSize>;
+
+// The six settings, in the unit's order.
+enum class GlobalField { OutLevel, NsThreshold, ReverbLevel, Output, Tempo, DirectMix };
 
 struct GlobalRecord {
     // Out Level and Rev Lvl: 0..100, shown as twice that in percent.
@@ -38,6 +42,11 @@ struct GlobalRecord {
 
     bool FollowsMidiClock() const { return tempo == kTempoFollowsMidi; }
 
+    int Value(GlobalField field) const;
+    // The settings whose values lie outside their ranges, in the unit's order. The unit never
+    // holds such a value; whatever reported one is not to be believed on it, nor given it back.
+    std::vector<GlobalField> OutOfRange() const;
+
     friend bool operator==(const GlobalRecord&, const GlobalRecord&) = default;
 };
 
@@ -47,3 +56,11 @@ std::string LevelText(int level);
 std::string ThresholdText(int threshold);
 const char* OutputName(int output);
 const char* DirectMixName(int directMix);
+
+// The setting's name as the window and the tool show it: "Out Level", ..., "BPM", "Direct Mix".
+const char* GlobalFieldName(GlobalField field);
+// Whether value lies in the setting's range (the tempo's includes kTempoFollowsMidi).
+bool GlobalValueInRange(GlobalField field, int value);
+// What is said of a setting the unit reported out of its range:
+// "Out Level: the unit reported 65535, out of range (0 to 100)."
+std::string OutOfRangeText(const GlobalRecord& record, GlobalField field);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,10 +99,12 @@ double MaxAbs(const std::vector<double>& v, size_t from = 0, size_t to = SIZE_MA
 struct ClockRun {
     std::vector<lfo_timing::Event> events;
     Heard heard;
-    std::string out, error;
+    std::string out, err, error;
 };
 
-ClockRun RunOnClock(double bpm, std::vector<Action> script, int64_t clocks) {
+// lfoArgs: the sweep's options besides --clock-in; status: the exit status the run must end with.
+ClockRun RunOnClock(double bpm, std::vector<Action> script, int64_t clocks,
+                    std::vector<std::string> lfoArgs = {"--wave", "sine"}, int status = 0) {
     ClockRun run;
     lfo_timing::Monitor monitor;
     clock_source::ClockSource source(bpm, std::move(script));
@@ -109,8 +112,10 @@ ClockRun RunOnClock(double bpm, std::vector<Action> script, int64_t clocks) {
         run.error = "the monitor or the clock source could not join the JACK server";
         return run;
     }
-    ChildProcess lfo({QUELLIN_CLI_PATH, "--out-name", monitor.PortName(), "lfo", "--wave", "sine", "--clock-in",
-                      clock_source::kName});
+    std::vector<std::string> argv = {QUELLIN_CLI_PATH, "--out-name", monitor.PortName(), "lfo", "--clock-in",
+                                     clock_source::kName};
+    argv.insert(argv.end(), lfoArgs.begin(), lfoArgs.end());
+    ChildProcess lfo(argv);
     if (!lfo.WaitForLine([](const std::string& l) { return l.find("on the MIDI clock of") != std::string::npos; },
                          30)) {
         run.error = "the LFO did not start: " + lfo.Out() + lfo.Err();
@@ -123,13 +128,14 @@ ClockRun RunOnClock(double bpm, std::vector<Action> script, int64_t clocks) {
            lfo.Wait(0) == ChildProcess::kStillRunning)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     lfo.Signal(SIGINT);
-    if (const int status = lfo.Wait(30); status != 0) {
-        run.error = "quellin-cli lfo ended with " + std::to_string(status) + ": " + lfo.Out() + lfo.Err();
+    if (const int ended = lfo.Wait(30); ended != status) {
+        run.error = "quellin-cli lfo ended with " + std::to_string(ended) + ": " + lfo.Out() + lfo.Err();
         return run;
     }
     run.events = monitor.Events();
     run.heard = Split(source.Log());
     run.out = lfo.Out();
+    run.err = lfo.Err();
     return run;
 }
 
@@ -199,12 +205,19 @@ TEST_F(ClockOverJack, StopSongPositionContinueAndSilence) {
     ASSERT_TRUE(run.error.empty()) << run.error;
     const Heard& h = run.heard;
     ASSERT_GT(h.clockFrames.size(), static_cast<size_t>(resume + 96));
-    // From the Stop to the clock the Continue starts at, nothing but what was on its way.
+    // From the Stop to the clock the Continue starts at, nothing but what was on its way and the
+    // Continue's answer: within two periods, the level where the song stands (the sine's middle
+    // at 32 quarters).
     const uint64_t stopFrame = h.clockFrames[stop], resumeFrame = h.clockFrames[resume];
-    size_t during = 0;
+    uint64_t continueFrame = 0;
+    for (const auto& t : h.transport)
+        if (t.status == 0xFB) continueFrame = t.frame;
+    std::vector<lfo_timing::Event> during;
     for (const auto& e : run.events)
-        if (e.frame > stopFrame + static_cast<uint64_t>(15 * kMs) && e.frame + 2 < resumeFrame) ++during;
-    EXPECT_EQ(during, 0u) << "events while stopped";
+        if (e.frame > stopFrame + static_cast<uint64_t>(15 * kMs) && e.frame + 2 < resumeFrame) during.push_back(e);
+    ASSERT_EQ(during.size(), 1u) << "events while stopped";
+    EXPECT_EQ(during[0].bytes[2], 64u);
+    EXPECT_LE(during[0].frame - continueFrame, 2u * 256) << "the Continue answered";
 
     // After the Continue the song stands at 32 quarters (sixteenth 128) at clock resume: the song
     // started at clock resume - 32 * 24 as far as the frames go.
@@ -232,4 +245,125 @@ TEST_F(ClockOverJack, StopSongPositionContinueAndSilence) {
     EXPECT_NE(run.out.find("MIDI clock: stopped; holding the last value"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("MIDI clock: none for two seconds; holding the last value"), std::string::npos)
         << run.out;
+}
+
+// A clock outside the tempos the LFO follows (a source sending as fast as it can, or just past
+// 300 BPM) is no tempo: the sweep holds, says so, and the run fails, having never followed a
+// clock. One at the top of the range is followed, and however short its cycle, the sweep never
+// sends faster than the wire carries.
+TEST_F(ClockOverJack, TempoBoundsAndTheWiresRate) {
+    if (!Ready()) return;
+    constexpr double kWireFrames = 3.0 / 3125 * 48000; // one three-byte message on the wire
+    struct Case {
+        double bpm;
+        int64_t clocks;
+        bool followed;
+    };
+    // 100,000 clocks a second is 250,000 BPM; the source writes as many as a period holds.
+    for (const Case c : {Case{250000, 150000, false}, Case{310, 24 * 12, false}, Case{300, 24 * 16, true}}) {
+        SCOPED_TRACE(std::to_string(c.bpm) + " BPM");
+        const ClockRun run = RunOnClock(c.bpm, {{0, Action::Start}}, c.clocks,
+                                        {"--wave", "sine", "--time-sig", "2/4", "--cycles", "16"}, c.followed ? 0 : 1);
+        ASSERT_TRUE(run.error.empty()) << run.error;
+        if (!c.followed) {
+            EXPECT_NE(run.out.find("MIDI clock: clock out of range ("), std::string::npos) << run.out;
+            EXPECT_EQ(run.out.find("MIDI clock: playing"), std::string::npos) << run.out;
+            EXPECT_TRUE(run.events.empty()) << run.events.size() << " events";
+            EXPECT_NE(run.err.find("The LFO never heard a MIDI clock it could follow"), std::string::npos) << run.err;
+            continue;
+        }
+        EXPECT_NE(run.out.find("MIDI clock: playing at 300.0 BPM"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("out of range"), std::string::npos) << run.out;
+        // Sixteen cycles of a 2/4 bar at 300 BPM are 25 ms each: 10,000 steps a second, more than
+        // ten times what the wire carries.
+        ASSERT_GT(run.events.size(), 500u);
+        double closest = 1e9;
+        size_t busiest = 0;
+        for (size_t i = 1; i < run.events.size(); ++i)
+            closest = std::min(closest, static_cast<double>(run.events[i].frame - run.events[i - 1].frame));
+        for (size_t i = 0, j = 0; i < run.events.size(); ++i) {
+            while (run.events[i].frame - run.events[j].frame >= 48000) ++j;
+            busiest = std::max(busiest, i - j + 1);
+        }
+        EXPECT_GE(closest, std::floor(kWireFrames)) << "frames between two events";
+        EXPECT_LE(busiest, static_cast<size_t>(3125 / 3)) << "events in a second";
+        std::printf("[ clock    ] 300 BPM, 16 cycles a 2/4 bar: %zu events in the busiest second, %.0f frames "
+                    "apart at the closest\n",
+                    busiest, closest);
+    }
+}
+
+// The clock's program ends and starts again (its port gone, then back under the same name): the
+// LFO listens to it again by itself, and follows the new clock, without a Stop and a Start.
+TEST_F(ClockOverJack, FollowsTheClockAgainWhenItsProgramRestarts) {
+    if (!Ready()) return;
+    lfo_timing::Monitor monitor;
+    ASSERT_TRUE(monitor.Ok());
+    auto source = std::make_unique<clock_source::ClockSource>(120, std::vector<Action>{{0, Action::Start}});
+    ASSERT_TRUE(source->Ok());
+    ChildProcess lfo({QUELLIN_CLI_PATH, "--out-name", monitor.PortName(), "lfo", "--wave", "sine", "--clock-in",
+                      clock_source::kName});
+    ASSERT_TRUE(lfo.WaitForLine([](const std::string& l) { return l.find("on the MIDI clock of") != std::string::npos; },
+                                30))
+        << lfo.Out() << lfo.Err();
+    const auto playing = [](const std::string& l) { return l.find("MIDI clock: playing at 120.0 BPM") == 0; };
+    source->Go();
+    ASSERT_TRUE(lfo.WaitForLine(playing, 30)) << lfo.Out();
+
+    // The program ends: two seconds later the LFO says so.
+    source.reset();
+    ASSERT_TRUE(lfo.WaitForLine([](const std::string& l) { return l.find("MIDI clock: none") == 0; }, 30))
+        << lfo.Out();
+    const size_t before = monitor.Events().size();
+    const std::string out = lfo.Out();
+    const auto said = static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
+
+    // It starts again: a Start a beat in, and clocks.
+    source = std::make_unique<clock_source::ClockSource>(120, std::vector<Action>{{24, Action::Start}});
+    ASSERT_TRUE(source->Ok());
+    source->Go();
+    EXPECT_TRUE(lfo.WaitForLine(playing, 30, said)) << lfo.Out();
+    while (source->ClocksSent() < 24 * 6 && lfo.Wait(0) == ChildProcess::kStillRunning)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Four beats of a one-bar sine: about half its 252 steps.
+    EXPECT_GT(monitor.Events().size(), before + 100) << lfo.Out();
+    lfo.Signal(SIGINT);
+    EXPECT_EQ(lfo.Wait(30), 0) << lfo.Out() << lfo.Err();
+}
+
+// A saw-up of one cycle a 4/4 bar at 120 BPM: the Start is answered within two periods with the
+// level the cycle starts on, and each bar's start brings that level again within a millisecond,
+// not a step (15.6 ms) later.
+TEST_F(ClockOverJack, StartAndEachBarBringTheStartingLevel) {
+    if (!Ready()) return;
+    const int64_t first = 48, bars = 4;
+    ClockRun run = RunOnClock(120, {{first - 1, Action::Start, 0, true}}, first + bars * 96 + 24, {"--wave", "saw-up"});
+    ASSERT_TRUE(run.error.empty()) << run.error;
+    ASSERT_FALSE(run.events.empty());
+    const std::vector<LfoStep> steps = MIDILFOStream::CycleSteps(kLfoSawUp);
+    const unsigned startLevel = static_cast<unsigned>(steps.front().level);
+    uint64_t startFrame = 0;
+    for (const auto& t : run.heard.transport)
+        if (t.status == 0xFA) startFrame = t.frame;
+    ASSERT_GT(startFrame, 0u);
+    const auto firstAfter = std::find_if(run.events.begin(), run.events.end(),
+                                         [&](const lfo_timing::Event& e) { return e.frame >= startFrame; });
+    ASSERT_NE(firstAfter, run.events.end());
+    EXPECT_LE(firstAfter->frame - startFrame, 2u * 256) << "the Start answered";
+    EXPECT_EQ(firstAfter->bytes[2], startLevel);
+    double worst = 0;
+    for (int64_t b = 0; b < bars; ++b) {
+        const double barStart = FrameOf(run.heard, first, 4.0 * static_cast<double>(b));
+        ASSERT_GT(barStart, 0);
+        // The level that holds a millisecond after the bar's start, and when it came.
+        const lfo_timing::Event* holding = nullptr;
+        for (const auto& e : run.events)
+            if (static_cast<double>(e.frame) <= barStart + kMs && e.frame > startFrame + 2 * 256) holding = &e;
+        ASSERT_NE(holding, nullptr) << "bar " << b;
+        EXPECT_EQ(holding->bytes[2], startLevel) << "bar " << b;
+        worst = std::max(worst, std::fabs(static_cast<double>(holding->frame) - barStart));
+    }
+    EXPECT_LE(worst, kMs) << "bar starts: max " << worst / kMs << " ms";
+    std::printf("[ clock    ] saw-up: Start answered after %.3f ms; bar starts: max %.3f ms\n",
+                static_cast<double>(firstAfter->frame - startFrame) / kMs, worst / kMs);
 }

@@ -1,7 +1,8 @@
 // Finding the unit over a JACK server of the tests' own: emulated units at device IDs 0, 17 and 31
 // among other programs' ports, none at all, and a client that answers every request with a
 // damaged record; "quellin-cli find" names each unit's Out and In devices and its ID within two
-// seconds, and --save keeps the first in the MIDI settings.
+// seconds, and --save keeps the first in the MIDI settings; a unit that answers late, as a busy
+// one does, is found too.
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -87,10 +88,11 @@ class FindOverJack : public JackTest {
         JackTest::TearDown();
     }
 
-    void StartUnit(const std::string& name, int deviceId) {
+    void StartUnit(const std::string& name, int deviceId, int replyDelayMs = 0) {
         auto unit = std::make_unique<ChildProcess>(
             std::vector<std::string>{QUELLIN_CLI_PATH, "emulate", "--api", "jack", "--fast", "--port-name", name,
-                                     "--device-id", std::to_string(deviceId)},
+                                     "--device-id", std::to_string(deviceId), "--reply-delay",
+                                     std::to_string(replyDelayMs)},
             dir);
         ASSERT_TRUE(unit->WaitForLine([](const std::string& l) { return l.rfind("ready JACK", 0) == 0; },
                                       kStartSeconds))
@@ -151,7 +153,7 @@ TEST_F(FindOverJack, ThreeUnitsAmongOtherPorts) {
     std::printf("[ find     ] three units among four Out and four In devices: %.2f s\n", f.seconds);
 }
 
-// No unit: the answer, and in under two seconds; a damaged answer is no unit.
+// No unit: the answer, and in under three seconds; a damaged answer is no unit.
 TEST_F(FindOverJack, NoUnitAndDamagedAnswers) {
     if (!Ready()) return;
     JackPorts other("another program");
@@ -160,7 +162,7 @@ TEST_F(FindOverJack, NoUnitAndDamagedAnswers) {
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(none.err, "No unit answered.\n");
-    EXPECT_LT(none.seconds, 2.0);
+    EXPECT_LT(none.seconds, 3.0);
     std::printf("[ find     ] no unit: %.2f s\n", none.seconds);
 
     StartUnit("the unit", 5);
@@ -170,4 +172,30 @@ TEST_F(FindOverJack, NoUnitAndDamagedAnswers) {
     ASSERT_EQ(units.size(), 1u) << one.out;
     EXPECT_EQ(units[0]["deviceId"], 5);
     EXPECT_EQ(units[0]["inName"], "JACK: the unit:MIDI OUT");
+}
+
+// A unit busy with something else answers late: as late as a read of the globals waits for, and
+// later, it is still found, the configured ID's and another's alike.
+TEST_F(FindOverJack, ALateUnitIsFound) {
+    if (!Ready()) return;
+    struct Case {
+        int delayMs;
+        int deviceId;
+        int configured;
+    };
+    for (const Case c : {Case{800, 0, 0}, Case{1500, 0, 0}, Case{1500, 9, 0}}) {
+        SCOPED_TRACE(std::to_string(c.delayMs) + " ms, ID " + std::to_string(c.deviceId));
+        const std::string name = "slow unit " + std::to_string(c.delayMs) + " " + std::to_string(c.deviceId);
+        StartUnit(name, c.deviceId, c.delayMs);
+        const Found f = Find({"--device-id", std::to_string(c.configured), "find", "--json"});
+        ASSERT_EQ(f.status, 0) << f.out << f.err;
+        const nlohmann::json found = nlohmann::json::parse(f.out);
+        ASSERT_EQ(found.size(), 1u) << f.out;
+        EXPECT_EQ(found[0]["deviceId"], c.deviceId);
+        EXPECT_EQ(found[0]["inName"], "JACK: " + name + ":MIDI OUT");
+        std::printf("[ find     ] a unit answering %d ms late: %.2f s\n", c.delayMs, f.seconds);
+        units[name]->Write("quit\n");
+        units[name]->Wait(kStartSeconds);
+        units.erase(name);
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -170,17 +171,24 @@ TEST(MidiClockFollower, EdgesAndJumps) {
     EXPECT_NEAR(f.StoppedAt(), 2.0 / 24, 1e-9);
 }
 
-// On a clock, each wave's steps fill the cycle exactly: they rise from its start to its end.
+// On a clock, each wave's steps fill the cycle exactly: the first level at its start, the last
+// one share before its end. The sine's levels that the next one replaces at once where it crosses
+// the middle (65 half-way, 63 at the end) are left out: no two steps fall on one moment.
 TEST(LfoCycleSteps, FillTheCycle) {
+    // The sine's shares: its first step up from the middle, and the second; the cycle leaves out
+    // the first each way.
+    const double first = std::asin(1.0 / 63) / (2 * std::numbers::pi);
+    const double second = (std::asin(2.0 / 63) - std::asin(1.0 / 63)) / (2 * std::numbers::pi);
+    const double sineLast = 1 - second / (1 - 2 * first);
     const struct {
         int wave;
         size_t steps;
         int first, last;
-        double firstAt;
+        double lastAt;
     } cases[] = {
-        {kLfoSine, 252, 64, 63, 0.0},      {kLfoTriangle, 252, 64, 63, 1.0 / 252},
-        {kLfoSquare, 2, 127, 0, 0.5},      {kLfoSawUp, 128, 64, 63, 1.0 / 128},
-        {kLfoSawDown, 128, 63, 64, 1.0 / 128},
+        {kLfoSine, 250, 64, 62, sineLast},  {kLfoTriangle, 252, 64, 63, 251.0 / 252},
+        {kLfoSquare, 2, 127, 0, 0.5},      {kLfoSawUp, 128, 64, 63, 127.0 / 128},
+        {kLfoSawDown, 128, 63, 64, 127.0 / 128},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wave);
@@ -188,8 +196,8 @@ TEST(LfoCycleSteps, FillTheCycle) {
         ASSERT_EQ(steps.size(), c.steps);
         EXPECT_EQ(steps.front().level, c.first);
         EXPECT_EQ(steps.back().level, c.last);
-        EXPECT_NEAR(steps.front().at, c.firstAt, 1e-9);
-        EXPECT_NEAR(steps.back().at, 1.0, 1e-9);
-        for (size_t i = 1; i < steps.size(); ++i) EXPECT_GE(steps[i].at, steps[i - 1].at);
+        EXPECT_NEAR(steps.front().at, 0.0, 1e-9);
+        EXPECT_NEAR(steps.back().at, c.lastAt, 1e-6);
+        for (size_t i = 1; i < steps.size(); ++i) EXPECT_GT(steps[i].at, steps[i - 1].at);
     }
 }

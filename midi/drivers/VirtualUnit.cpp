@@ -213,13 +213,13 @@ void VirtualUnit::Handle(const std::vector<uint8_t>& m) {
     }
     Report(info);
     if (reply.size() == kPatchReplySize) EnqueuePatchReply(reply);
-    else if (!reply.empty()) Enqueue(std::move(reply));
+    else if (!reply.empty()) Enqueue(std::move(reply), replyDelayMs.load());
 }
 
 void VirtualUnit::EnqueuePatchReply(const std::vector<uint8_t>& reply) {
     // A patch answer travels as its two messages.
     const auto second = reply.begin() + kImageMessage2.Size();
-    Enqueue(std::vector<uint8_t>(reply.begin(), second));
+    Enqueue(std::vector<uint8_t>(reply.begin(), second), replyDelayMs.load());
     Enqueue(std::vector<uint8_t>(second, reply.end()));
 }
 
@@ -249,10 +249,10 @@ void VirtualUnit::SendPatchByHand(int slot) {
     EnqueuePatchReply(reply);
 }
 
-void VirtualUnit::Enqueue(std::vector<uint8_t> bytes) {
+void VirtualUnit::Enqueue(std::vector<uint8_t> bytes, int delayMs) {
     {
         std::lock_guard lock(sendMutex);
-        sendQueue.push_back(std::move(bytes));
+        sendQueue.push_back({std::move(bytes), std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs)});
     }
     sendCv.notify_all();
 }
@@ -269,7 +269,10 @@ void VirtualUnit::SenderLoop() {
             std::unique_lock lock(sendMutex);
             sendCv.wait(lock, [this] { return stopping || !sendQueue.empty(); });
             if (stopping) return;
-            bytes = std::move(sendQueue.front());
+            // A delayed answer holds back what comes after it, as a busy unit does.
+            const auto notBefore = sendQueue.front().notBefore;
+            if (sendCv.wait_until(lock, notBefore, [this] { return stopping; })) return;
+            bytes = std::move(sendQueue.front().bytes);
             sendQueue.pop_front();
             sending = true;
         }

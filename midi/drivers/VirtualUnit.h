@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -47,6 +48,8 @@ class VirtualUnit {
 
     void SetListener(Listener listener);
     void SetPacing(int bytesPerSecond) { pacing = bytesPerSecond; }
+    // How long the unit takes before it answers a request, as a unit busy with something else.
+    void SetReplyDelay(int ms) { replyDelayMs = ms; }
 
     // Bytes from the program, in any pieces.
     void Receive(const uint8_t* bytes, size_t n);
@@ -79,13 +82,15 @@ class VirtualUnit {
     void Drop(const std::vector<uint8_t>& message, uint8_t endedBy);
     void Report(const Received& info);
     void EnqueuePatchReply(const std::vector<uint8_t>& reply);
-    void Enqueue(std::vector<uint8_t> bytes);
+    // Queues bytes to go out no sooner than delayMs from now.
+    void Enqueue(std::vector<uint8_t> bytes, int delayMs = 0);
     void SenderLoop();
     // Patch memory slot for a 7-bit linear address, and the offset in it; false outside patches.
     bool Locate(int linear, int& slot, int& offset) const;
 
     Transmit transmit;
     std::atomic<int> pacing;
+    std::atomic<int> replyDelayMs{0};
     int deviceId;
     Listener listener;
 
@@ -109,7 +114,11 @@ class VirtualUnit {
 
     std::mutex sendMutex;
     std::condition_variable sendCv;
-    std::deque<std::vector<uint8_t>> sendQueue;
+    struct Outgoing {
+        std::vector<uint8_t> bytes;
+        std::chrono::steady_clock::time_point notBefore;
+    };
+    std::deque<Outgoing> sendQueue;
     bool sending = false;
     bool stopping = false;
     std::thread sender;

@@ -246,8 +246,6 @@ class GlobalTest : public QObject, VirtualUnitRig {
         QTest::newRow("MIDI tempo keeps the BPM list")
             << Values{75, 5, 25, 2, 251, 0}
             << QStringList{"150%", "-15 dB", "50%", "Off", "99", "Pwr Amp (Combo)"} << true;
-        QTest::newRow("out of range selects nothing")
-            << Values{150, 41, 101, 5, 300, 2} << QStringList{"", "", "", "", "", ""} << false;
     }
 
     void getFillsTheControls() {
@@ -273,6 +271,60 @@ class GlobalTest : public QObject, VirtualUnitRig {
         Values back = unit;
         if (midiTempo) back[4] = 251;
         QCOMPARE(Decode(Unit().Global()), back);
+        QVERIFY(messages.empty());
+    }
+
+    // What the unit reports out of a setting's range shows as no entry, is named, and is never
+    // sent back: "Set" refuses until each such list has a value.
+    void outOfRangeIsNamedAndNeverSentBack_data() {
+        QTest::addColumn<Values>("unit");
+        QTest::addColumn<QStringList>("shown"); // the six lists' texts; "" for no entry
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("every value 0xFFFF")
+            << Values{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF} << QStringList{"", "", "", "", "", ""}
+            << QStringList{"Out Level", "NS Thresh", "Rev Lvl", "Output", "BPM", "Direct Mix"};
+        QTest::newRow("one past each end") << Values{101, 41, 101, 5, 252, 2} << QStringList{"", "", "", "", "", ""}
+                                           << QStringList{"Out Level", "NS Thresh", "Rev Lvl", "Output", "BPM",
+                                                          "Direct Mix"};
+        QTest::newRow("a tempo below the range, the rest sound")
+            << Values{10, 3, 20, 1, 39, 1} << QStringList{"20%", "-17 dB", "40%", "Patch", "", "Gtr Amp (Stack)"}
+            << QStringList{"BPM"};
+    }
+
+    void outOfRangeIsNamedAndNeverSentBack() {
+        QFETCH(Values, unit);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, named);
+        Expand();
+        SetUnitGlobals(unit);
+        const auto before = Unit().Global();
+        log.Clear();
+        Click(Id::kGet);
+        const int lists[] = {Id::kOutLevelList,  Id::kNsThreshList, Id::kRevLevelList,
+                             Id::kDirectMixList, Id::kBpmList,      Id::kOutputList};
+        for (int i = 0; i < 6; ++i) QCOMPARE(List(lists[i])->currentText(), shown[i]);
+        QCOMPARE(messages.size(), size_t(1));
+        for (const QString& name : named)
+            QVERIFY2(QString::fromStdString(messages[0]).contains(name + ": the unit reported "),
+                     messages[0].c_str());
+        QCOMPARE(QString::fromStdString(messages[0]).count(QStringLiteral("out of range")), named.size());
+        messages.clear();
+        log.Clear();
+
+        Click(Id::kSet);
+        QCOMPARE(log.Heard(), QString());
+        QCOMPARE(Unit().Global(), before);
+        QCOMPARE(messages.size(), size_t(1));
+        QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("Nothing was sent")));
+        messages.clear();
+
+        // Each empty list given a value (its first entry), and Set sends.
+        for (const int id : lists)
+            if (List(id)->currentIndex() < 0) List(id)->setCurrentIndex(0);
+        Click(Id::kSet);
+        QCOMPARE(log.Heard(), QStringLiteral("12 08 01 1C 35"));
+        QVERIFY(Decode(Unit().Global()) != unit);
+        QVERIFY(GlobalRecord::FromBytes(Unit().Global()).OutOfRange().empty());
         QVERIFY(messages.empty());
     }
 

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "midi/VF1MIDI.h"
+#include "model/Report.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/MokCheckBox.h"
@@ -64,6 +66,13 @@ uint32_t SystemTicks() {
 // A list index for a value; a value the list has no entry for selects none.
 void SelectIndex(QComboBox* list, int index) {
     list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+// The settings the unit reported out of range, one line each.
+std::string OutOfRangeMessage(const GlobalRecord& record, const std::vector<GlobalField>& fields) {
+    std::string text;
+    for (const GlobalField field : fields) text += (text.empty() ? "" : "\n") + OutOfRangeText(record, field);
+    return text;
 }
 
 } // namespace
@@ -171,7 +180,16 @@ GlobalRecord VF1GlobalSection::BuildRecord() {
 }
 
 void VF1GlobalSection::SetToUnit() {
-    midi.SetGlobal(BuildRecord());
+    // A value the unit reported out of its range is shown as no entry and never sent back: Set
+    // waits until each such list has been given a value.
+    const GlobalRecord record = BuildRecord();
+    const std::vector<GlobalField> bad = record.OutOfRange();
+    if (!bad.empty()) {
+        ShowMessage(OutOfRangeMessage(record, bad) + "\n\nNothing was sent: choose a value for each first.",
+                    MessageStyle::Error);
+        return;
+    }
+    midi.SetGlobal(record);
 }
 
 void VF1GlobalSection::GetFromUnit() {
@@ -191,6 +209,8 @@ void VF1GlobalSection::GetFromUnit() {
     }
     SelectIndex(directMixList, fields.directMix);
     TransferToControls();
+    if (const std::vector<GlobalField> bad = read.record.OutOfRange(); !bad.empty())
+        ShowMessage(OutOfRangeMessage(read.record, bad), MessageStyle::Warning);
 }
 
 void VF1GlobalSection::SetTapClock(TickClock clock) {

@@ -64,9 +64,11 @@ class VF1GlobalSection : public QObject {
     // from then on it is shown and hidden with the section.
     void PlaceLfoPanel(QWidget* panel);
 
-    // "Get": reads the unit's globals into the controls; on failure nothing changes.
+    // "Get": reads the unit's globals into the controls and names any out of range; on failure
+    // nothing changes.
     void GetFromUnit();
-    // "Set": sends what the controls show to the unit.
+    // "Set": sends what the controls show to the unit; while a list shows no entry for what the
+    // unit reported out of range, says so and sends nothing.
     void SetToUnit();
     // "Tap": one tap of the tap-tempo button.
     void Tap();
@@ -95,9 +97,9 @@ class VF1GlobalSection : public QObject {
     MokCheckBox* internalTempo = nullptr;
     MokCheckBox* midiTempo = nullptr;
 
-    // The fields behind the lists. Output and Direct Mix hold the unit's values as last read, sent
-    // back while their list shows no entry for them. The tempo field keeps the BPM list's tempo
-    // while the unit follows MIDI clock.
+    // The fields behind the lists, the unit's values as last read until a list is changed. A list
+    // shows no entry only for a value out of its range, which "Set" refuses to send back. The tempo
+    // field keeps the BPM list's tempo while the unit follows MIDI clock.
     GlobalRecord fields{
         .outLevel = 100, .nsThreshold = 0, .reverbLevel = 100, .output = 0, .tempo = 120, .directMix = 0};
 

@@ -200,7 +200,11 @@ void MIDILFOControlsDlg::Connect() {
     // While the LFO follows a clock, the BPM box shows what it hears.
     clockTimer = new QTimer(this);
     clockTimer->setInterval(250);
-    connect(clockTimer, &QTimer::timeout, this, [this] { ShowClockState(); });
+    // It also listens again to a clock whose program ended and came back.
+    connect(clockTimer, &QTimer::timeout, this, [this] {
+        engine.ListenAgain();
+        ShowClockState();
+    });
 }
 
 void MIDILFOControlsDlg::SetBarShare() {
@@ -249,6 +253,13 @@ void MIDILFOControlsDlg::ShowClockState() {
         case LfoClockState::Silent:
             shown = QStringLiteral("none");
             said = QStringLiteral("MIDI clock: none for two seconds; holding the last value");
+            break;
+        case LfoClockState::OutOfRange:
+            shown = QStringLiteral("range");
+            said = QStringLiteral("MIDI clock: clock out of range (%1 BPM; %2 to %3 followed); holding the last value")
+                       .arg(QString::number(static_cast<double>(engine.HeardBpm()), 'f', 1))
+                       .arg(static_cast<double>(kLfoClockTempoMin))
+                       .arg(static_cast<double>(kLfoClockTempoMax));
             break;
         case LfoClockState::Waiting:
         case LfoClockState::Off:

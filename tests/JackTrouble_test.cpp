@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <regex>
@@ -21,6 +22,7 @@
 #include "midi/drivers/JackDriver.h"
 #include "model/SysEx.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/JackPorts.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/JackTest.h"
 #include "tests/support/TestSupport.h"
@@ -158,6 +160,63 @@ TEST_F(JackTrouble, ServerGoneUnderATransferOrTheLfo) {
         EXPECT_EQ(tool->Wait(kSeconds), 1) << tool->Out() << tool->Err();
         EXPECT_LT(Since(gone), 1.0);
         EXPECT_TRUE(Contains(tool->Err(), "JACK server has gone away")) << tool->Err();
+        emulator.reset();
+    }
+}
+
+// The emulator stopped (SIGSTOP) under a transfer: the graph of a server that waits for every
+// client stops cycling. Each command fails within two seconds of the stop, saying that the JACK
+// server stopped running, and reports nothing as sent; the tool's own exit does not hang in JACK.
+TEST_F(JackTrouble, StalledGraphFailsATransferWithinTwoSeconds) {
+    ASSERT_EQ(ChildProcess({QUELLIN_CLI_PATH, "new", "--algorithm", "4", "-o", (dir / "p.syx").string()}).Wait(kSeconds),
+              0);
+    WriteBytes(dir / "bank.syx", MakeBankFile());
+    const std::string unitIn = std::string(kPortName) + ":MIDI IN", unitOut = std::string(kPortName) + ":MIDI OUT";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        // When the emulator is stopped: once this says so.
+        std::function<bool(const ChildProcess& tool, const JackGraph& graph)> ready;
+        const char* dumpFirst = nullptr; // a command for the emulator once the tool listens
+    };
+    const auto toUnit = [&](const ChildProcess&, const JackGraph& graph) { return graph.Connected(unitIn.c_str()); };
+    const auto fromUnit = [&](const ChildProcess&, const JackGraph& graph) {
+        return graph.Connected(unitOut.c_str());
+    };
+    const Case cases[] = {
+        {"send-bank", {"send-bank", "bank.syx"},
+         [](const ChildProcess& tool, const JackGraph&) { return Contains(tool.Err(), "20 / 202"); }},
+        {"receive-bank", {"receive-bank", "-o", "received.syx", "--timeout", "30"}, fromUnit, "dump\n"},
+        {"request-patch", {"request-patch", "--from", "A1", "-o", "got.syx", "--timeout", "30"}, fromUnit},
+        {"get-global", {"get-global"}, fromUnit},
+        {"send-patch", {"send-patch", "p.syx", "--to", "A1"}, toUnit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartEmulator();
+        JackGraph graph;
+        ASSERT_TRUE(graph.Open());
+        auto tool = Tool(c.args);
+        for (const auto start = Clock::now(); !c.ready(*tool, graph) && Since(start) < kSeconds;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (c.dumpFirst) {
+            emulator->Write("dump\n");
+            emulator->WaitForLine([](const std::string& l) { return Contains(l, "dump"); }, 0.05);
+        }
+        emulator->Signal(SIGSTOP);
+        const auto stopped = Clock::now();
+        const int status = tool->Wait(kSeconds);
+        const double took = Since(stopped);
+        emulator->Signal(SIGCONT);
+        if (status == 0 && std::string(c.name) == "send-patch") {
+            // The patch was out before the stop came: nothing to see here.
+            emulator.reset();
+            continue;
+        }
+        EXPECT_EQ(status, 1) << tool->Err();
+        EXPECT_LT(took, 2.0) << tool->Err();
+        EXPECT_TRUE(Contains(tool->Err(), "the JACK server stopped running (")) << tool->Err();
+        EXPECT_FALSE(Contains(tool->Err(), "202 / 202")) << tool->Err();
         emulator.reset();
     }
 }

@@ -129,6 +129,16 @@ MidiPortState MidiSystem::OutputState() {
     return openStream ? openStream->OutputState() : MidiPortState{};
 }
 
+int MidiSystem::SendGraceMs() const {
+    return openOut ? openOut->SendGraceMs() : 0;
+}
+
+std::string MidiSystem::DeviceTrouble(bool output, unsigned device) {
+    const auto& entries = output ? outEntries : inEntries;
+    if (device >= entries.size()) return {};
+    return entries[device].driver->DeviceTrouble(output, entries[device].index);
+}
+
 MidiPortState MidiSystem::InputState() {
     return openIn ? openIn->InputState() : MidiPortState{};
 }

@@ -35,6 +35,8 @@ class MidiSystem : public MidiDriver {
     int CloseStream() override;
     MidiStream* OpenedStream() override { return openStream ? openStream->OpenedStream() : nullptr; }
     MidiPortState OutputState() override;
+    int SendGraceMs() const override;
+    std::string DeviceTrouble(bool output, unsigned device) override;
 
     std::vector<std::string> InDeviceNames() override;
     int OpenInput(unsigned device, MidiInputDriver::Callback callback) override;

@@ -29,7 +29,7 @@ bool VirtualPort::Open(std::span<const Api> apis, const std::string& clientName)
             options.clientName = clientName;
             options.outPort = "MIDI OUT";
             options.inPort = "MIDI IN";
-            auto client = std::make_unique<JackClient>(options);
+            JackClientPtr client = JackClient::Open(options);
             if (!client->Ok()) continue;
             jack = std::move(client);
             apiName = "JACK";

@@ -466,6 +466,42 @@ void BM_BankReceive_OverJack(benchmark::State& state) {
 }
 BENCHMARK(BM_BankReceive_OverJack)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// 20 dumps from the emulator at its fast rate, one after another, on an idle machine (arg 0) or
+// beside one busy loop (arg 1): how many arrived whole, byte for byte the same as the first.
+void BM_BankReceive20_OverJack(benchmark::State& state) {
+    JackRig rig(256);
+    if (!rig.ok) {
+        state.SkipWithError(rig.error.c_str());
+        return;
+    }
+    std::atomic<bool> busy{state.range(0) != 0};
+    std::thread loop([&busy] {
+        volatile uint64_t n = 0;
+        while (busy.load(std::memory_order_relaxed)) n = n + 1;
+    });
+    DumpAndLoad dialog(*rig.emulator);
+    VF1MIDI& midi = VF1MIDI::Instance();
+    midi.SetDialogs(&dialog);
+    std::vector<uint8_t> first;
+    int whole = 0, receptions = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            const BankReception dump = midi.ReceiveBank();
+            ++receptions;
+            if (dump.result != ReceiveResult::Received || dump.arrived != kBankFileSize) continue;
+            if (first.empty()) first = dump.bytes;
+            whole += dump.bytes == first;
+        }
+    }
+    busy = false;
+    loop.join();
+    midi.SetDialogs(nullptr);
+    state.counters["receptions"] = receptions;
+    state.counters["whole"] = whole;
+    AddJackCounters(state, rig);
+}
+BENCHMARK(BM_BankReceive20_OverJack)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A bank's 607 messages handed to RtMidi's JACK output back to back at a given pace (KB/s;
 // 0 = unpaced), period and server mode: how long the hand-over takes and how many messages are
 // lost. RtMidi waits while its 16 KB ring buffer is full, but its process callback moves

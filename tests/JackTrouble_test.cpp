@@ -93,13 +93,14 @@ class Trouble : public JackTest {
 
 using JackTrouble = Trouble;
 
-// The emulator ended 0.15 s into a bank (its ports go with it): the tool fails and says how far
-// the bank got.
+// The emulator ended once the bank is under way (its ports go with it): the tool fails and says
+// how far the bank got.
 TEST_F(JackTrouble, UnitGoneInTheMiddleOfABank) {
     StartEmulator();
     WriteBytes(dir / "bank.syx", MakeBankFile());
     auto send = Tool({"send-bank", "bank.syx"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    for (const auto start = Clock::now(); !Contains(send->Err(), "20 / 202") && Since(start) < kSeconds;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     emulator->Signal(SIGTERM);
     emulator->Wait(kSeconds);
     EXPECT_EQ(send->Wait(kSeconds), 1) << send->Err();
@@ -135,17 +136,21 @@ TEST_F(KilledUnit, UnitKilledInTheMiddleOfABank) {
 // The server stopped under the LFO, a bank send and a bank reception: each ends with 1 within a
 // second of the server's end, saying that JACK went away.
 TEST_F(JackTrouble, ServerGoneUnderATransferOrTheLfo) {
+    const std::string unitOut = std::string(kPortName) + ":MIDI OUT";
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        int afterMs; // the server stops this long after the tool started
+        // The server stops once this says the transfer is under way.
+        std::function<bool(const ChildProcess& tool, const JackGraph& graph)> underWay;
     };
     WriteBytes(dir / "bank.syx", MakeBankFile());
-    // A bank send takes about 550 ms.
     const Case cases[] = {
-        {"lfo", {"lfo", "--rate", "5", "--seconds", "60"}, 600},
-        {"send-bank", {"send-bank", "bank.syx"}, 250},
-        {"receive-bank", {"receive-bank", "-o", "received.syx", "--timeout", "60"}, 600},
+        {"lfo", {"lfo", "--rate", "5", "--seconds", "60"},
+         [this](const ChildProcess&, const JackGraph&) { return Contains(emulator->Out(), "CC "); }},
+        {"send-bank", {"send-bank", "bank.syx"},
+         [](const ChildProcess& tool, const JackGraph&) { return Contains(tool.Err(), "20 / 202"); }},
+        {"receive-bank", {"receive-bank", "-o", "received.syx", "--timeout", "60"},
+         [&](const ChildProcess&, const JackGraph& graph) { return graph.Connected(unitOut.c_str()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +158,11 @@ TEST_F(JackTrouble, ServerGoneUnderATransferOrTheLfo) {
         ASSERT_TRUE(server->Running()) << server->Error();
         StartEmulator();
         auto tool = Tool(c.args);
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
+        {
+            JackGraph graph;
+            for (const auto start = Clock::now(); !c.underWay(*tool, graph) && Since(start) < kSeconds;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         ASSERT_EQ(tool->Wait(0), ChildProcess::kStillRunning) << tool->Err();
         server.reset();
         const auto gone = Clock::now();

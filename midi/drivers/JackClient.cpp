@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -85,6 +86,8 @@ int64_t SteadyNs() {
 // How long a call that may wait on the server gets: opening and closing a client, connecting and
 // disconnecting ports. A stalled graph gets less: nothing it holds will come back soon.
 constexpr auto kCallLimit = std::chrono::milliseconds(2000);
+// Opening gets more: a busy machine's server takes a while to let a client in.
+constexpr auto kOpenLimit = std::chrono::milliseconds(5000);
 constexpr auto kStalledCallLimit = std::chrono::milliseconds(250);
 // The cycles that must run in a row, none repeated or skipped, before a stalled graph counts as
 // running again.
@@ -103,7 +106,7 @@ void JackClientCloser::operator()(JackClient* client) const {
 
 JackClient::JackClient(Options options_) : options(std::move(options_)) {
     sem_init(&wake, 0, 0);
-    if (!Bounded([this] { OpenClient(); }, kCallLimit)) return;
+    if (!Bounded([this] { OpenClient(); }, kOpenLimit)) return;
     if (!client) return;
     cycleSeenNs = SteadyNs();
     notices = std::thread([this] { NoticeLoop(); });
@@ -112,6 +115,7 @@ JackClient::JackClient(Options options_) : options(std::move(options_)) {
 void JackClient::OpenClient() {
     jack_status_t status{};
     jack_client_t* opened = jack_client_open(options.clientName.c_str(), JackNoStartServer, &status);
+    serverFound = (status & JackServerFailed) == 0;
     if (!opened) return;
     jobs = MakeRing(kJobSlots * sizeof(Job*));
     finished = MakeRing(kJobSlots * sizeof(Job*));
@@ -199,8 +203,15 @@ std::chrono::milliseconds JackClient::StallLimit() const {
     return std::chrono::milliseconds(std::clamp<int64_t>(periods, 750, 1000));
 }
 
-int64_t JackClient::MsSinceCycle() const {
-    return (SteadyNs() - cycleSeenNs.load()) / 1000000;
+std::string JackClient::StallReason() const {
+    char text[96];
+    if (stalledByNotices.load())
+        std::snprintf(text, sizeof text, "a client has left its cycles unfinished for %.1f s",
+                      static_cast<double>(noticeRunUsecs.load()) / 1e6);
+    else
+        std::snprintf(text, sizeof text, "no cycle for %.1f s",
+                      static_cast<double>(SteadyNs() - cycleSeenNs.load()) / 1e9);
+    return text;
 }
 
 size_t JackClient::JobsHeld() const {
@@ -432,6 +443,30 @@ void JackClient::NoticeLoop() {
 
 void JackClient::WatchCycles() {
     if (abandoned.load() || serverGone.load()) return;
+    // Xrun notices without a pause: how long the run of them lasts, up to the last one.
+    const uint64_t usecs = jack_get_time();
+    uint64_t run = 0;
+    {
+        std::lock_guard lock(mutex);
+        while (!noticeTimes.empty() && noticeTimes.front() + 2 * kNoticeStall < usecs) noticeTimes.pop_front();
+        if (!noticeTimes.empty() && noticeTimes.back() + kNoticeGap >= usecs) {
+            size_t i = noticeTimes.size() - 1;
+            while (i > 0 && noticeTimes[i - 1] + kNoticeGap >= noticeTimes[i]) --i;
+            run = usecs - noticeTimes[i];
+        }
+    }
+    noticeRunUsecs = run;
+    if (stalledByNotices.load() && run == 0) {
+        stalledByNotices = false;
+        stalled = false;
+    }
+    if (!stalled.load() && run >= kNoticeStall && WorkUnderWay()) {
+        stalledByNotices = true;
+        stalled = true;
+        FailStalledJobs();
+        return;
+    }
+    if (stalledByNotices.load()) return;
     const int64_t now = SteadyNs();
     const uint64_t n = cycles.load(std::memory_order_acquire);
     if (n != watchedCycles) {
@@ -443,6 +478,12 @@ void JackClient::WatchCycles() {
     if (stalled.load() || now - cycleSeenNs.load() < std::chrono::nanoseconds(StallLimit()).count()) return;
     stalled = true;
     FailStalledJobs();
+}
+
+bool JackClient::WorkUnderWay() const {
+    if (inConnected.load() && !inGone.load()) return true;
+    std::lock_guard lock(mutex);
+    return std::any_of(pending.begin(), pending.end(), [](const Pending& p) { return !p.done; });
 }
 
 void JackClient::FailStalledJobs() {
@@ -474,7 +515,10 @@ void JackClient::TakeTrouble() {
     std::lock_guard lock(mutex);
     uint64_t t = 0;
     while (Pop(localTrouble, t)) trouble.push_back({t, false});
-    while (Pop(noticeTrouble, t)) trouble.push_back({t, true});
+    while (Pop(noticeTrouble, t)) {
+        trouble.push_back({t, true});
+        noticeTimes.push_back(t);
+    }
     TimedMark m{};
     while (Pop(timedMarks, m)) timedLog.push_back(m);
     const uint64_t now = jack_get_time();

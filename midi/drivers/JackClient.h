@@ -113,11 +113,17 @@ class JackClient {
 
     bool Ok() const { return !abandoned.load() && client != nullptr && !serverGone.load(); }
     bool ServerGone() const { return serverGone.load(); }
-    // The graph has not cycled for StallLimit (and has not yet run steadily again); how long the
-    // last cycle is past, in milliseconds.
+    // The graph has not cycled for StallLimit (and has not yet run steadily again), or, on a server
+    // that does not wait for late clients, a client has left its cycles unfinished for
+    // kNoticeStall (JACK's xrun notices came without a pause while work was under way). What
+    // was seen, in words: "no cycle for 0.9 s".
     bool Stalled() const { return stalled.load(); }
-    int64_t MsSinceCycle() const;
+    std::string StallReason() const;
+    static constexpr uint64_t kNoticeStall = 1500000; // microseconds
+    static constexpr uint64_t kNoticeGap = 500000;
     std::chrono::milliseconds StallLimit() const;
+    // Whether a server answered the open (false: none runs).
+    bool ServerFound() const { return serverFound; }
     // A call into libjack did not return in time: the client makes no more.
     bool Abandoned() const { return abandoned.load(); }
     // Jobs queued and not yet let go of, finished or not (the tests watch that none are kept).
@@ -199,6 +205,8 @@ class JackClient {
     // has not returned by then, or when the client already is.
     bool Bounded(std::function<void()> call, std::chrono::milliseconds limit);
     void WatchCycles();
+    // Jobs not yet finished, or an input connected: something that a stall would hold up.
+    bool WorkUnderWay() const;
     void FailStalledJobs();
 
     static int Process(jack_nframes_t frames, void* self);
@@ -257,7 +265,12 @@ class JackClient {
     std::atomic<bool> skipsSeen{false};
     std::atomic<bool> serverGone{false};
     std::atomic<bool> stalled{false};
+    std::atomic<bool> stalledByNotices{false};
+    // The notice thread's: when the xrun notices of the last few seconds came.
+    std::deque<uint64_t> noticeTimes;
+    std::atomic<uint64_t> noticeRunUsecs{0};
     std::atomic<bool> abandoned{false};
+    bool serverFound = false;
     // Cycles run in a row without a repeated or skipped one.
     std::atomic<uint32_t> steadyCycles{0};
     // The notice thread's watch of the cycles: the count last seen, and when it changed.

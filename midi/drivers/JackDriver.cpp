@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "midi/drivers/RtMidiBackend.h"
-#include "model/Report.h"
 
 namespace {
 constexpr const char* kPrefix = "JACK: ";
@@ -79,10 +78,8 @@ MidiPortState JackDriver::StateOf(bool output) const {
         state.reason = "the JACK server has gone away";
     } else if (client->Stalled() || client->Abandoned()) {
         state.failure = kMidiErrNoDriver;
-        state.reason = client->Stalled()
-                           ? Format("the JACK server stopped running (no cycle for %.1f s)",
-                                    static_cast<double>(client->MsSinceCycle()) / 1000.0)
-                           : "the JACK server stopped running (a call into it did not return)";
+        state.reason = "the JACK server stopped running (" +
+                       (client->Stalled() ? client->StallReason() : std::string("a call into it did not return")) + ")";
     } else if (output ? client->OutPartnerGone() : client->InPartnerGone()) {
         state.failure = kMidiErrNoDevice;
         state.reason = "the JACK port \"" + (output ? client->OutPartner() : client->InPartner()) +

@@ -86,8 +86,8 @@ int64_t SteadyNs() {
 // How long a call that may wait on the server gets: opening and closing a client, connecting and
 // disconnecting ports. A stalled graph gets less: nothing it holds will come back soon.
 constexpr auto kCallLimit = std::chrono::milliseconds(2000);
-// Opening gets more: a busy machine's server takes a while to let a client in.
-constexpr auto kOpenLimit = std::chrono::milliseconds(5000);
+// Opening: a busy machine's server lets a client in within a few tenths of a second.
+constexpr auto kOpenLimit = std::chrono::milliseconds(1500);
 constexpr auto kStalledCallLimit = std::chrono::milliseconds(250);
 // The cycles that must run in a row, none repeated or skipped, before a stalled graph counts as
 // running again.

@@ -139,6 +139,13 @@ std::string MidiSystem::DeviceTrouble(bool output, unsigned device) {
     return entries[device].driver->DeviceTrouble(output, entries[device].index);
 }
 
+std::string MidiSystem::ListingTrouble() {
+    for (auto& b : backends)
+        if (auto* jack = dynamic_cast<JackDriver*>(b.get()); jack && !jack->Available())
+            if (std::string trouble = jack->DeviceTrouble(true, 0); !trouble.empty()) return trouble;
+    return {};
+}
+
 MidiPortState MidiSystem::InputState() {
     return openIn ? openIn->InputState() : MidiPortState{};
 }

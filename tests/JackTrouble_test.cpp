@@ -206,8 +206,10 @@ TEST_F(JackTrouble, StalledGraphFailsATransferWithinTwoSeconds) {
         JackGraph graph;
         ASSERT_TRUE(graph.Open());
         auto tool = Tool(c.args);
-        for (const auto start = Clock::now(); !c.ready(*tool, graph) && Since(start) < kSeconds;)
+        const auto started = Clock::now();
+        while (!c.ready(*tool, graph) && tool->Wait(0) == ChildProcess::kStillRunning && Since(started) < kSeconds)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::printf("[          ] %s: under way after %.2f s\n", c.name, Since(started));
         if (c.dumpFirst) {
             emulator->Write("dump\n");
             emulator->WaitForLine([](const std::string& l) { return Contains(l, "dump"); }, 0.05);
@@ -216,6 +218,7 @@ TEST_F(JackTrouble, StalledGraphFailsATransferWithinTwoSeconds) {
         const auto stopped = Clock::now();
         const int status = tool->Wait(kSeconds);
         const double took = Since(stopped);
+        std::printf("[          ] %s: ended %d, %.2f s after the stop\n", c.name, status, took);
         emulator->Signal(SIGCONT);
         if (status == 0 && std::string(c.name) == "send-patch") {
             // The patch was out before the stop came: nothing to see here.
@@ -226,7 +229,9 @@ TEST_F(JackTrouble, StalledGraphFailsATransferWithinTwoSeconds) {
         EXPECT_LT(took, 2.0) << tool->Err();
         EXPECT_TRUE(Contains(tool->Err(), "the JACK server stopped running (")) << tool->Err();
         EXPECT_FALSE(Contains(tool->Err(), "202 / 202")) << tool->Err();
+        const auto ending = Clock::now();
         emulator.reset();
+        std::printf("[          ] %s: the emulator ended in %.2f s\n", c.name, Since(ending));
     }
 }
 

@@ -253,7 +253,9 @@ TEST_F(Midi, PortTroubleUnderASend) {
         EXPECT_EQ(messages.Messages(), c.messages);
         const auto sent = driver.Sent();
         EXPECT_EQ(sent.size() - before, static_cast<size_t>(c.sends));
-        if (c.ok && !c.bank && c.sends == 2) EXPECT_EQ(sent.back(), sent[sent.size() - 2]);
+        if (c.ok && !c.bank && c.sends == 2) {
+            EXPECT_EQ(sent.back(), sent[sent.size() - 2]);
+        }
         if (c.ok && c.bank) {
             // What went again: the dropped patches' images as they stand in the bank, and the end.
             const std::string name = c.name;

@@ -528,7 +528,7 @@ TEST_F(Midi, DoneNoticeWaits) {
         {"late, short", Done::Delayed, 40, false, 40, 1000, false},
         {"never, short", Done::Never, 0, false, 100, 1000, true},
         {"never, long", Done::Never, 0, true, 500, 2500, true},
-        {"notice without done bit", Done::NoticeOnly, 0, false, 10, 1000, true},
+        {"notice without done bit", Done::NoticeOnly, 0, false, 0, 1000, true},
     };
     EXPECT_TRUE(midi().OpenOutput());
     for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -176,17 +177,21 @@ TEST_F(JackTrouble, ServerGoneUnderATransferOrTheLfo) {
 // The emulator stopped (SIGSTOP) under a transfer: the graph of a server that waits for every
 // client stops cycling. Each command fails within two seconds of the stop, saying that the JACK
 // server stopped running, and reports nothing as sent; the tool's own exit does not hang in JACK.
-TEST_F(JackTrouble, StalledGraphFailsATransferWithinTwoSeconds) {
+// One command per test: the tool lets go of its client without closing it (the stalled graph
+// holds the close), and a server that waits for every client takes a while to be rid of it.
+class StalledGraph : public Trouble, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StalledGraph, FailsATransferWithinTwoSeconds) {
     ASSERT_EQ(ChildProcess({QUELLIN_CLI_PATH, "new", "--algorithm", "4", "-o", (dir / "p.syx").string()}).Wait(kSeconds),
               0);
     WriteBytes(dir / "bank.syx", MakeBankFile());
     const std::string unitIn = std::string(kPortName) + ":MIDI IN", unitOut = std::string(kPortName) + ":MIDI OUT";
     struct Case {
-        const char* name;
+        std::string name;
         std::vector<std::string> args;
         // When the emulator is stopped: once this says so.
         std::function<bool(const ChildProcess& tool, const JackGraph& graph)> ready;
-        const char* dumpFirst = nullptr; // a command for the emulator once the tool listens
+        bool dumpFirst = false; // the emulator starts a dump once the tool listens
     };
     const auto toUnit = [&](const ChildProcess&, const JackGraph& graph) { return graph.Connected(unitIn.c_str()); };
     const auto fromUnit = [&](const ChildProcess&, const JackGraph& graph) {
@@ -195,45 +200,48 @@ TEST_F(JackTrouble, StalledGraphFailsATransferWithinTwoSeconds) {
     const Case cases[] = {
         {"send-bank", {"send-bank", "bank.syx"},
          [](const ChildProcess& tool, const JackGraph&) { return Contains(tool.Err(), "20 / 202"); }},
-        {"receive-bank", {"receive-bank", "-o", "received.syx", "--timeout", "30"}, fromUnit, "dump\n"},
+        {"receive-bank", {"receive-bank", "-o", "received.syx", "--timeout", "30"}, fromUnit, true},
         {"request-patch", {"request-patch", "--from", "A1", "-o", "got.syx", "--timeout", "30"}, fromUnit},
         {"get-global", {"get-global"}, fromUnit},
         {"send-patch", {"send-patch", "p.syx", "--to", "A1"}, toUnit},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StartEmulator();
-        JackGraph graph;
-        ASSERT_TRUE(graph.Open());
-        auto tool = Tool(c.args);
-        const auto started = Clock::now();
-        while (!c.ready(*tool, graph) && tool->Wait(0) == ChildProcess::kStillRunning && Since(started) < kSeconds)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::printf("[          ] %s: under way after %.2f s\n", c.name, Since(started));
-        if (c.dumpFirst) {
-            emulator->Write("dump\n");
-            emulator->WaitForLine([](const std::string& l) { return Contains(l, "dump"); }, 0.05);
-        }
-        emulator->Signal(SIGSTOP);
-        const auto stopped = Clock::now();
-        const int status = tool->Wait(kSeconds);
-        const double took = Since(stopped);
-        std::printf("[          ] %s: ended %d, %.2f s after the stop\n", c.name, status, took);
-        emulator->Signal(SIGCONT);
-        if (status == 0 && std::string(c.name) == "send-patch") {
-            // The patch was out before the stop came: nothing to see here.
-            emulator.reset();
-            continue;
-        }
-        EXPECT_EQ(status, 1) << tool->Err();
-        EXPECT_LT(took, 2.0) << tool->Err();
-        EXPECT_TRUE(Contains(tool->Err(), "the JACK server stopped running (")) << tool->Err();
-        EXPECT_FALSE(Contains(tool->Err(), "202 / 202")) << tool->Err();
-        const auto ending = Clock::now();
-        emulator.reset();
-        std::printf("[          ] %s: the emulator ended in %.2f s\n", c.name, Since(ending));
+    const Case& c = *std::find_if(std::begin(cases), std::end(cases), [](const Case& k) { return k.name == GetParam(); });
+    JackGraph graph; // a client of the test's own, looking at the graph
+    ASSERT_TRUE(graph.Open());
+    StartEmulator();
+    auto tool = Tool(c.args);
+    const auto started = Clock::now();
+    while (!c.ready(*tool, graph) && tool->Wait(0) == ChildProcess::kStillRunning && Since(started) < kSeconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (c.dumpFirst) {
+        emulator->Write("dump\n");
+        // A moment into the dump.
+        emulator->WaitForLine([](const std::string&) { return false; }, 0.1);
     }
+    emulator->Signal(SIGSTOP);
+    const auto stopped = Clock::now();
+    const int status = tool->Wait(kSeconds);
+    const double took = Since(stopped);
+    std::printf("[          ] %s: ended %d, %.2f s after the stop\n", c.name.c_str(), status, took);
+    emulator->Signal(SIGCONT);
+    // A patch may be out before the stop comes: nothing to see then.
+    if (status == 0 && c.name == "send-patch") GTEST_SKIP() << "the patch was out before the stop";
+    EXPECT_EQ(status, 1) << tool->Err();
+    EXPECT_LT(took, 2.0) << tool->Err();
+    EXPECT_TRUE(Contains(tool->Err(), "the JACK server stopped running (")) << tool->Err();
+    EXPECT_FALSE(Contains(tool->Err(), "202 / 202")) << tool->Err();
+    emulator.reset();
+    // The test's client goes after the server, whose graph may still hold a close.
+    server.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, StalledGraph,
+                         ::testing::Values("send-bank", "receive-bank", "request-patch", "get-global", "send-patch"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 // A sending command ends only once its last byte has left our port: 200 patches sent by as many
 // runs of the tool, each heard, the first of every ten right after the emulator started.

@@ -186,7 +186,7 @@ bool JackClient::Close() {
     if (client) {
         // Once closed, no callback of the client runs: the jobs and rings can go.
         jack_client_t* c = client;
-        if (!Bounded([c] { jack_client_close(c); }, stalled.load() ? kStalledCallLimit : kCallLimit)) return false;
+        if (!Bounded([c] { jack_client_close(c); }, CallLimit())) return false;
         client = nullptr;
     }
     return true;
@@ -468,6 +468,16 @@ void JackClient::WatchCycles() {
     }
     if (stalledByNotices.load()) return;
     const int64_t now = SteadyNs();
+    // A watch that did not run for a while itself (the process stopped and resumed, or starved)
+    // cannot tell whether the graph ran meanwhile: it starts afresh.
+    const int64_t limit = std::chrono::nanoseconds(StallLimit()).count();
+    const bool watchLate = lastWatchNs != 0 && now - lastWatchNs > limit / 2;
+    lastWatchNs = now;
+    if (watchLate && !stalled.load()) {
+        watchedCycles = cycles.load(std::memory_order_acquire);
+        cycleSeenNs = now;
+        return;
+    }
     const uint64_t n = cycles.load(std::memory_order_acquire);
     if (n != watchedCycles) {
         watchedCycles = n;
@@ -475,9 +485,17 @@ void JackClient::WatchCycles() {
         if (stalled.load() && steadyCycles.load(std::memory_order_relaxed) >= kSteadyAgain) stalled = false;
         return;
     }
-    if (stalled.load() || now - cycleSeenNs.load() < std::chrono::nanoseconds(StallLimit()).count()) return;
+    if (stalled.load() || now - cycleSeenNs.load() < limit) return;
+    cyclesAtStall = n;
     stalled = true;
     FailStalledJobs();
+}
+
+std::chrono::milliseconds JackClient::CallLimit() const {
+    // A graph that has not cycled since it stalled holds what waits on it; one that runs again
+    // (a stopped client resumed) lets a call through in the usual time.
+    const bool held = stalled.load() && !stalledByNotices.load() && cycles.load() == cyclesAtStall.load();
+    return held ? kStalledCallLimit : kCallLimit;
 }
 
 bool JackClient::WorkUnderWay() const {
@@ -752,8 +770,7 @@ void JackClient::Disconnect(bool output) {
         const std::string ours = jack_port_name(output ? outPort : inPort);
         const std::string from = output ? ours : partner, to = output ? partner : ours;
         jack_client_t* c = client;
-        Bounded([c, from, to] { jack_disconnect(c, from.c_str(), to.c_str()); },
-                stalled.load() ? kStalledCallLimit : kCallLimit);
+        Bounded([c, from, to] { jack_disconnect(c, from.c_str(), to.c_str()); }, CallLimit());
     }
 }
 

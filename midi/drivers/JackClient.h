@@ -205,6 +205,8 @@ class JackClient {
     // has not returned by then, or when the client already is.
     bool Bounded(std::function<void()> call, std::chrono::milliseconds limit);
     void WatchCycles();
+    // How long a call that waits on the server may take now.
+    std::chrono::milliseconds CallLimit() const;
     // Jobs not yet finished, or an input connected: something that a stall would hold up.
     bool WorkUnderWay() const;
     void FailStalledJobs();
@@ -266,6 +268,7 @@ class JackClient {
     std::atomic<bool> serverGone{false};
     std::atomic<bool> stalled{false};
     std::atomic<bool> stalledByNotices{false};
+    std::atomic<uint64_t> cyclesAtStall{0};
     // The notice thread's: when the xrun notices of the last few seconds came.
     std::deque<uint64_t> noticeTimes;
     std::atomic<uint64_t> noticeRunUsecs{0};
@@ -275,6 +278,7 @@ class JackClient {
     std::atomic<uint32_t> steadyCycles{0};
     // The notice thread's watch of the cycles: the count last seen, and when it changed.
     uint64_t watchedCycles = 0;
+    int64_t lastWatchNs = 0;
     std::atomic<int64_t> cycleSeenNs{0};
     std::atomic<bool> graphChanged{false};
     std::atomic<bool> outGone{false}, inGone{false};

@@ -204,13 +204,8 @@ std::chrono::milliseconds JackClient::StallLimit() const {
 }
 
 std::string JackClient::StallReason() const {
-    char text[96];
-    if (stalledByNotices.load())
-        std::snprintf(text, sizeof text, "a client has left its cycles unfinished for %.1f s",
-                      static_cast<double>(noticeRunUsecs.load()) / 1e6);
-    else
-        std::snprintf(text, sizeof text, "no cycle for %.1f s",
-                      static_cast<double>(SteadyNs() - cycleSeenNs.load()) / 1e9);
+    char text[64];
+    std::snprintf(text, sizeof text, "no cycle for %.1f s", static_cast<double>(SteadyNs() - cycleSeenNs.load()) / 1e9);
     return text;
 }
 
@@ -443,30 +438,6 @@ void JackClient::NoticeLoop() {
 
 void JackClient::WatchCycles() {
     if (abandoned.load() || serverGone.load()) return;
-    // Xrun notices without a pause: how long the run of them lasts, up to the last one.
-    const uint64_t usecs = jack_get_time();
-    uint64_t run = 0;
-    {
-        std::lock_guard lock(mutex);
-        while (!noticeTimes.empty() && noticeTimes.front() + 2 * kNoticeStall < usecs) noticeTimes.pop_front();
-        if (!noticeTimes.empty() && noticeTimes.back() + kNoticeGap >= usecs) {
-            size_t i = noticeTimes.size() - 1;
-            while (i > 0 && noticeTimes[i - 1] + kNoticeGap >= noticeTimes[i]) --i;
-            run = usecs - noticeTimes[i];
-        }
-    }
-    noticeRunUsecs = run;
-    if (stalledByNotices.load() && run == 0) {
-        stalledByNotices = false;
-        stalled = false;
-    }
-    if (!stalled.load() && run >= kNoticeStall && WorkUnderWay()) {
-        stalledByNotices = true;
-        stalled = true;
-        FailStalledJobs();
-        return;
-    }
-    if (stalledByNotices.load()) return;
     const int64_t now = SteadyNs();
     // A watch that did not run for a while itself (the process stopped and resumed, or starved)
     // cannot tell whether the graph ran meanwhile: it starts afresh.
@@ -494,14 +465,8 @@ void JackClient::WatchCycles() {
 std::chrono::milliseconds JackClient::CallLimit() const {
     // A graph that has not cycled since it stalled holds what waits on it; one that runs again
     // (a stopped client resumed) lets a call through in the usual time.
-    const bool held = stalled.load() && !stalledByNotices.load() && cycles.load() == cyclesAtStall.load();
+    const bool held = stalled.load() && cycles.load() == cyclesAtStall.load();
     return held ? kStalledCallLimit : kCallLimit;
-}
-
-bool JackClient::WorkUnderWay() const {
-    if (inConnected.load() && !inGone.load()) return true;
-    std::lock_guard lock(mutex);
-    return std::any_of(pending.begin(), pending.end(), [](const Pending& p) { return !p.done; });
 }
 
 void JackClient::FailStalledJobs() {
@@ -533,10 +498,7 @@ void JackClient::TakeTrouble() {
     std::lock_guard lock(mutex);
     uint64_t t = 0;
     while (Pop(localTrouble, t)) trouble.push_back({t, false});
-    while (Pop(noticeTrouble, t)) {
-        trouble.push_back({t, true});
-        noticeTimes.push_back(t);
-    }
+    while (Pop(noticeTrouble, t)) trouble.push_back({t, true});
     TimedMark m{};
     while (Pop(timedMarks, m)) timedLog.push_back(m);
     const uint64_t now = jack_get_time();

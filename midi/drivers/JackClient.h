@@ -113,14 +113,10 @@ class JackClient {
 
     bool Ok() const { return !abandoned.load() && client != nullptr && !serverGone.load(); }
     bool ServerGone() const { return serverGone.load(); }
-    // The graph has not cycled for StallLimit (and has not yet run steadily again), or, on a server
-    // that does not wait for late clients, a client has left its cycles unfinished for
-    // kNoticeStall (JACK's xrun notices came without a pause while work was under way). What
-    // was seen, in words: "no cycle for 0.9 s".
+    // The graph has not cycled for StallLimit (and has not yet run steadily again); what was seen,
+    // in words: "no cycle for 0.9 s".
     bool Stalled() const { return stalled.load(); }
     std::string StallReason() const;
-    static constexpr uint64_t kNoticeStall = 1500000; // microseconds
-    static constexpr uint64_t kNoticeGap = 500000;
     std::chrono::milliseconds StallLimit() const;
     // Whether a server answered the open (false: none runs).
     bool ServerFound() const { return serverFound; }
@@ -207,8 +203,6 @@ class JackClient {
     void WatchCycles();
     // How long a call that waits on the server may take now.
     std::chrono::milliseconds CallLimit() const;
-    // Jobs not yet finished, or an input connected: something that a stall would hold up.
-    bool WorkUnderWay() const;
     void FailStalledJobs();
 
     static int Process(jack_nframes_t frames, void* self);
@@ -267,11 +261,7 @@ class JackClient {
     std::atomic<bool> skipsSeen{false};
     std::atomic<bool> serverGone{false};
     std::atomic<bool> stalled{false};
-    std::atomic<bool> stalledByNotices{false};
     std::atomic<uint64_t> cyclesAtStall{0};
-    // The notice thread's: when the xrun notices of the last few seconds came.
-    std::deque<uint64_t> noticeTimes;
-    std::atomic<uint64_t> noticeRunUsecs{0};
     std::atomic<bool> abandoned{false};
     bool serverFound = false;
     // Cycles run in a row without a repeated or skipped one.

@@ -18,8 +18,8 @@ struct MidiTimings {
     // A driver's open or close notice; a missing notice is not an error.
     MidiWait notice{20, 20, 200};
     // The done notice of a parameter, a block, a request or the global settings. Its settle time is
-    // the least time between such a message's done notice and the next message: the sender goes
-    // on at once and the next send waits out what is left of it.
+    // the least time from such a message's hand-over to the next message's: the sender goes on
+    // once the done notice came, and the next send waits out what is left of it.
     MidiWait shortSend{1, 10, 100};
     // The done notice of a patch: the unit takes a moment to store it.
     MidiWait longSend{10, 50, 500};

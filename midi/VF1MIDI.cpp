@@ -215,6 +215,7 @@ VF1MIDI::SendResult VF1MIDI::SendOnce(std::span<const uint8_t> bytes, const Midi
     }
     auto& flags = SharedMidiFlags();
     flags.done = false;
+    const auto handedOver = std::chrono::steady_clock::now();
     rc = driver->SendLong(outMessage);
     if (rc != kMidiOk) {
         driver->UnprepareLong(outMessage);
@@ -237,10 +238,11 @@ VF1MIDI::SendResult VF1MIDI::SendOnce(std::span<const uint8_t> bytes, const Midi
         return SendResult::Failed;
     }
     if (flags.done.load()) {
-        // A patch: the unit takes a moment to store it, and nothing else goes meanwhile. A short
-        // message: the next one waits out the pause, the sender goes on at once.
+        // A patch: the unit takes a moment to store it, and nothing else goes meanwhile. Short
+        // messages keep their spacing from one hand-over to the next; the sender goes on at once,
+        // and the next one waits out what is left of it.
         if (delivery == Delivery::Whole) SleepMs(wait.settleMs);
-        else nextSend = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait.settleMs);
+        else nextSend = handedOver + std::chrono::milliseconds(wait.settleMs);
     }
     if (delivery == Delivery::Whole && outMessage.done.load()) {
         WaitFor(timings.settle, [&] { return outMessage.settled.load(); });

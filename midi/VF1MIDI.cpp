@@ -174,7 +174,7 @@ namespace {
 // A send that went again because an xrun may have dropped it, and arrived: said on stderr (the
 // program's log), not to the user, who has what was sent.
 void NoteResent(const std::string& text) {
-    std::fprintf(stderr, "quellin: %s\n", text.c_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 } // namespace
 
@@ -187,7 +187,7 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, 
         const SendResult result = SendOnce(bytes, wait, delivery);
         if (result == SendResult::Sent) {
             if (round > 0)
-                NoteResent("the patch was sent again: an xrun of the JACK server may have dropped it.");
+                NoteResent("The patch was sent again: an xrun of the JACK server may have dropped it.");
             return true;
         }
         if (result == SendResult::Failed) return false;

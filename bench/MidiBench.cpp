@@ -16,11 +16,14 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "midi/VF1MIDI.h"
+#include "midi/drivers/JackDriver.h"
 #include "midi/drivers/MidiSystem.h"
 #include "midi/drivers/RtMidiBackend.h"
 #include "midi/drivers/VirtualUnit.h"
@@ -31,6 +34,7 @@
 #include "model/VF1Param.h"
 #include "model/tables/AlgorithmInfo.h"
 #include "tests/support/BenchSupport.h"
+#include "tests/support/JackPorts.h"
 #include "tests/support/JackServer.h"
 
 namespace {
@@ -209,7 +213,7 @@ void BM_RealTimeEdit_OverJack(benchmark::State& state) {
     }
     VF1Algorithm algorithm(AlgorithmAtRow(0));
     VF1Param* p = PlainParameter(algorithm);
-    std::vector<double> us;
+    std::vector<double> us, callUs;
     int lost = 0;
     {
         RealTimeEditsOn on;
@@ -220,6 +224,8 @@ void BM_RealTimeEdit_OverJack(benchmark::State& state) {
                 const size_t from = rig.LineCount();
                 const auto start = Clock::now();
                 p->SetValue(OtherValue(*p));
+                // The calling thread's share: SetValue returns once the driver's done notice came.
+                callUs.push_back(Micros(Clock::now() - start));
                 if (rig.WaitForLines(from, 1, "DT1 20", 0.5) != 1) {
                     ++lost;
                     continue;
@@ -231,11 +237,75 @@ void BM_RealTimeEdit_OverJack(benchmark::State& state) {
     AddJackCounters(state, rig);
     state.counters["lost_edits"] = lost;
     ReportPercentiles(state, us);
+    ReportPercentiles(state, callUs, "call_us");
 }
 BENCHMARK(BM_RealTimeEdit_OverJack)
     ->ArgsProduct({{256, 64}, {1, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The resident set of the process, in kilobytes.
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long kb = 0;
+    while (status >> key)
+        if (key == "VmRSS:" && status >> kb) return kb;
+    return 0;
+}
+
+// 100,000 parameter messages through the JACK driver to a port that takes them, up to 64 in
+// flight: the process's resident set after the first 10,000 and at the end (the driver keeps no
+// message it has finished with). The port is a client in this process that reads nothing, so
+// that no log of the messages grows beside the driver.
+void BM_ParameterSends_Rss_OverJack(benchmark::State& state) {
+    JackServer server(64);
+    if (!server.Running()) {
+        state.SkipWithError(server.Error().c_str());
+        return;
+    }
+    JackPorts sink("bench sink");
+    JackDriver driver;
+    const std::vector<std::string> names = driver.OutDeviceNames();
+    int out = -1;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].find("bench sink:in") != std::string::npos) out = static_cast<int>(i);
+    if (!sink.Open() || out < 0 || driver.OpenOutput(static_cast<unsigned>(out), [](int) {}) != kMidiOk) {
+        state.SkipWithError("the sink's port did not open");
+        return;
+    }
+    const std::vector<uint8_t> parameter = ParameterMessage(0x124, 1, 2, 0);
+    constexpr int kSends = 100000, kInFlight = 64;
+    std::vector<MidiLongMessage> messages(kInFlight);
+    long afterWarmUp = 0, atEnd = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kSends + kInFlight; ++i) {
+            MidiLongMessage& m = messages[static_cast<size_t>(i % kInFlight)];
+            if (i >= kInFlight) {
+                const auto end = Clock::now() + std::chrono::seconds(5);
+                while (!m.done && m.failure == 0 && Clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                failed += !m.done;
+                driver.UnprepareLong(m);
+            }
+            if (i == 10000) afterWarmUp = ResidentKb();
+            if (i >= kSends) continue;
+            m.data = parameter.data();
+            m.size = parameter.size();
+            driver.PrepareLong(m);
+            if (driver.SendLong(m) != kMidiOk) ++failed;
+        }
+        atEnd = ResidentKb();
+    }
+    driver.CloseOutput();
+    state.counters["jack_period_frames"] = server.Period();
+    state.counters["rss_after_10k_kb"] = static_cast<double>(afterWarmUp);
+    state.counters["rss_at_end_kb"] = static_cast<double>(atEnd);
+    state.counters["rss_growth_kb"] = static_cast<double>(atEnd - afterWarmUp);
+    state.counters["failed"] = failed;
+}
+BENCHMARK(BM_ParameterSends_Rss_OverJack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The bank as the program sends it: 202 fresh images and the end-of-bulk message.
 std::vector<uint8_t> BenchBank() {
@@ -395,6 +465,42 @@ void BM_BankReceive_OverJack(benchmark::State& state) {
     AddJackCounters(state, rig);
 }
 BENCHMARK(BM_BankReceive_OverJack)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 20 dumps from the emulator at its fast rate, one after another, on an idle machine (arg 0) or
+// beside one busy loop (arg 1): how many arrived whole, byte for byte the same as the first.
+void BM_BankReceive20_OverJack(benchmark::State& state) {
+    JackRig rig(256);
+    if (!rig.ok) {
+        state.SkipWithError(rig.error.c_str());
+        return;
+    }
+    std::atomic<bool> busy{state.range(0) != 0};
+    std::thread loop([&busy] {
+        volatile uint64_t n = 0;
+        while (busy.load(std::memory_order_relaxed)) n = n + 1;
+    });
+    DumpAndLoad dialog(*rig.emulator);
+    VF1MIDI& midi = VF1MIDI::Instance();
+    midi.SetDialogs(&dialog);
+    std::vector<uint8_t> first;
+    int whole = 0, receptions = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            const BankReception dump = midi.ReceiveBank();
+            ++receptions;
+            if (dump.result != ReceiveResult::Received || dump.arrived != kBankFileSize) continue;
+            if (first.empty()) first = dump.bytes;
+            whole += dump.bytes == first;
+        }
+    }
+    busy = false;
+    loop.join();
+    midi.SetDialogs(nullptr);
+    state.counters["receptions"] = receptions;
+    state.counters["whole"] = whole;
+    AddJackCounters(state, rig);
+}
+BENCHMARK(BM_BankReceive20_OverJack)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A bank's 607 messages handed to RtMidi's JACK output back to back at a given pace (KB/s;
 // 0 = unpaced), period and server mode: how long the hand-over takes and how many messages are

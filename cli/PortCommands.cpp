@@ -162,6 +162,9 @@ DeviceSession::DeviceSession(VF1MIDI& midi_, const PortOptions& ports, double ti
     : midi(midi_), transfers(std::make_unique<WaitingTransfers>(timeout)) {
     const std::vector<std::string> outNames = system.OutDeviceNames();
     const std::vector<std::string> inNames = system.InDeviceNames();
+    // A MIDI server that let the tool in no client: its ports are missing below, and this says why.
+    if (const std::string trouble = system.ListingTrouble(); !trouble.empty())
+        ShowMessage(Format("The JACK server's MIDI ports are not listed: %s.", trouble.c_str()), MessageStyle::Error);
     const StoredDevices stored(outNames, inNames);
     const VF1Settings::Values none;
     const VF1Settings::Values& values = stored.values ? *stored.values : none;

@@ -150,6 +150,10 @@ class MidiOutputDriver {
     virtual MidiStream* OpenedStream() = 0;
     // The open output's or stream's port, as far as the driver can tell.
     virtual MidiPortState OutputState() { return {}; }
+    // How long past the caller's own wait a message handed over may still take before the driver
+    // itself says done or failed (a driver that fails what its transport no longer carries, on a
+    // deadline of its own): the caller waits that much longer rather than give up first.
+    virtual int SendGraceMs() const { return 0; }
 };
 
 class MidiInputDriver {
@@ -190,6 +194,13 @@ class MidiTalker {
 
 class MidiDriver : public MidiOutputDriver, public MidiInputDriver {
   public:
+    // Why the transport under a device does not work now, in words that name it ("the JACK server
+    // stopped running (...)"), or empty: said beside the result code of an open that failed.
+    virtual std::string DeviceTrouble(bool output, unsigned device) {
+        (void)output;
+        (void)device;
+        return {};
+    }
     // A talker on an Out device; null, with rc set to why, when the driver has none or the device
     // cannot be opened beside what is open (the caller then opens the output instead).
     virtual std::unique_ptr<MidiTalker> Talk(unsigned device, int& rc) {

@@ -6,3 +6,7 @@
 void SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
+
+void SleepUntil(std::chrono::steady_clock::time_point until) {
+    std::this_thread::sleep_until(until);
+}

@@ -3,8 +3,11 @@
 // the drivers need, and the programs keep them; tests may shorten them where their driver answers
 // at once.
 
-// One wait, polled every stepMs: it ends settleMs after what it waits for has happened, or after
-// limitMs without it.
+#include <algorithm>
+#include <chrono>
+
+// One wait, polled every stepMs on the steady clock: it ends settleMs after what it waits for has
+// happened, or limitMs after it began without it.
 struct MidiWait {
     int stepMs;
     int settleMs;
@@ -14,8 +17,10 @@ struct MidiWait {
 struct MidiTimings {
     // A driver's open or close notice; a missing notice is not an error.
     MidiWait notice{20, 20, 200};
-    // The done notice of a parameter, a block, a request or the global settings.
-    MidiWait shortSend{10, 10, 100};
+    // The done notice of a parameter, a block, a request or the global settings. Its settle time is
+    // the least time from such a message's hand-over to the next message's: the sender goes on
+    // once the done notice came, and the next send waits out what is left of it.
+    MidiWait shortSend{1, 10, 100};
     // The done notice of a patch: the unit takes a moment to store it.
     MidiWait longSend{10, 50, 500};
     // The unit's answer to the global request.
@@ -38,9 +43,19 @@ struct MidiTimings {
 };
 
 void SleepMs(int ms);
+// Sleeps until the steady clock reaches until (not at all once it has).
+void SleepUntil(std::chrono::steady_clock::time_point until);
 
-// Sleeps in steps of wait.stepMs until happened() has been true for wait.settleMs, or until
-// wait.limitMs have passed while it was false.
-template <class Happened> void WaitFor(const MidiWait& wait, Happened happened) {
-    for (int t = 0; happened() ? t < wait.settleMs : t < wait.limitMs; t += wait.stepMs) SleepMs(wait.stepMs);
+// Looks at happened() every wait.stepMs until it is true, for at most wait.limitMs from the start
+// on the steady clock; once it is, sleeps wait.settleMs more. Whether it happened.
+template <class Happened> bool WaitFor(const MidiWait& wait, Happened happened) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(wait.limitMs);
+    while (!happened()) {
+        const auto now = Clock::now();
+        if (now >= deadline) return false;
+        SleepUntil(std::min(deadline, now + std::chrono::milliseconds(std::max(wait.stepMs, 1))));
+    }
+    if (wait.settleMs > 0) SleepMs(wait.settleMs);
+    return true;
 }

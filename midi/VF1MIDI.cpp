@@ -1,6 +1,7 @@
 #include "midi/VF1MIDI.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -25,6 +26,12 @@ constexpr const char* kSendWhat = "send MIDI patch/parameter";
 // A failed driver call's message: the call ("midiInOpen(), rc = 2") and what could not be done.
 std::string CallFailed(const std::string& call, const char* what, const char* direction) {
     return Format("Error in MIDI call %s.\n\n%s", call.c_str(), UnableTo(what, direction).c_str());
+}
+
+// A result code, with the driver's words on the transport when it has any: "6 (the JACK server
+// stopped running (...))".
+std::string RcText(int rc, const std::string& trouble) {
+    return trouble.empty() ? Format("%d", rc) : Format("%d (%s)", rc, trouble.c_str());
 }
 
 std::string CallError(const char* call, int rc) {
@@ -135,8 +142,9 @@ bool VF1MIDI::OpenOutput() {
     }
     const int rc = driver ? driver->OpenOutput(outDevice, OutputCallback) : kMidiErrBadDevice;
     if (rc != kMidiOk) {
-        ShowMessage(Format("Error opening MIDI output device - midiOutOpen() rc = %d.\n\n%s", rc,
-                           UnableTo(kSendWhat, "Out").c_str()),
+        const std::string trouble = driver ? driver->DeviceTrouble(true, outDevice) : std::string{};
+        ShowMessage(Format("Error opening MIDI output device - midiOutOpen() rc = %s.\n\n%s",
+                           RcText(rc, trouble).c_str(), UnableTo(kSendWhat, "Out").c_str()),
                     MessageStyle::Error);
         outputOpen = false;
         return false;
@@ -196,9 +204,37 @@ bool VF1MIDI::OutputReady() {
     return outputOpen || OpenOutput();
 }
 
+namespace {
+// A send that went again because an xrun may have dropped it, and arrived: said on stderr (the
+// program's log), not to the user, who has what was sent.
+void NoteResent(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+} // namespace
+
 bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, Delivery delivery) {
     if (!OutputReady()) return false;
+    // A patch whose periods an xrun may have dropped goes once more, whole: each of its messages
+    // is a complete write to the same place.
+    const bool resendable = delivery == Delivery::Whole;
+    for (int round = 0;; ++round) {
+        const SendResult result = SendOnce(bytes, wait, delivery);
+        if (result == SendResult::Sent) {
+            if (round > 0)
+                NoteResent("The patch was sent again: an xrun of the JACK server may have dropped it.");
+            return true;
+        }
+        if (result == SendResult::Failed) return false;
+        if (!resendable || round > 0) {
+            ShowMessage(Format(kMayBeIncomplete, "patch"), MessageStyle::Error);
+            return false;
+        }
+    }
+}
 
+VF1MIDI::SendResult VF1MIDI::SendOnce(std::span<const uint8_t> bytes, const MidiWait& wait, Delivery delivery) {
+    // What is left of the pause behind the last short message.
+    SleepUntil(nextSend);
     const size_t size = std::min(bytes.size(), outBuffer.size());
     std::copy_n(bytes.begin(), size, outBuffer.begin());
     outMessage.data = outBuffer.data();
@@ -209,32 +245,44 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, 
     if (rc != kMidiOk) {
         ShowMessage(CallFailed(Format("midiOutPrepareHeader(), rc = %d", rc), kSendWhat, "Out"),
                     MessageStyle::Error);
-        return false;
+        return SendResult::Failed;
     }
     auto& flags = SharedMidiFlags();
     flags.done = false;
+    const auto handedOver = std::chrono::steady_clock::now();
     rc = driver->SendLong(outMessage);
     if (rc != kMidiOk) {
         driver->UnprepareLong(outMessage);
         ShowMessage(CallFailed(FailedCall("midiOutLongMsg()", rc, driver->OutputState()), kSendWhat, "Out"),
                     MessageStyle::Error);
-        return false;
+        return SendResult::Failed;
     }
-    WaitFor(wait, [&] { return flags.done.load() || outMessage.failure.load() != 0; });
+    auto over = [&] { return flags.done.load() || outMessage.failure.load() != 0; };
+    MidiWait untilDone = wait;
+    untilDone.settleMs = 0;
+    // A driver that fails a message itself on a deadline of its own is heard out.
+    if (!WaitFor(untilDone, over) && driver->SendGraceMs() > 0)
+        WaitFor(MidiWait{wait.stepMs, 0, driver->SendGraceMs()}, over);
     // The port or its server went away under the message: it did not arrive.
     if (const int failure = outMessage.failure.load()) {
         driver->UnprepareLong(outMessage);
         ShowMessage(
             CallFailed(FailedCall("midiOutLongMsg()", failure, driver->OutputState()), kSendWhat, "Out"),
             MessageStyle::Error);
-        return false;
+        return SendResult::Failed;
+    }
+    if (flags.done.load()) {
+        // A patch: the unit takes a moment to store it, and nothing else goes meanwhile. Short
+        // messages keep their spacing from one hand-over to the next; the sender goes on at once,
+        // and the next one waits out what is left of it.
+        if (delivery == Delivery::Whole) SleepMs(wait.settleMs);
+        else nextSend = handedOver + std::chrono::milliseconds(wait.settleMs);
     }
     if (delivery == Delivery::Whole && outMessage.done.load()) {
         WaitFor(timings.settle, [&] { return outMessage.settled.load(); });
         if (!LostSpans(outMessage).empty()) {
             driver->UnprepareLong(outMessage);
-            ShowMessage(Format(kMayBeIncomplete, "patch"), MessageStyle::Error);
-            return false;
+            return SendResult::MayBeLost;
         }
     }
     if (!outMessage.done.load())
@@ -245,9 +293,9 @@ bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, 
     // The bytes went out, but a header the driver won't give back is a failed send.
     if (driver->UnprepareLong(outMessage) != kMidiOk) {
         ShowMessage(Format(kSendFinishFailed, "midiOutUnprepareHeader()"), MessageStyle::Error);
-        return false;
+        return SendResult::Failed;
     }
-    return true;
+    return SendResult::Sent;
 }
 
 bool VF1MIDI::SendParameter(int address, int value, int width) {
@@ -336,7 +384,8 @@ bool VF1MIDI::OpenReception(int buffers, ReplyGatherer::Awaited awaited, const P
                                         [this](int notice, MidiInBuffer* b) { InputCallback(notice, b); })
                     : kMidiErrBadDevice;
     if (rc != kMidiOk) {
-        callError = CallError("midiInOpen()", rc);
+        const std::string trouble = driver ? driver->DeviceTrouble(false, inDevice) : std::string{};
+        callError = "midiInOpen(), rc = " + RcText(rc, trouble);
         return false;
     }
     inputOpen = true;
@@ -425,7 +474,7 @@ GlobalReception VF1MIDI::GetGlobal() {
     if (OpenReception(1, ReplyGatherer::Awaited::Global, kGlobalAddress, reply.data(), kGlobalReplySize,
                       callError) &&
         SendMessage(GlobalRequestMessage(deviceId), timings.shortSend))
-        WaitFor(timings.globalReply, [&] { return ReceivedCount() >= kGlobalReplySize; });
+        WaitFor(timings.globalReply, [&] { return ReceivedCount() >= kGlobalReplySize || InputFailed(); });
     // Torn down fully on every path, so the input is free for the next transfer.
     if (!EndReception(Teardown::Global, 1, callError, "receive Global info")) return {};
     if (ReceivedCount() != kGlobalReplySize) return {ReceiveResult::Cancelled};
@@ -508,6 +557,7 @@ bool VF1MIDI::SendBank(std::span<const uint8_t> bank) {
                          "The bank was not sent."))
         return false;
     if (!OutputReady()) return false;
+    SleepUntil(nextSend);
     const int total = static_cast<int>(bank.size());
     int sent = 0;
     int patchesSent = 0;
@@ -669,8 +719,7 @@ bool VF1MIDI::ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> 
         return false;
     }
     if (!resent.empty())
-        ShowMessage(Format("%d patches were sent again: an xrun of the JACK server may have dropped them.",
-                           static_cast<int>(resent.size())),
-                    MessageStyle::Info);
+        NoteResent(Format("%d patches were sent again: an xrun of the JACK server may have dropped them.",
+                          static_cast<int>(resent.size())));
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -160,6 +161,10 @@ class VF1MIDI : public RealTimeSink {
     // done notice.
     bool SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait,
                      Delivery delivery = Delivery::Done);
+    // One go of it: sent, failed (and said why), or (a patch) gone out in periods an xrun may
+    // have dropped.
+    enum class SendResult { Sent, Failed, MayBeLost };
+    SendResult SendOnce(std::span<const uint8_t> bytes, const MidiWait& wait, Delivery delivery);
     // Sends the bank's patches that went out in periods an xrun may have dropped, and says how
     // many; false (after its message) when some still may not have arrived.
     bool ResendLostPatches(std::span<const uint8_t> bank, std::vector<int> lost);
@@ -193,6 +198,8 @@ class VF1MIDI : public RealTimeSink {
     TransferDialogs* dialogs = nullptr;
     TransactionGate* gate = nullptr;
     MidiLongMessage outMessage;
+    // The end of the pause behind the last short message: the next send starts no earlier.
+    std::chrono::steady_clock::time_point nextSend{};
 
     // Shared with the driver's callback thread; the gatherer is the callback's alone while the
     // input runs.

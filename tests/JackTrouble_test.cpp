@@ -10,7 +10,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <regex>
@@ -21,6 +23,7 @@
 #include "midi/drivers/JackDriver.h"
 #include "model/SysEx.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/JackPorts.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/JackTest.h"
 #include "tests/support/TestSupport.h"
@@ -91,13 +94,14 @@ class Trouble : public JackTest {
 
 using JackTrouble = Trouble;
 
-// The emulator ended 0.15 s into a bank (its ports go with it): the tool fails and says how far
-// the bank got.
+// The emulator ended once the bank is under way (its ports go with it): the tool fails and says
+// how far the bank got.
 TEST_F(JackTrouble, UnitGoneInTheMiddleOfABank) {
     StartEmulator();
     WriteBytes(dir / "bank.syx", MakeBankFile());
     auto send = Tool({"send-bank", "bank.syx"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    for (const auto start = Clock::now(); !Contains(send->Err(), "20 / 202") && Since(start) < kSeconds;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     emulator->Signal(SIGTERM);
     emulator->Wait(kSeconds);
     EXPECT_EQ(send->Wait(kSeconds), 1) << send->Err();
@@ -133,17 +137,21 @@ TEST_F(KilledUnit, UnitKilledInTheMiddleOfABank) {
 // The server stopped under the LFO, a bank send and a bank reception: each ends with 1 within a
 // second of the server's end, saying that JACK went away.
 TEST_F(JackTrouble, ServerGoneUnderATransferOrTheLfo) {
+    const std::string unitOut = std::string(kPortName) + ":MIDI OUT";
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        int afterMs; // the server stops this long after the tool started
+        // The server stops once this says the transfer is under way.
+        std::function<bool(const ChildProcess& tool, const JackGraph& graph)> underWay;
     };
     WriteBytes(dir / "bank.syx", MakeBankFile());
-    // A bank send takes about 550 ms.
     const Case cases[] = {
-        {"lfo", {"lfo", "--rate", "5", "--seconds", "60"}, 600},
-        {"send-bank", {"send-bank", "bank.syx"}, 250},
-        {"receive-bank", {"receive-bank", "-o", "received.syx", "--timeout", "60"}, 600},
+        {"lfo", {"lfo", "--rate", "5", "--seconds", "60"},
+         [this](const ChildProcess&, const JackGraph&) { return Contains(emulator->Out(), "CC "); }},
+        {"send-bank", {"send-bank", "bank.syx"},
+         [](const ChildProcess& tool, const JackGraph&) { return Contains(tool.Err(), "20 / 202"); }},
+        {"receive-bank", {"receive-bank", "-o", "received.syx", "--timeout", "60"},
+         [&](const ChildProcess&, const JackGraph& graph) { return graph.Connected(unitOut.c_str()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +159,11 @@ TEST_F(JackTrouble, ServerGoneUnderATransferOrTheLfo) {
         ASSERT_TRUE(server->Running()) << server->Error();
         StartEmulator();
         auto tool = Tool(c.args);
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
+        {
+            JackGraph graph;
+            for (const auto start = Clock::now(); !c.underWay(*tool, graph) && Since(start) < kSeconds;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         ASSERT_EQ(tool->Wait(0), ChildProcess::kStillRunning) << tool->Err();
         server.reset();
         const auto gone = Clock::now();
@@ -161,6 +173,75 @@ TEST_F(JackTrouble, ServerGoneUnderATransferOrTheLfo) {
         emulator.reset();
     }
 }
+
+// The emulator stopped (SIGSTOP) under a transfer: the graph of a server that waits for every
+// client stops cycling. Each command fails within two seconds of the stop, saying that the JACK
+// server stopped running, and reports nothing as sent; the tool's own exit does not hang in JACK.
+// One command per test: the tool lets go of its client without closing it (the stalled graph
+// holds the close), and a server that waits for every client takes a while to be rid of it.
+class StalledGraph : public Trouble, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StalledGraph, FailsATransferWithinTwoSeconds) {
+    ASSERT_EQ(ChildProcess({QUELLIN_CLI_PATH, "new", "--algorithm", "4", "-o", (dir / "p.syx").string()}).Wait(kSeconds),
+              0);
+    WriteBytes(dir / "bank.syx", MakeBankFile());
+    const std::string unitIn = std::string(kPortName) + ":MIDI IN", unitOut = std::string(kPortName) + ":MIDI OUT";
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        // When the emulator is stopped: once this says so.
+        std::function<bool(const ChildProcess& tool, const JackGraph& graph)> ready;
+        bool dumpFirst = false; // the emulator starts a dump once the tool listens
+    };
+    const auto toUnit = [&](const ChildProcess&, const JackGraph& graph) { return graph.Connected(unitIn.c_str()); };
+    const auto fromUnit = [&](const ChildProcess&, const JackGraph& graph) {
+        return graph.Connected(unitOut.c_str());
+    };
+    const Case cases[] = {
+        {"send-bank", {"send-bank", "bank.syx"},
+         [](const ChildProcess& tool, const JackGraph&) { return Contains(tool.Err(), "20 / 202"); }},
+        {"receive-bank", {"receive-bank", "-o", "received.syx", "--timeout", "30"}, fromUnit, true},
+        {"request-patch", {"request-patch", "--from", "A1", "-o", "got.syx", "--timeout", "30"}, fromUnit},
+        {"get-global", {"get-global"}, fromUnit},
+        {"send-patch", {"send-patch", "p.syx", "--to", "A1"}, toUnit},
+    };
+    const Case& c = *std::find_if(std::begin(cases), std::end(cases), [](const Case& k) { return k.name == GetParam(); });
+    JackGraph graph; // a client of the test's own, looking at the graph
+    ASSERT_TRUE(graph.Open());
+    StartEmulator();
+    auto tool = Tool(c.args);
+    const auto started = Clock::now();
+    while (!c.ready(*tool, graph) && tool->Wait(0) == ChildProcess::kStillRunning && Since(started) < kSeconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (c.dumpFirst) {
+        emulator->Write("dump\n");
+        // A moment into the dump.
+        emulator->WaitForLine([](const std::string&) { return false; }, 0.1);
+    }
+    emulator->Signal(SIGSTOP);
+    const auto stopped = Clock::now();
+    const int status = tool->Wait(kSeconds);
+    const double took = Since(stopped);
+    std::printf("[          ] %s: ended %d, %.2f s after the stop\n", c.name.c_str(), status, took);
+    emulator->Signal(SIGCONT);
+    // A patch may be out before the stop comes: nothing to see then.
+    if (status == 0 && c.name == "send-patch") GTEST_SKIP() << "the patch was out before the stop";
+    EXPECT_EQ(status, 1) << tool->Err();
+    EXPECT_LT(took, 2.0) << tool->Err();
+    EXPECT_TRUE(Contains(tool->Err(), "the JACK server stopped running (")) << tool->Err();
+    EXPECT_FALSE(Contains(tool->Err(), "202 / 202")) << tool->Err();
+    emulator.reset();
+    // The test's client goes after the server, whose graph may still hold a close.
+    server.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, StalledGraph,
+                         ::testing::Values("send-bank", "receive-bank", "request-patch", "get-global", "send-patch"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 // A sending command ends only once its last byte has left our port: 200 patches sent by as many
 // runs of the tool, each heard, the first of every ten right after the emulator started.

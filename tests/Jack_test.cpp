@@ -208,8 +208,8 @@ TEST_F(JackEndToEnd, BankSentAndReceivedBackIdentical) {
     ChildProcess receive({QUELLIN_CLI_PATH, "--out-name", kPortName, "--in-name", kPortName, "receive-bank",
                           "-o", "received.syx", "--timeout", "30"},
                          dir);
+    // What arrives once the input is connected is kept, also before the reception has started.
     ASSERT_TRUE(WaitForListener(kReplySeconds)) << receive.Err();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     emulator->Write("dump\n");
     EXPECT_EQ(receive.Wait(kCommandSeconds), 0) << receive.Out() << receive.Err();
     EXPECT_TRUE(SameBytes(ReadBytes(dir / "received.syx"), bank));
@@ -253,6 +253,40 @@ TEST_F(JackEndToEnd, BankHandedToTheDriverBackToBackArrivesWhole) {
     }
     EXPECT_EQ(StopEmulator(), 3 * kPatchCount + 1);
     EXPECT_TRUE(SameBytes(ReadBytes(dir / "saved.syx"), bank));
+}
+
+// The driver lets go of every message once its outcome is final: after 1,500 parameters, and
+// after the output closes, it holds none.
+TEST_F(JackEndToEnd, SentMessagesAreNotKept) {
+    JackDriver jack;
+    ASSERT_TRUE(jack.Available());
+    const auto names = jack.OutDeviceNames();
+    unsigned index = 0;
+    while (index < names.size() && !Contains(names[index], std::string(kPortName) + ":MIDI IN")) ++index;
+    ASSERT_LT(index, names.size());
+    ASSERT_EQ(jack.OpenOutput(index, [](int) {}), kMidiOk);
+    constexpr int kSends = 1500;
+    const Bytes parameter{0xF0, 0x41, 0x00, 0x00, 0x23, 0x12, 0x00, 0x01, 0x24, 0x00, 0x01, 0x5A, 0xF7};
+    size_t most = 0;
+    for (int i = 0; i < kSends; ++i) {
+        MidiLongMessage message;
+        message.data = parameter.data();
+        message.size = parameter.size();
+        ASSERT_EQ(jack.PrepareLong(message), kMidiOk);
+        ASSERT_EQ(jack.SendLong(message), kMidiOk);
+        const auto end = ChildProcess::Clock::now() + std::chrono::seconds(10);
+        while (!message.done && ChildProcess::Clock::now() < end) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_TRUE(message.done) << i;
+        EXPECT_EQ(jack.UnprepareLong(message), kMidiOk);
+        most = std::max(most, jack.Client()->JobsHeld());
+    }
+    EXPECT_LT(most, 10u);
+    EXPECT_EQ(jack.CloseOutput(), kMidiOk);
+    const auto end = ChildProcess::Clock::now() + std::chrono::seconds(5);
+    while (jack.Client()->JobsHeld() > 0 && ChildProcess::Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(jack.Client()->JobsHeld(), 0u);
+    EXPECT_EQ(StopEmulator(), kSends);
 }
 
 } // namespace

@@ -194,8 +194,9 @@ TEST_F(Midi, DeviceGoesAway) {
 
 // A port that goes away under a send (JACK's partner or server, an ALSA destination), a write the
 // system refuses, and periods an xrun may have dropped: the send fails with the driver's reason,
-// naming how far a bank got; a bank sends the patches of dropped periods again and says how many;
-// a single patch fails, as it may be incomplete.
+// naming how far a bank got; a bank sends the patches of dropped periods again, and a single patch
+// goes once more whole, both saying so on stderr only; a patch dropped twice fails, as it may be
+// incomplete.
 TEST_F(Midi, PortTroubleUnderASend) {
     const Bytes& bank = MakeBankFile();
     const PatchData patch = FreshPatchData(AlgorithmAtRow(3), "Trouble");
@@ -216,8 +217,13 @@ TEST_F(Midi, PortTroubleUnderASend) {
          {CallFailed("midiOutLongMsg(), rc = 68 (" + gone + ")", "send MIDI patch/parameter", "Out")}, 1},
         {"patch, write refused", [&] { driver.PortGoneAt(1, kMidiErrError, refused); }, false, false,
          {CallFailed("midiOutLongMsg(), rc = 1 (" + refused + ")", "send MIDI patch/parameter", "Out")}, 1},
-        {"patch, a period dropped", [&] { driver.LoseAt(1, 175, 300); }, false, false,
-         {Format(incomplete.c_str(), "patch")}, 1},
+        {"patch, a period dropped", [&] { driver.LoseAt(1, 175, 300); }, false, true, {}, 2},
+        {"patch, a period dropped twice",
+         [&] {
+             driver.LoseAt(1, 175, 300);
+             driver.LoseAt(2, 0, 10);
+         },
+         false, false, {Format(incomplete.c_str(), "patch")}, 2},
         {"bank, port gone under the fourth chunk", [&] { driver.PortGoneAt(4, kMidiErrNoDevice, gone); }, true, false,
          {CallFailed("midiOutLongMsg(), rc = 68 (" + gone + ") after 60 of 202 patches", "send bank", "Out")}, 4},
         {"bank, server gone", [&] { driver.PortGoneAt(2, kMidiErrNoDriver, "the JACK server has gone away"); }, true,
@@ -226,8 +232,7 @@ TEST_F(Midi, PortTroubleUnderASend) {
                      "Out")},
          2},
         // Bytes 600..1799 of the second chunk: patches 21 to 23 (A22..A24), sent again with the end.
-        {"bank, a period dropped", [&] { driver.LoseAt(2, 600, 1800); }, true, true,
-         {"3 patches were sent again: an xrun of the JACK server may have dropped them."}, 12},
+        {"bank, a period dropped", [&] { driver.LoseAt(2, 600, 1800); }, true, true, {}, 12},
         // The end of the bulk alone.
         {"bank, its end dropped", [&] { driver.LoseAt(11, 1183 - 13, 1183); }, true, true, {}, 12},
         // Two periods apart in the second chunk: patches 21 and 30 (A22, A31) alone go again.
@@ -236,7 +241,7 @@ TEST_F(Midi, PortTroubleUnderASend) {
              driver.LoseAt(2, 600, 700);
              driver.LoseAt(2, 10 * kPatchImageSize + 10, 10 * kPatchImageSize + 20);
          },
-         true, true, {"2 patches were sent again: an xrun of the JACK server may have dropped them."}, 12},
+         true, true, {}, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,6 +253,9 @@ TEST_F(Midi, PortTroubleUnderASend) {
         EXPECT_EQ(messages.Messages(), c.messages);
         const auto sent = driver.Sent();
         EXPECT_EQ(sent.size() - before, static_cast<size_t>(c.sends));
+        if (c.ok && !c.bank && c.sends == 2) {
+            EXPECT_EQ(sent.back(), sent[sent.size() - 2]);
+        }
         if (c.ok && c.bank) {
             // What went again: the dropped patches' images as they stand in the bank, and the end.
             const std::string name = c.name;

@@ -507,8 +507,9 @@ TEST_F(Midi, OpenOutputStopsTheLfoFirst) {
     midi().SetLFODialog(nullptr);
 }
 
-// The wait for the done notice, with the program's timings: at least the settle time after a prompt
-// notice, the limit when none comes (then the warning, and the message is still taken back).
+// The wait for the done notice, with the program's timings: a patch waits at least the settle time
+// after a prompt notice, a short message leaves its pause to the next send; the limit when none
+// comes (then the warning, and the message is still taken back).
 TEST_F(Midi, DoneNoticeWaits) {
     midi().SetTimings(MidiTimings{});
     using Done = RecordingDriver::Done;
@@ -522,12 +523,12 @@ TEST_F(Midi, DoneNoticeWaits) {
         bool warned;
     };
     const Case cases[] = {
-        {"prompt, short", Done::Immediate, 0, false, 10, 1000, false},
+        {"prompt, short", Done::Immediate, 0, false, 0, 1000, false},
         {"prompt, long", Done::Immediate, 0, true, 50, 1500, false},
         {"late, short", Done::Delayed, 40, false, 40, 1000, false},
         {"never, short", Done::Never, 0, false, 100, 1000, true},
         {"never, long", Done::Never, 0, true, 500, 2500, true},
-        {"notice without done bit", Done::NoticeOnly, 0, false, 10, 1000, true},
+        {"notice without done bit", Done::NoticeOnly, 0, false, 0, 1000, true},
     };
     EXPECT_TRUE(midi().OpenOutput());
     for (const Case& c : cases) {
@@ -547,4 +548,36 @@ TEST_F(Midi, DoneNoticeWaits) {
                   c.warned ? std::vector<std::string>{kIncomprehensible} : std::vector<std::string>{});
         EXPECT_EQ(driver.Uses(Call::Unprepare), unprepared + 1);
     }
+    // Short messages back to back: each but the first waits out the pause behind the one before.
+    driver.SetDone(Done::Immediate, 0);
+    const int ms = ElapsedMs([&] {
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(midi().SendParameter(0x124, i, 2));
+    });
+    EXPECT_GE(ms, 40);
+}
+
+// The settle time runs from the moment the awaited thing is seen, however long it took to come;
+// without it, the wait ends at its limit on the steady clock.
+TEST(MidiWaits, SettleRunsAfterTheEvent) {
+    using Clock = std::chrono::steady_clock;
+    const MidiWait wait{10, 20, 1000};
+    for (const int at : {0, 45, 120, 300}) {
+        SCOPED_TRACE(at);
+        const auto start = Clock::now();
+        const auto event = start + std::chrono::milliseconds(at);
+        Clock::time_point seen{};
+        EXPECT_TRUE(WaitFor(wait, [&] {
+            const bool happened = Clock::now() >= event;
+            if (happened && seen == Clock::time_point{}) seen = Clock::now();
+            return happened;
+        }));
+        const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - seen).count();
+        EXPECT_GE(after, wait.settleMs);
+        EXPECT_LT(after, wait.settleMs + 200);
+    }
+    const auto start = Clock::now();
+    EXPECT_FALSE(WaitFor(MidiWait{10, 20, 150}, [] { return false; }));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_GE(took, 150);
+    EXPECT_LT(took, 1000);
 }

@@ -38,8 +38,8 @@ class Reception : public JackTest {
         for (int i = 0; i < 3000 && !unit.Connected(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_TRUE(unit.Connected()) << tool.Err();
-        // The tool connects its input, then queues its buffers and starts: a moment later it listens.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // What arrives once the tool's input is connected is kept, also before its buffers are
+        // queued and the input started.
         const auto start = ChildProcess::Clock::now();
         unit.Send(dump);
         EXPECT_NE(tool.Wait(kSeconds + timeout), ChildProcess::kStillRunning);

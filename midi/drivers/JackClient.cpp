@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -74,13 +76,50 @@ std::vector<JackClient::Job::Event> CutIntoEvents(const std::vector<uint8_t>& by
 
 } // namespace
 
+namespace {
+
+int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// How long a call that may wait on the server gets: opening and closing a client, connecting and
+// disconnecting ports. A stalled graph gets less: nothing it holds will come back soon.
+constexpr auto kCallLimit = std::chrono::milliseconds(2000);
+// Opening: a busy machine's server lets a client in within a few tenths of a second.
+constexpr auto kOpenLimit = std::chrono::milliseconds(1500);
+constexpr auto kStalledCallLimit = std::chrono::milliseconds(250);
+// The cycles that must run in a row, none repeated or skipped, before a stalled graph counts as
+// running again.
+constexpr uint32_t kSteadyAgain = 16;
+
+} // namespace
+
+JackClientPtr JackClient::Open(Options options) {
+    JackClientPtr c(new JackClient(std::move(options)));
+    return c;
+}
+
+void JackClientCloser::operator()(JackClient* client) const {
+    if (client && client->Close()) delete client;
+}
+
 JackClient::JackClient(Options options_) : options(std::move(options_)) {
     sem_init(&wake, 0, 0);
-    jack_status_t status{};
-    client = jack_client_open(options.clientName.c_str(), JackNoStartServer, &status);
+    if (!Bounded([this] { OpenClient(); }, kOpenLimit)) return;
     if (!client) return;
+    cycleSeenNs = SteadyNs();
+    notices = std::thread([this] { NoticeLoop(); });
+}
+
+void JackClient::OpenClient() {
+    jack_status_t status{};
+    jack_client_t* opened = jack_client_open(options.clientName.c_str(), JackNoStartServer, &status);
+    serverFound = (status & JackServerFailed) == 0;
+    if (!opened) return;
     jobs = MakeRing(kJobSlots * sizeof(Job*));
     finished = MakeRing(kJobSlots * sizeof(Job*));
+    leaving = MakeRing(kJobSlots * sizeof(Job*));
     timed = MakeRing(kTimedSlots * sizeof(TimedEvent));
     input = MakeRing(kInputBytes);
     localTrouble = MakeRing(kTroubleSlots * sizeof(uint64_t));
@@ -88,10 +127,10 @@ JackClient::JackClient(Options options_) : options(std::move(options_)) {
     timedMarks = MakeRing(kTroubleSlots * sizeof(TimedMark));
     // A client that only listens has no output port.
     if (!options.outPort.empty())
-        outPort = jack_port_register(client, options.outPort.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    // A client that only talks has no input port.
+        outPort = jack_port_register(opened, options.outPort.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     if (!options.inPort.empty())
-        inPort = jack_port_register(client, options.inPort.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        inPort = jack_port_register(opened, options.inPort.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    client = opened;
     rate = jack_get_sample_rate(client);
     period = jack_get_buffer_size(client);
     tokens = options.burstBytes;
@@ -101,32 +140,82 @@ JackClient::JackClient(Options options_) : options(std::move(options_)) {
     jack_on_info_shutdown(client, &JackClient::OnShutdown, this);
     jack_set_port_registration_callback(client, &JackClient::OnPortRegistration, this);
     jack_set_port_connect_callback(client, &JackClient::OnPortConnect, this);
-    const bool rings = jobs && finished && timed && input && localTrouble && noticeTrouble && timedMarks;
+    const bool rings = jobs && finished && leaving && timed && input && localTrouble && noticeTrouble && timedMarks;
     if (!rings || (!outPort && !options.outPort.empty()) || (!inPort && !options.inPort.empty()) ||
         jack_activate(client) != 0) {
         jack_client_close(client);
         client = nullptr;
-        return;
     }
-    notices = std::thread([this] { NoticeLoop(); });
 }
 
-JackClient::~JackClient() {
+bool JackClient::Bounded(std::function<void()> call, std::chrono::milliseconds limit) {
+    if (abandoned.load()) return false;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    std::thread helper([state, call = std::move(call)] {
+        NameThisThread("jack-call");
+        call();
+        std::lock_guard lock(state->mutex);
+        state->done = true;
+        state->cv.notify_all();
+    });
+    std::unique_lock lock(state->mutex);
+    if (state->cv.wait_for(lock, limit, [&] { return state->done; })) {
+        lock.unlock();
+        helper.join();
+        return true;
+    }
+    // It goes on alone; the client it holds is never closed nor freed.
+    helper.detach();
+    abandoned = true;
+    Wake();
+    return false;
+}
+
+bool JackClient::Close() {
     if (notices.joinable()) {
         stopping = true;
         Wake();
         notices.join();
     }
-    // Once closed, no callback of the client runs: the jobs and rings can go.
-    if (client) jack_client_close(client);
-    client = nullptr;
-    for (jack_ringbuffer_t* ring : {jobs, finished, timed, input, localTrouble, noticeTrouble, timedMarks})
+    if (abandoned.load()) return false;
+    if (client) {
+        // Once closed, no callback of the client runs: the jobs and rings can go.
+        jack_client_t* c = client;
+        if (!Bounded([c] { jack_client_close(c); }, CallLimit())) return false;
+        client = nullptr;
+    }
+    return true;
+}
+
+JackClient::~JackClient() {
+    for (jack_ringbuffer_t* ring : {jobs, finished, leaving, timed, input, localTrouble, noticeTrouble, timedMarks})
         if (ring) jack_ringbuffer_free(ring);
     sem_destroy(&wake);
 }
 
+std::chrono::milliseconds JackClient::StallLimit() const {
+    const int64_t periods = int64_t{32} * period.load() * 1000 / std::max(rate, 1u);
+    return std::chrono::milliseconds(std::clamp<int64_t>(periods, 750, 1000));
+}
+
+std::string JackClient::StallReason() const {
+    char text[64];
+    std::snprintf(text, sizeof text, "no cycle for %.1f s", static_cast<double>(SteadyNs() - cycleSeenNs.load()) / 1e9);
+    return text;
+}
+
+size_t JackClient::JobsHeld() const {
+    std::lock_guard lock(mutex);
+    return pending.size();
+}
+
 std::string JackClient::Name() const {
-    return client ? jack_get_client_name(client) : options.clientName;
+    return client && !abandoned.load() ? jack_get_client_name(client) : options.clientName;
 }
 
 uint64_t JackClient::Now() const {
@@ -158,6 +247,16 @@ int JackClient::Process(jack_nframes_t frames, void* self) {
         c.skipsSeen.store(true, std::memory_order_relaxed);
         Push(c.localTrouble, c.lastUsecs);
         Push(c.localTrouble, usecs);
+        c.steadyRun = 0;
+    } else {
+        ++c.steadyRun;
+    }
+    c.steadyCycles.store(c.steadyRun, std::memory_order_relaxed);
+    // A new cycle: the one before has completed, and what left in it is finished.
+    Job* left = nullptr;
+    while (jack_ringbuffer_read_space(c.leaving) >= sizeof left && jack_ringbuffer_write_space(c.finished) >= sizeof left) {
+        Pop(c.leaving, left);
+        Push(c.finished, left);
     }
     c.haveCycle = true;
     c.lastUsecs = usecs;
@@ -198,7 +297,7 @@ void JackClient::ProcessOutput(void* buffer, jack_nframes_t frames, uint64_t use
         if (!current && !Pop(jobs, current)) break;
         Job& job = *current;
         if (job.next >= job.events.size()) {
-            if (!Push(finished, current)) break; // the notices are behind: finish next period
+            if (!Push(leaving, current)) break; // the notices are behind: finish next period
             current = nullptr;
             continue;
         }
@@ -333,7 +432,66 @@ void JackClient::NoticeLoop() {
         }
         if (graphChanged.exchange(false)) CheckConnections();
         FinishJobs();
+        WatchCycles();
     }
+}
+
+void JackClient::WatchCycles() {
+    if (abandoned.load() || serverGone.load()) return;
+    const int64_t now = SteadyNs();
+    // A watch that did not run for a while itself (the process stopped and resumed, or starved)
+    // cannot tell whether the graph ran meanwhile: it starts afresh.
+    const int64_t limit = std::chrono::nanoseconds(StallLimit()).count();
+    const bool watchLate = lastWatchNs != 0 && now - lastWatchNs > limit / 2;
+    lastWatchNs = now;
+    if (watchLate && !stalled.load()) {
+        watchedCycles = cycles.load(std::memory_order_acquire);
+        cycleSeenNs = now;
+        return;
+    }
+    const uint64_t n = cycles.load(std::memory_order_acquire);
+    if (n != watchedCycles) {
+        watchedCycles = n;
+        cycleSeenNs = now;
+        if (stalled.load() && steadyCycles.load(std::memory_order_relaxed) >= kSteadyAgain) stalled = false;
+        return;
+    }
+    if (stalled.load() || now - cycleSeenNs.load() < limit) return;
+    cyclesAtStall = n;
+    stalled = true;
+    FailStalledJobs();
+}
+
+std::chrono::milliseconds JackClient::CallLimit() const {
+    // A graph that has not cycled since it stalled holds what waits on it; one that runs again
+    // (a stopped client resumed) lets a call through in the usual time.
+    const bool held = stalled.load() && cycles.load() == cyclesAtStall.load();
+    return held ? kStalledCallLimit : kCallLimit;
+}
+
+void JackClient::FailStalledJobs() {
+    struct Call {
+        const Job* job;
+        FinishedFn fn;
+    };
+    std::vector<Call> calls;
+    {
+        std::lock_guard lock(mutex);
+        for (Pending& p : pending)
+            if (!p.done) {
+                p.done = true;
+                p.job->stalled = true;
+                p.settledTold = true;
+                if (!p.released) calls.push_back({p.job.get(), p.job->finished});
+            }
+    }
+    // Should the graph run again, what waits is not written after all: its senders were told it
+    // failed.
+    if (!calls.empty()) DropWrites();
+    Outcome failed;
+    failed.failure = kMidiErrNoDriver;
+    for (Call& call : calls)
+        if (call.fn) call.fn(*call.job, failed, true);
 }
 
 void JackClient::TakeTrouble() {
@@ -414,9 +572,12 @@ void JackClient::FinishJobs() {
         while (Pop(finished, job))
             for (Pending& p : pending)
                 if (p.job.get() == job) {
+                    p.back = true;
+                    if (p.done) break; // failed already (the graph stalled)
                     if (outGone) job->dropped = true;
                     p.done = true;
                     if (!p.released) calls.push_back({job, job->finished, {}, false});
+                    break;
                 }
         // Without a server nothing more is written: whatever waits has failed.
         if (gone)
@@ -448,7 +609,7 @@ void JackClient::FinishJobs() {
             settles.push_back({p.job.get(), p.job->finished, outcome, true});
         }
         // A released job goes once the process callback has given it back.
-        std::erase_if(pending, [gone](const Pending& p) { return p.released && p.done && !gone; });
+        std::erase_if(pending, [gone](const Pending& p) { return p.released && p.back && !gone; });
     }
     for (Call& call : settles)
         if (call.fn) call.fn(*call.job, call.outcome, true);
@@ -456,6 +617,11 @@ void JackClient::FinishJobs() {
 
 JackClient::Outcome JackClient::OutcomeLocked(const Job& job, bool& settled) const {
     Outcome o;
+    if (job.stalled) {
+        o.failure = kMidiErrNoDriver;
+        settled = true;
+        return o;
+    }
     if (job.dropped) {
         o.failure = serverGone ? kMidiErrNoDriver : kMidiErrNoDevice;
         settled = true;
@@ -527,9 +693,14 @@ int JackClient::Connect(bool output, const std::string& port) {
     if (!Ok()) return kMidiErrNoDriver;
     if (!(output ? outPort : inPort)) return kMidiErrInvalidHandle;
     if (jack_port_by_name(client, port.c_str()) == nullptr) return kMidiErrBadDevice;
-    const char* ours = jack_port_name(output ? outPort : inPort);
-    const int rc = output ? jack_connect(client, ours, port.c_str()) : jack_connect(client, port.c_str(), ours);
-    if (rc != 0 && rc != EEXIST) return serverGone ? kMidiErrNoDriver : kMidiErrAllocated;
+    if (stalled.load()) return kMidiErrNoDriver;
+    const std::string ours = jack_port_name(output ? outPort : inPort);
+    auto rc = std::make_shared<std::atomic<int>>(0);
+    jack_client_t* c = client;
+    const std::string from = output ? ours : port, to = output ? port : ours;
+    if (!Bounded([c, from, to, rc] { *rc = jack_connect(c, from.c_str(), to.c_str()); }, kCallLimit))
+        return kMidiErrNoDriver;
+    if (*rc != 0 && *rc != EEXIST) return serverGone ? kMidiErrNoDriver : kMidiErrAllocated;
     (output ? outPartner : inPartner) = port;
     (output ? outGone : inGone) = false;
     // The graph takes the connection at the start of a cycle: what is written from then on
@@ -538,6 +709,7 @@ int JackClient::Connect(bool output, const std::string& port) {
     // A busy machine's server can take seconds to run the cycle that makes it.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (Ok() && !jack_port_connected_to(ourPort, port.c_str())) {
+        if (stalled.load()) return kMidiErrNoDriver;
         if (std::chrono::steady_clock::now() > end) return kMidiErrAllocated;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -557,9 +729,10 @@ void JackClient::Disconnect(bool output) {
     connected = false;
     const std::string& partner = output ? outPartner : inPartner;
     if (Ok() && !(output ? outGone : inGone)) {
-        const char* ours = jack_port_name(output ? outPort : inPort);
-        if (output) jack_disconnect(client, ours, partner.c_str());
-        else jack_disconnect(client, partner.c_str(), ours);
+        const std::string ours = jack_port_name(output ? outPort : inPort);
+        const std::string from = output ? ours : partner, to = output ? partner : ours;
+        jack_client_t* c = client;
+        Bounded([c, from, to] { jack_disconnect(c, from.c_str(), to.c_str()); }, CallLimit());
     }
 }
 
@@ -567,7 +740,7 @@ bool JackClient::WaitCycles(int n) {
     const uint64_t target = cycles.load(std::memory_order_acquire) + static_cast<uint64_t>(n);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (cycles.load(std::memory_order_acquire) < target) {
-        if (!Ok() || std::chrono::steady_clock::now() > end) return false;
+        if (!Ok() || stalled.load() || std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     return true;
@@ -583,7 +756,7 @@ JackClient::Job* JackClient::Write(std::vector<uint8_t> bytes, FinishedFn finish
     Job* raw = job.get();
     {
         std::lock_guard lock(mutex);
-        if (!Ok() || jack_ringbuffer_write_space(jobs) < sizeof raw) return nullptr;
+        if (!Ok() || stalled.load() || jack_ringbuffer_write_space(jobs) < sizeof raw) return nullptr;
         pending.push_back({std::move(job)});
         Push(jobs, raw);
     }

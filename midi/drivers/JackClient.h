@@ -23,6 +23,14 @@
 // whose sender can simply send it again (a bank's patches), every notice counts; for others a
 // notice counts once the server has shown that it skips cycles, so that a late timer does not
 // fail an edit that arrived.
+//
+// Deadlines: a job is finished only once the cycle that wrote its last byte has completed (the
+// next cycle has begun). A graph that stops cycling (a client of the server stopped, say) is seen
+// by the notice thread on the steady clock: after StallLimit without a cycle the client is stalled,
+// every unfinished job fails, and the state says so until the graph runs steadily again. The
+// calls into libjack that wait on the server (connecting, disconnecting, closing) run on a helper
+// thread within a deadline; one that does not return in time leaves the client abandoned: no
+// further such call is made, and it is never closed nor freed (JackClientPtr).
 
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
@@ -39,6 +47,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "midi/drivers/JackClientPtr.h"
 
 class JackClient {
   public:
@@ -89,18 +99,31 @@ class JackClient {
         std::vector<Mark> markLog;
         std::atomic<size_t> marks{0};
         bool dropped = false;
+        // Failed by the notice thread: the graph stopped cycling before it was finished.
+        bool stalled = false;
         // Every xrun notice counts against this job (its sender sends again what may be lost).
         bool everySign = false;
         FinishedFn finished;
     };
 
-    explicit JackClient(Options options);
-    ~JackClient();
+    // A client of its own; Ok() says whether it opened.
+    static JackClientPtr Open(Options options);
     JackClient(const JackClient&) = delete;
     JackClient& operator=(const JackClient&) = delete;
 
-    bool Ok() const { return client != nullptr && !serverGone.load(); }
+    bool Ok() const { return !abandoned.load() && client != nullptr && !serverGone.load(); }
     bool ServerGone() const { return serverGone.load(); }
+    // The graph has not cycled for StallLimit (and has not yet run steadily again); what was seen,
+    // in words: "no cycle for 0.9 s".
+    bool Stalled() const { return stalled.load(); }
+    std::string StallReason() const;
+    std::chrono::milliseconds StallLimit() const;
+    // Whether a server answered the open (false: none runs).
+    bool ServerFound() const { return serverFound; }
+    // A call into libjack did not return in time: the client makes no more.
+    bool Abandoned() const { return abandoned.load(); }
+    // Jobs queued and not yet let go of, finished or not (the tests watch that none are kept).
+    size_t JobsHeld() const;
     std::string Name() const;
     uint32_t SampleRate() const { return rate; }
     uint32_t Period() const { return period.load(); }
@@ -167,6 +190,21 @@ class JackClient {
     uint64_t Now() const;
 
   private:
+    friend struct JackClientCloser;
+    explicit JackClient(Options options);
+    ~JackClient();
+    void OpenClient();
+    // Stops the notice thread and closes the client within a deadline; false when libjack still
+    // holds it (it must not be freed then).
+    bool Close();
+    // Runs call on a helper thread for at most limit; false (and the client abandoned) when it
+    // has not returned by then, or when the client already is.
+    bool Bounded(std::function<void()> call, std::chrono::milliseconds limit);
+    void WatchCycles();
+    // How long a call that waits on the server may take now.
+    std::chrono::milliseconds CallLimit() const;
+    void FailStalledJobs();
+
     static int Process(jack_nframes_t frames, void* self);
     static int OnXrun(void* self);
     static void OnShutdown(jack_status_t, const char*, void* self);
@@ -201,6 +239,8 @@ class JackClient {
     jack_ringbuffer_t* localTrouble = nullptr;  // uint64 usecs, process -> notices
     jack_ringbuffer_t* noticeTrouble = nullptr; // uint64 usecs, JACK's notice thread -> notices
     jack_ringbuffer_t* timedMarks = nullptr;    // TimedMark, process -> notices
+    // Jobs whose last byte went out in the current cycle: finished when the next one begins.
+    jack_ringbuffer_t* leaving = nullptr; // Job*, the process callback's own
 
     // The process callback's own.
     Job* current = nullptr;
@@ -210,6 +250,7 @@ class JackClient {
     uint64_t lastUsecs = 0;
     uint32_t lastFrames = 0;
     uint32_t dropSeen = 0;
+    uint32_t steadyRun = 0;
 
     std::atomic<uint32_t> dropRequest{0}, timedDropRequest{0};
     std::atomic<uint64_t> cycleFrame{0};
@@ -219,6 +260,16 @@ class JackClient {
     std::atomic<uint64_t> xruns{0};
     std::atomic<bool> skipsSeen{false};
     std::atomic<bool> serverGone{false};
+    std::atomic<bool> stalled{false};
+    std::atomic<uint64_t> cyclesAtStall{0};
+    std::atomic<bool> abandoned{false};
+    bool serverFound = false;
+    // Cycles run in a row without a repeated or skipped one.
+    std::atomic<uint32_t> steadyCycles{0};
+    // The notice thread's watch of the cycles: the count last seen, and when it changed.
+    uint64_t watchedCycles = 0;
+    int64_t lastWatchNs = 0;
+    std::atomic<int64_t> cycleSeenNs{0};
     std::atomic<bool> graphChanged{false};
     std::atomic<bool> outGone{false}, inGone{false};
     std::atomic<bool> outConnected{false}, inConnected{false};
@@ -240,7 +291,8 @@ class JackClient {
     uint64_t TroubleAfter() const;
     struct Pending {
         std::unique_ptr<Job> job;
-        bool done = false;
+        bool done = false; // finished, as far as its caller is concerned
+        bool back = false; // the process callback no longer holds it
         bool settledTold = false;
         bool released = false;
     };

@@ -23,15 +23,27 @@ JackDriver::~JackDriver() {
 }
 
 void JackDriver::Reopen() {
-    if (client && !client->ServerGone()) return;
+    // A client whose call into libjack never returned is let go (not freed) for a fresh one.
+    if (client && !client->ServerGone() && !client->Abandoned()) return;
     if (outputOpen || inputOpen || stream.IsOpen()) return;
     {
         std::lock_guard lock(mutex);
         inFlight.clear();
     }
     client.reset();
-    auto fresh = std::make_unique<JackClient>(options);
+    const auto now = std::chrono::steady_clock::now();
+    if (openStalled && now < retryAfter) return;
+    JackClientPtr fresh = JackClient::Open(options);
+    openStalled = fresh->Abandoned();
+    if (openStalled) retryAfter = now + std::chrono::seconds(10);
     if (fresh->Ok()) client = std::move(fresh);
+}
+
+std::string JackDriver::DeviceTrouble(bool, unsigned) {
+    if (openStalled) return "the JACK server stopped running (a new client was not let in)";
+    if (!client) return {};
+    MidiPortState state = StateOf(true);
+    return state.failure == kMidiErrNoDriver ? state.reason : std::string{};
 }
 
 std::vector<std::string> JackDriver::OutDeviceNames() {
@@ -64,6 +76,10 @@ MidiPortState JackDriver::StateOf(bool output) const {
     if (client->ServerGone()) {
         state.failure = kMidiErrNoDriver;
         state.reason = "the JACK server has gone away";
+    } else if (client->Stalled() || client->Abandoned()) {
+        state.failure = kMidiErrNoDriver;
+        state.reason = "the JACK server stopped running (" +
+                       (client->Stalled() ? client->StallReason() : std::string("a call into it did not return")) + ")";
     } else if (output ? client->OutPartnerGone() : client->InPartnerGone()) {
         state.failure = kMidiErrNoDevice;
         state.reason = "the JACK port \"" + (output ? client->OutPartner() : client->InPartner()) +
@@ -77,6 +93,11 @@ MidiPortState JackDriver::StateOf(bool output) const {
 
 MidiPortState JackDriver::OutputState() {
     return outputOpen || stream.IsOpen() ? StateOf(true) : MidiPortState{};
+}
+
+// A message waits for the graph's next cycle, and one the graph never runs fails at the stall.
+int JackDriver::SendGraceMs() const {
+    return client ? static_cast<int>(client->StallLimit().count()) + 500 : 0;
 }
 
 MidiPortState JackDriver::InputState() {
@@ -143,7 +164,7 @@ int JackDriver::SendLong(MidiLongMessage& message) {
         std::vector<uint8_t>(message.data, message.data + message.size),
         [this](const JackClient::Job& j, const JackClient::Outcome& o, bool settled) { Finished(j, o, settled); },
         message.resendable);
-    if (!job) return client->ServerGone() ? kMidiErrNoDriver : kMidiErrNoMemory;
+    if (!job) return client->ServerGone() || client->Stalled() ? kMidiErrNoDriver : kMidiErrNoMemory;
     inFlight[job] = &message;
     return kMidiOk;
 }
@@ -155,9 +176,11 @@ void JackDriver::Finished(const JackClient::Job& job, const JackClient::Outcome&
         const auto it = inFlight.find(&job);
         if (it == inFlight.end()) return;
         MidiLongMessage& message = *it->second;
+        // A job is let go of once its outcome is final: the client keeps none it no longer needs.
         if (outcome.failure != 0) {
             message.failure = outcome.failure;
             inFlight.erase(it);
+            client->Release(const_cast<JackClient::Job*>(&job));
             return;
         }
         message.lostFrom = outcome.lostFrom;
@@ -170,7 +193,10 @@ void JackDriver::Finished(const JackClient::Job& job, const JackClient::Outcome&
             message.done = true;
             notify = true;
         }
-        if (settled) inFlight.erase(it);
+        if (settled) {
+            inFlight.erase(it);
+            client->Release(const_cast<JackClient::Job*>(&job));
+        }
     }
     if (notify && outputCallback) outputCallback(kMidiOutDone);
 }
@@ -278,7 +304,7 @@ namespace {
 // event with the frame it arrived at.
 class JackListener : public MidiListener {
   public:
-    JackListener(std::unique_ptr<JackClient> client_, std::string port_)
+    JackListener(JackClientPtr client_, std::string port_)
         : client(std::move(client_)), port(std::move(port_)) {}
     ~JackListener() override {
         client->DisconnectIn();
@@ -293,7 +319,7 @@ class JackListener : public MidiListener {
     }
 
   private:
-    std::unique_ptr<JackClient> client;
+    JackClientPtr client;
     std::string port;
 };
 
@@ -312,7 +338,7 @@ std::unique_ptr<MidiListener> JackDriver::Listen(unsigned device, MidiListener::
     JackClient::Options listenOptions = options;
     listenOptions.clientName = options.clientName + " listen";
     listenOptions.outPort.clear();
-    auto listening = std::make_unique<JackClient>(listenOptions);
+    JackClientPtr listening = JackClient::Open(listenOptions);
     if (!listening->Ok()) {
         rc = kMidiErrNoDriver;
         return nullptr;
@@ -332,11 +358,11 @@ namespace {
 // A talker is a client of its own with one output port, connected to the device's port.
 class JackTalker : public MidiTalker {
   public:
-    explicit JackTalker(std::unique_ptr<JackClient> client_) : client(std::move(client_)) {}
+    explicit JackTalker(JackClientPtr client_) : client(std::move(client_)) {}
     ~JackTalker() override {
         // What was written leaves before the connection goes (a second at most).
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (client->Ok() && !client->WritesIdle() && std::chrono::steady_clock::now() < end)
+        while (client->Ok() && !client->Stalled() && !client->WritesIdle() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         client->DisconnectOut();
     }
@@ -350,7 +376,7 @@ class JackTalker : public MidiTalker {
     }
 
   private:
-    std::unique_ptr<JackClient> client;
+    JackClientPtr client;
 };
 
 } // namespace
@@ -364,7 +390,7 @@ std::unique_ptr<MidiTalker> JackDriver::Talk(unsigned device, int& rc) {
     JackClient::Options talkOptions = options;
     talkOptions.clientName = options.clientName + " talk";
     talkOptions.inPort.clear();
-    auto talking = std::make_unique<JackClient>(talkOptions);
+    JackClientPtr talking = JackClient::Open(talkOptions);
     if (!talking->Ok()) {
         rc = kMidiErrNoDriver;
         return nullptr;

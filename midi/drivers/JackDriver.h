@@ -5,6 +5,7 @@
 // output port, each event written at its own frame. Without a server the lists are empty; a
 // server that starts later is found at the next listing.
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,8 @@ class JackDriver : public MidiDriver {
     int CloseStream() override;
     MidiStream* OpenedStream() override { return stream.IsOpen() ? &stream : nullptr; }
     MidiPortState OutputState() override;
+    int SendGraceMs() const override;
+    std::string DeviceTrouble(bool output, unsigned device) override;
 
     std::vector<std::string> InDeviceNames() override;
     int OpenInput(unsigned device, MidiInputDriver::Callback callback) override;
@@ -76,7 +79,11 @@ class JackDriver : public MidiDriver {
     void Finished(const JackClient::Job& job, const JackClient::Outcome& outcome, bool settled);
 
     JackClient::Options options;
-    std::unique_ptr<JackClient> client;
+    JackClientPtr client;
+    // A client that could not be opened in time (a server whose graph had stopped) is tried
+    // again only after a while, so that each listing does not wait as long again.
+    std::chrono::steady_clock::time_point retryAfter{};
+    bool openStalled = false;
     std::vector<std::string> listedOut, listedIn;
 
     MidiOutputDriver::Callback outputCallback;

@@ -13,6 +13,8 @@ void MidiInputQueue::Open(MidiInputDriver::Callback cb) {
         fill = 0;
         inSysEx = false;
         started = false;
+        everStarted = false;
+        early.clear();
         open = true;
     }
     if (callback) callback(kMidiInOpen, nullptr);
@@ -48,9 +50,17 @@ int MidiInputQueue::Add(MidiInBuffer& buffer) {
 }
 
 int MidiInputQueue::Start() {
-    std::lock_guard lock(mutex);
-    if (!open) return kMidiErrInvalidHandle;
-    started = true;
+    std::lock_guard deliverLock(deliverMutex);
+    {
+        std::lock_guard lock(mutex);
+        if (!open) return kMidiErrInvalidHandle;
+        started = true;
+        everStarted = true;
+    }
+    // What came before the start is taken in first, before anything the driver delivers now.
+    std::vector<uint8_t> kept;
+    kept.swap(early);
+    if (!kept.empty()) DeliverLocked(kept.data(), kept.size());
     return kMidiOk;
 }
 
@@ -74,7 +84,9 @@ int MidiInputQueue::Reset() {
         current = nullptr;
         fill = 0;
         inSysEx = false;
+        everStarted = true;
     }
+    early.clear();
     for (MidiInBuffer* b : returned) HandBack(b, 0);
     return kMidiOk;
 }
@@ -98,6 +110,7 @@ int MidiInputQueue::Close() {
         current = nullptr;
         started = false;
         open = false;
+        early.clear();
         cb = std::move(callback);
         callback = nullptr;
     }
@@ -124,8 +137,16 @@ void MidiInputQueue::Deliver(const uint8_t* bytes, size_t n) {
     std::lock_guard deliverLock(deliverMutex);
     {
         std::lock_guard lock(mutex);
-        if (!open || !started) return;
+        if (!open) return;
+        if (!started) {
+            if (!everStarted && early.size() + n <= kEarlyBytes) early.insert(early.end(), bytes, bytes + n);
+            return;
+        }
     }
+    DeliverLocked(bytes, n);
+}
+
+void MidiInputQueue::DeliverLocked(const uint8_t* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         const uint8_t b = bytes[i];
         const SysExByte role = ClassifySysExByte(b, inSysEx);

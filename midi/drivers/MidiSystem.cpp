@@ -129,6 +129,23 @@ MidiPortState MidiSystem::OutputState() {
     return openStream ? openStream->OutputState() : MidiPortState{};
 }
 
+int MidiSystem::SendGraceMs() const {
+    return openOut ? openOut->SendGraceMs() : 0;
+}
+
+std::string MidiSystem::DeviceTrouble(bool output, unsigned device) {
+    const auto& entries = output ? outEntries : inEntries;
+    if (device >= entries.size()) return {};
+    return entries[device].driver->DeviceTrouble(output, entries[device].index);
+}
+
+std::string MidiSystem::ListingTrouble() {
+    for (auto& b : backends)
+        if (auto* jack = dynamic_cast<JackDriver*>(b.get()); jack && !jack->Available())
+            if (std::string trouble = jack->DeviceTrouble(true, 0); !trouble.empty()) return trouble;
+    return {};
+}
+
 MidiPortState MidiSystem::InputState() {
     return openIn ? openIn->InputState() : MidiPortState{};
 }

@@ -35,6 +35,11 @@ class MidiSystem : public MidiDriver {
     int CloseStream() override;
     MidiStream* OpenedStream() override { return openStream ? openStream->OpenedStream() : nullptr; }
     MidiPortState OutputState() override;
+    int SendGraceMs() const override;
+    std::string DeviceTrouble(bool output, unsigned device) override;
+    // Why a MIDI system's ports are missing from the lists (a JACK server that let no client in),
+    // or empty.
+    std::string ListingTrouble();
 
     std::vector<std::string> InDeviceNames() override;
     int OpenInput(unsigned device, MidiInputDriver::Callback callback) override;

@@ -29,7 +29,13 @@ bool VirtualPort::Open(std::span<const Api> apis, const std::string& clientName)
             options.clientName = clientName;
             options.outPort = "MIDI OUT";
             options.inPort = "MIDI IN";
-            auto client = std::make_unique<JackClient>(options);
+            // A server busy letting another client in or out (the emulator before this one, of
+            // the same name, just ended) may refuse one for a moment: asked again before giving up.
+            JackClientPtr client = JackClient::Open(options);
+            for (int attempt = 1; attempt < 3 && !client->Ok() && !client->Abandoned() && client->ServerFound(); ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                client = JackClient::Open(options);
+            }
             if (!client->Ok()) continue;
             jack = std::move(client);
             apiName = "JACK";

@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 
+#include "midi/drivers/JackClientPtr.h"
+
 class JackClient;
 class PacedSender;
 class RtMidiIn;
@@ -50,7 +52,7 @@ class VirtualPort {
     std::atomic<bool> inError{false};
     std::atomic<bool> outError{false};
     std::unique_ptr<PacedSender> sender;
-    std::unique_ptr<JackClient> jack;
+    JackClientPtr jack;
     std::atomic<int> queued{0}; // messages on their way to MIDI OUT
     Listener listener;
     // Set once listener is in place: the MIDI system's thread sees the listener, and everything

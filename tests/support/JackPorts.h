@@ -36,6 +36,30 @@ class JackPorts {
     jack_client_t* client = nullptr;
 };
 
+// A client without ports that looks at the graph: whether a port has a connection, so that a test
+// waits for another program to have connected rather than for a while.
+class JackGraph {
+  public:
+    JackGraph() {
+        jack_status_t status{};
+        client = jack_client_open("quellin-test-graph", JackNoStartServer, &status);
+    }
+    ~JackGraph() {
+        if (client) jack_client_close(client);
+    }
+    JackGraph(const JackGraph&) = delete;
+    JackGraph& operator=(const JackGraph&) = delete;
+
+    bool Open() const { return client != nullptr; }
+    bool Connected(const char* portName) const {
+        jack_port_t* port = client ? jack_port_by_name(client, portName) : nullptr;
+        return port != nullptr && jack_port_connected(port) > 0;
+    }
+
+  private:
+    jack_client_t* client = nullptr;
+};
+
 // A JACK client with one MIDI out port ("out") that plays bytes the test shapes, byte by byte, as a
 // unit would send them: at most bytesPerCycle of them in each period, as events of that size (a
 // long message spans several), so that a transfer takes as long as the test wants.

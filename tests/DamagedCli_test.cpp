@@ -119,7 +119,8 @@ TEST_F(DamagedFiles, RepairEmptiesOrFillsADamagedSlot) {
     const std::string named = "Slot A57 of \"badbank.syx\" is damaged: the checksum of message 2 is wrong.\n";
     const CliRun refused = Cli({"bank", "repair", "badbank.syx", "-o", "out.syx"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, named + kCantSaveBank + "\nEmpty slots: A57.\n");
+    EXPECT_EQ(refused.err, named + kCantSaveBank +
+                               "\nEmpty slots: A57.\n--fill PATCH.syx fills every empty slot with that patch.\n");
     EXPECT_FALSE(Exists("out.syx"));
 
     const CliRun filled = Cli({"bank", "repair", "badbank.syx", "-o", "out.syx", "--fill", "p.syx"});

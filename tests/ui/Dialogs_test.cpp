@@ -433,8 +433,8 @@ class DialogsTest : public QObject {
 
     // Find with one unit answering selects its devices and ID and says so; with none, says that.
     void findSaysWhatItFound() {
-        VF1MIDI::Release();
         VF1MIDI& midi = VF1MIDI::Instance();
+        MidiDriver* const before = midi.GetDriver();
         const auto run = [&midi](int unitId) {
             VirtualUnitDriver driver;
             driver.SetDeviceId(unitId);
@@ -461,7 +461,9 @@ class DialogsTest : public QObject {
         QCOMPARE(id, 16);
         // At an ID no search asks for.
         QCOMPARE(run(40).first, std::vector<std::string>{"No unit answered."});
-        VF1MIDI::Release();
+        midi.SetDriver(before);
+        midi.SetOutDevice(0);
+        midi.SetInDevice(0);
     }
 
     void midiDialogKeepsTheUsersChoiceBetweenRuns() {

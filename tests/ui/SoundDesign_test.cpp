@@ -286,6 +286,10 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
 
         VF1HillClimbDlg* climb = W().OpenHillClimb();
         for (const PatchData& candidate : climb->Candidates()) QVERIFY(held(before, candidate));
+        // Enter on its Close leaves it open: Close is no default button.
+        climb->ControlById(VF1HillClimbDlg::kClose)->setFocus();
+        QTest::keyClick(climb->ControlById(VF1HillClimbDlg::kClose), Qt::Key_Return);
+        QVERIFY(climb->isVisible());
         climb->close();
 
         // Unlocked, the Master changes with the rest.

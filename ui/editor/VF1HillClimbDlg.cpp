@@ -134,7 +134,13 @@ VF1HillClimbDlg::VF1HillClimbDlg(VF1main& window_) : QDialog(&window_), window(w
     connect(Control<QPushButton>(controls, kAgain), &QPushButton::clicked, this, &VF1HillClimbDlg::Again);
     connect(next, &QPushButton::clicked, this, &VF1HillClimbDlg::Next);
     connect(keep, &QPushButton::clicked, this, &VF1HillClimbDlg::Keep);
-    connect(Control<QPushButton>(controls, kClose), &QPushButton::clicked, this, &QDialog::close);
+    auto* close = Control<QPushButton>(controls, kClose);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    // Enter is for the climb, not for leaving it: Close answers only a click or Space, and the
+    // window opens with the focus on the first candidate.
+    close->setAutoDefault(false);
+    close->setDefault(false);
+    controls.at(kFirstCandidate)->setFocus();
 
     // The climb starts from the patch as the user edited it, with its locks.
     window.History().Leave();

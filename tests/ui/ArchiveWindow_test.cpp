@@ -185,6 +185,11 @@ class ArchiveWindowTest : public QObject, VirtualUnitRig {
         QCOMPARE(M().RowText(0), QStringLiteral("Lead Soft, %1, %2")
                                      .arg(QString::fromStdString(M().RowAt(0)->algorithmName),
                                           QString::fromLatin1(CategoryName(2))));
+        // So does Down.
+        SearchBox()->setFocus();
+        QTest::keyClick(SearchBox(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), W().Results());
+        QCOMPARE(W().SelectedIds().size(), size_t{1});
     }
 
     void filtersNarrowTheResults() {

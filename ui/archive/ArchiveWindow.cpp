@@ -230,11 +230,7 @@ void ArchiveWindow::FillChoices() {
 
 void ArchiveWindow::Connect() {
     connect(searchBox, &QLineEdit::textChanged, this, &ArchiveWindow::ScheduleSearch);
-    connect(searchBox, &QLineEdit::returnPressed, this, [this] {
-        // The results take the keys, their first row selected when none is, so that Enter again opens it.
-        results->setFocus(Qt::OtherFocusReason);
-        if (results->SelectedRows().empty() && model->Count() > 0) SelectRow(0);
-    });
+    connect(searchBox, &QLineEdit::returnPressed, this, &ArchiveWindow::FocusResults);
     for (QComboBox* list : {algorithmFilter, categoryFilter, blockFilter, tagFilter})
         connect(list, &QComboBox::currentIndexChanged, this, &ArchiveWindow::ScheduleSearch);
     for (MokCheckBox* box : {favouritesOnly, hiddenToo})
@@ -304,7 +300,19 @@ void ArchiveWindow::TakeKeys() {
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
+void ArchiveWindow::FocusResults() {
+    // The results take the keys, their first row selected when none is, so that Enter again opens it.
+    results->setFocus(Qt::OtherFocusReason);
+    if (results->SelectedRows().empty() && model->Count() > 0) SelectRow(0);
+}
+
 bool ArchiveWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Down from the search box goes on to the results, as Enter does: the search box has no line below.
+    if (watched == searchBox && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::Key_Down)) {
+        FocusResults();
+        return true;
+    }
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (RunKey(key, watched, event->type() == QEvent::KeyPress)) {

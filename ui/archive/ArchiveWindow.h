@@ -138,6 +138,8 @@ class ArchiveWindow : public QDialog {
     bool RunKey(const QKeyEvent* event, QObject* receiver, bool run);
     void TakeKeys();
     void FocusSearch();
+    // From the search box to the results, their first row selected when none is.
+    void FocusResults();
     void SelectRow(int row);
     void SetUpControls();
     void SetUpFilters();

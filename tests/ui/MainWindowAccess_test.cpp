@@ -69,12 +69,16 @@ class MainWindowAccessTest : public QObject, VirtualUnitRig {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), W().ControlById(Id::kAboutLabel));
         bool aboutOpened = false;
-        WhenModal<VF1AboutDlg>([&aboutOpened](VF1AboutDlg* about) {
+        QString aboutSaid;
+        WhenModal<VF1AboutDlg>([&aboutOpened, &aboutSaid](VF1AboutDlg* about) {
             aboutOpened = true;
+            aboutSaid = QAccessible::queryAccessibleInterface(about)->text(QAccessible::Name);
             about->accept();
         });
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(aboutOpened);
+        // Windows are named as a sighted user reads them: a caption's leading blanks are not spoken.
+        QCOMPARE(aboutSaid, QStringLiteral("About Quellin"));
 
         const auto lcd = [this] {
             for (auto* picture : W().findChildren<QLabel*>())

@@ -104,7 +104,7 @@ ArchiveWindow::ArchiveWindow(std::unique_ptr<Archive> archive_, VF1MIDI& midi_, 
                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       archive(std::move(archive_)), midi(midi_), links(std::move(links_)),
       model(std::make_unique<ArchiveModel>(*archive)) {
-    setWindowTitle(QStringLiteral("  Patch Archive"));
+    SetCaption(this, QStringLiteral("  Patch Archive"));
     templateSize = DialogSizeToPixels(kWidth, kHeight);
     resize(templateSize);
     setMinimumSize(DialogSizeToPixels(kMinWidth, kMinHeight));

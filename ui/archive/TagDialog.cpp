@@ -50,7 +50,7 @@ class LastTagCompleter : public QCompleter {
 TagDialog::TagDialog(const QStringList& shared, const QStringList& known, int patches, QWidget* parent)
     : QDialog(parent) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(patches == 1 ? QStringLiteral(" Tags") : QStringLiteral(" Tags of %1 patches").arg(patches));
+    SetCaption(this, patches == 1 ? QStringLiteral(" Tags") : QStringLiteral(" Tags of %1 patches").arg(patches));
     setFixedSize(DialogSizeToPixels(kWidth, kHeight));
     controls = BuildControls(this, kControls);
     ApplyDialogColours(this, Colours::Lime, Colours::Lime, Colours::DarkGreen);

@@ -52,7 +52,7 @@ constexpr std::array kControls = {
 VF1AboutDlg::VF1AboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint);
-    setWindowTitle(QStringLiteral(" About Quellin"));
+    SetCaption(this, QStringLiteral(" About Quellin"));
     setFixedSize(DialogSizeToPixels(kWidth, kHeight));
     controls = BuildControls(this, kControls);
     for (auto* label : findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);

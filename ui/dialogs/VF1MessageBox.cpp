@@ -63,7 +63,7 @@ QPoint CentredOver(const QWidget* window, const QSize& size) {
 
 VF1MessageBox::VF1MessageBox(const QString& text, unsigned type, QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral(" Quellin"));
+    SetCaption(this, QStringLiteral(" Quellin"));
     controls = BuildControls(this, kControls);
 
     auto* textStatic = Control<QLabel>(controls, kTextStatic);

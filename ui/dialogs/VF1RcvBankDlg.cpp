@@ -47,7 +47,7 @@ constexpr Caption kCaptions[] = {{kCountBox, kBytesLabel}};
 VF1RcvBankDlg::VF1RcvBankDlg(VF1MIDI& midi_, int expected_, QWidget* parent)
     : QDialog(parent), midi(midi_), expected(expected_) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral(" Receiving Patch Bank"));
+    SetCaption(this, QStringLiteral(" Receiving Patch Bank"));
     setFixedSize(DialogSizeToPixels(kWidth, kHeight));
     controls = BuildControls(this, kControls);
     // Lime behind the dialog, its statics and the read-only count box; red behind the buttons.

@@ -39,7 +39,7 @@ constexpr Caption kCaptions[] = {{kCountBox, kBytesLabel}};
 VF1RcvPatchDlg::VF1RcvPatchDlg(VF1MIDI& midi_, PatchTarget target_, QWidget* parent)
     : QDialog(parent), midi(midi_), target(target_) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral(" Requesting Patch"));
+    SetCaption(this, QStringLiteral(" Requesting Patch"));
     setFixedSize(DialogSizeToPixels(kWidth, kHeight));
     controls = BuildControls(this, kControls);
     // Lime behind the dialog, its statics and the read-only count box; red behind the buttons.

@@ -68,7 +68,7 @@ VF1BankDlg::VF1BankDlg(VF1MIDI& midi_, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       midi(midi_), bank1(std::make_unique<VF1Bank>(kPatchCount)),
       bank2(std::make_unique<VF1Bank>(kPatchCount)) {
-    setWindowTitle(QStringLiteral("  Patch Banks"));
+    SetCaption(this, QStringLiteral("  Patch Banks"));
     setFixedSize(DialogSizeToPixels(kWidth, kHeight));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -155,3 +155,9 @@ void InstallFontSubstitutions() {
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"));
 }
+
+void SetCaption(QWidget* window, const QString& caption) {
+    window->setWindowTitle(caption);
+    const QString spoken = caption.trimmed();
+    window->setAccessibleName(spoken == caption ? QString() : spoken);
+}

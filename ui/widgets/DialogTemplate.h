@@ -89,3 +89,7 @@ void OfferDefaultButton(QPushButton* button);
 
 // Once per process: font substitutions so the template fonts resolve to metric-compatible faces.
 void InstallFontSubstitutions();
+
+// A window's caption as its template has it, leading blanks and all; assistive technology hears it
+// without them ("  Patch Banks" is spoken "Patch Banks").
+void SetCaption(QWidget* window, const QString& caption);

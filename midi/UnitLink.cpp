@@ -136,21 +136,26 @@ UnitLink::UnitLink(VF1MIDI& midi_) : midi(midi_) {
     midi.SetGate(this);
 }
 
+namespace {
+// A reception that waits for a person to say Load: nobody will once the link goes.
+bool WaitsOnAPerson(const UnitTransaction& transaction) {
+    if (const auto* patch = std::get_if<ReceivePatchFrom>(&transaction)) return !patch->end;
+    if (const auto* bank = std::get_if<ReceiveBankDump>(&transaction)) return !bank->end;
+    return false;
+}
+} // namespace
+
 UnitLink::~UnitLink() {
-    std::deque<Entry> dropped;
     {
         std::lock_guard lock(mutex);
         stopping = true;
-        dropped.swap(queue);
+        // What was handed in still goes to the unit (the last turn of a knob before the quit), each
+        // send within its own deadline; receptions that wait on a person end cancelled.
+        for (Entry& e : queue)
+            if (WaitsOnAPerson(e.transaction)) e.ticket->Cancel();
+        if (current && currentWaitsOnAPerson) current->Cancel();
     }
     changed.notify_all();
-    for (Entry& e : dropped) {
-        LinkOutcome outcome;
-        outcome.result = LinkResult::Cancelled;
-        for (const Done& d : e.done)
-            if (d) d(outcome);
-        e.ticket->Finish(outcome);
-    }
     if (worker.joinable()) worker.join();
     midi.SetGate(nullptr);
 }
@@ -250,6 +255,15 @@ void UnitLink::Work() {
         Entry entry = std::move(queue.front());
         queue.pop_front();
         running = true;
+        if (entry.exclusive && stopping) {
+            // The borrower was let go without its turn when the link began to stop.
+            running = false;
+            LinkOutcome none;
+            none.result = LinkResult::Cancelled;
+            entry.ticket->Finish(std::move(none));
+            changed.notify_all();
+            continue;
+        }
         if (entry.exclusive) {
             lent = true;
             entry.ticket->started = true;
@@ -263,6 +277,8 @@ void UnitLink::Work() {
             continue;
         }
         entry.ticket->started = true;
+        current = entry.ticket;
+        currentWaitsOnAPerson = WaitsOnAPerson(entry.transaction);
         const Log logNow = log;
         lock.unlock();
 
@@ -277,6 +293,7 @@ void UnitLink::Work() {
         entry.ticket->Finish(std::move(outcome));
 
         lock.lock();
+        current.reset();
         running = false;
         changed.notify_all();
     }

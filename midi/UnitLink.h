@@ -75,7 +75,8 @@ class UnitLink : private TransactionGate {
     // The link owns the MIDI object's transactions from now on: one called on another thread
     // waits for its turn here (as Exclusive), so that nothing overlaps or overtakes.
     explicit UnitLink(VF1MIDI& midi);
-    // What is queued ends Cancelled; the transaction running ends as its own waits let it.
+    // What is queued still runs, each within its own waits; receptions that wait for a person's
+    // Load end cancelled.
     ~UnitLink() override;
     UnitLink(const UnitLink&) = delete;
     UnitLink& operator=(const UnitLink&) = delete;
@@ -122,6 +123,9 @@ class UnitLink : private TransactionGate {
     bool running = false; // an entry is out of the queue and not yet ended
     bool lent = false;    // an Exclusive holds the MIDI object
     bool stopping = false;
+    // The transaction the worker runs, while it runs.
+    std::shared_ptr<LinkTicket> current;
+    bool currentWaitsOnAPerson = false;
     Log log;
     std::thread worker;
 };

@@ -166,6 +166,26 @@ TEST_F(Link, BankProgressAndCancel) {
     midi().SetDriver(&driver);
 }
 
+// A link that ends still sends what was handed to it (the last turn of a knob before a quit);
+// a reception waiting for someone to say Load ends cancelled rather than holding the end up.
+TEST_F(Link, EndingSendsWhatIsQueuedAndCancelsWhatWaitsOnAPerson) {
+    driver.SetDone(RecordingDriver::Done::Delayed, 30);
+    auto first = link->Submit(SendParameterValue{0x0100, 1, 2});
+    while (driver.Sent().empty()) std::this_thread::sleep_for(1ms);
+    auto last = link->Submit(SendParameterValue{0x0100, 2, 2});
+    auto reception = link->Submit(ReceivePatchFrom{PatchTarget::EditBuffer(), std::nullopt});
+    auto after = link->Submit(SendParameterValue{0x0102, 3, 2});
+    const int ms = ElapsedMs([&] { link.reset(); });
+    EXPECT_LT(ms, 2000);
+    EXPECT_EQ(last->Wait().result, LinkResult::Done);
+    EXPECT_EQ(reception->Wait().result, LinkResult::Cancelled);
+    EXPECT_EQ(after->Wait().result, LinkResult::Done);
+    const auto sent = driver.Sent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(ParameterValue(sent[1]), 2);
+    EXPECT_EQ(ParameterAddress(sent[2]), 0x0102);
+}
+
 // Exclusive lends the MIDI object to the caller between what was queued before and after.
 TEST_F(Link, ExclusiveTakesItsTurn) {
     driver.SetDone(RecordingDriver::Done::Delayed, 20);

@@ -277,8 +277,7 @@ TEST_F(SmallBuffer, BankThroughASmallPortBufferArrivesWhole) {
         JackDriver jack(options);
         ASSERT_TRUE(jack.Available());
         const auto names = jack.OutDeviceNames();
-        unsigned index = 0;
-        while (index < names.size() && !Contains(names[index], std::string(kPortName) + ":MIDI IN")) ++index;
+        const unsigned index = DeviceIndex(names, std::string(kPortName) + ":MIDI IN");
         ASSERT_LT(index, names.size());
         ASSERT_EQ(jack.OpenOutput(index, [](int) {}), kMidiOk);
         MidiLongMessage message;

@@ -229,8 +229,7 @@ TEST_F(JackEndToEnd, BankHandedToTheDriverBackToBackArrivesWhole) {
         JackDriver jack;
         ASSERT_TRUE(jack.Available());
         const auto names = jack.OutDeviceNames();
-        unsigned index = 0;
-        while (index < names.size() && !Contains(names[index], std::string(kPortName) + ":MIDI IN")) ++index;
+        const unsigned index = DeviceIndex(names, std::string(kPortName) + ":MIDI IN");
         ASSERT_LT(index, names.size()) << "the emulator's port is not listed";
         std::atomic<int> doneNotices{0};
         ASSERT_EQ(jack.OpenOutput(index, [&](int notice) { doneNotices += notice == kMidiOutDone; }),
@@ -261,8 +260,7 @@ TEST_F(JackEndToEnd, SentMessagesAreNotKept) {
     JackDriver jack;
     ASSERT_TRUE(jack.Available());
     const auto names = jack.OutDeviceNames();
-    unsigned index = 0;
-    while (index < names.size() && !Contains(names[index], std::string(kPortName) + ":MIDI IN")) ++index;
+    const unsigned index = DeviceIndex(names, std::string(kPortName) + ":MIDI IN");
     ASSERT_LT(index, names.size());
     ASSERT_EQ(jack.OpenOutput(index, [](int) {}), kMidiOk);
     constexpr int kSends = 1500;

@@ -118,17 +118,23 @@ BENCHMARK(BM_SelectPatch)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// One notch of the wheel on a slider of the selected panel, with real-time editing on: from the
-// wheel event until the parameter message is handed to the driver (the control hears of the
-// step when the slider's posted notification arrives).
-void BM_SliderStep_ToDriver(benchmark::State& state) {
-    EditorRig& rig = Rig();
+// The first slider of algorithm 0's first panel that is no selector, its patch selected.
+VF1controlSlider* FirstSlider(EditorRig& rig) {
     rig.Window().PatchListView()->SelectRow(rig.RowOf(0));
     QCoreApplication::processEvents();
     VF1ParamControlWnd* panel = rig.Window().Diagram()->GetSelectedPanel();
     VF1controlSlider* control = nullptr;
     for (const auto& c : panel->GetControls())
         if ((control = qobject_cast<VF1controlSlider*>(c.get())) && !c->GetParam()->IsSetSelector()) break;
+    return control;
+}
+
+// One notch of the wheel on a slider of the selected panel, with real-time editing on: from the
+// wheel event until the parameter message is handed to the driver (the control hears of the
+// step when the slider's posted notification arrives).
+void BM_SliderStep_ToDriver(benchmark::State& state) {
+    EditorRig& rig = Rig();
+    VF1controlSlider* control = FirstSlider(rig);
     MokSliderCtrl* slider = control->GetSlider();
     slider->SetRange(control->GetParam()->GetMin(), control->GetParam()->GetMax());
     SetRealTimeSink(&VF1MIDI::Instance());
@@ -225,12 +231,7 @@ class WireDriver : public bench::HandOverDriver {
 void BM_SliderStep_WindowThread(benchmark::State& state) {
     EditorRig& rig = Rig();
     const bool linked = state.range(0) != 0;
-    rig.Window().PatchListView()->SelectRow(rig.RowOf(0));
-    QCoreApplication::processEvents();
-    VF1ParamControlWnd* panel = rig.Window().Diagram()->GetSelectedPanel();
-    VF1controlSlider* control = nullptr;
-    for (const auto& c : panel->GetControls())
-        if ((control = qobject_cast<VF1controlSlider*>(c.get())) && !c->GetParam()->IsSetSelector()) break;
+    VF1controlSlider* control = FirstSlider(rig);
     MokSliderCtrl* slider = control->GetSlider();
     VF1Param& param = *control->GetParam();
     VF1MIDI& midi = VF1MIDI::Instance();

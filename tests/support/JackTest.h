@@ -10,8 +10,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/JackServer.h"
+
+// The index of the first device whose name holds part ("VF1 under test:MIDI IN"), or names.size().
+inline unsigned DeviceIndex(const std::vector<std::string>& names, const std::string& part) {
+    unsigned index = 0;
+    while (index < names.size() && names[index].find(part) == std::string::npos) ++index;
+    return index;
+}
 
 class JackTest : public ::testing::Test {
   protected:

@@ -263,13 +263,7 @@ std::optional<VF1Settings::Values> VF1Settings::ReadValues() {
 }
 
 std::string VF1Settings::NamesPath(const std::string& settingsPath) {
-    const size_t slash = settingsPath.find_last_of('/');
-    const size_t dot = settingsPath.find_last_of('.');
-    const size_t stemEnd =
-        dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1
-            ? settingsPath.size()
-            : dot;
-    return settingsPath.substr(0, stemEnd) + ".devices" + settingsPath.substr(stemEnd);
+    return SiblingPath(settingsPath, ".devices");
 }
 
 VF1Settings::~VF1Settings() = default;

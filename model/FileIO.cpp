@@ -331,3 +331,12 @@ void OpenMissingStandardStreams() {
         if (opened != fd) std::_Exit(127);
     }
 }
+
+std::string SiblingPath(const std::string& path, const std::string& infix) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const size_t stemEnd =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1 ? path.size()
+                                                                                                    : dot;
+    return path.substr(0, stemEnd) + infix + path.substr(stemEnd);
+}

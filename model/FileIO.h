@@ -67,6 +67,10 @@ bool ReadFileUpTo(const std::string& path, size_t limit, std::vector<uint8_t>& b
 int ReadFileQuietly(const std::string& path, size_t limit, std::vector<uint8_t>& bytes,
                     FileKinds kinds = FileKinds::Any);
 
+// A file kept beside another under the same stem: SiblingPath("a/settings.cfg", ".devices") is
+// "a/settings.devices.cfg"; a name without an extension gets the infix at its end.
+std::string SiblingPath(const std::string& path, const std::string& infix);
+
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that a file, a pipe or
 // a server's shared memory opened later never takes the place of standard input, output or error
 // (and what the program prints never lands in it). Both programs call it first thing in main.

@@ -19,6 +19,7 @@
 #include "cli/FindCommand.h"
 #include "cli/GlobalCommands.h"
 #include "cli/LfoCommand.h"
+#include "cli/MapCommands.h"
 #include "cli/NumberOptions.h"
 #include "cli/PortCommands.h"
 #include "cli/TransferCommands.h"
@@ -450,6 +451,12 @@ Runner AddArchiveGroup(CLI::App& app, std::shared_ptr<const GlobalOptions> globa
     return [=]() { return run({global->archive, global->deviceId}); };
 }
 
+// map: controllers mapped to parameters, and the bridge from a controller to the unit.
+Runner AddMapGroup(CLI::App& app, std::shared_ptr<const GlobalOptions> global) {
+    auto run = AddMapCommands(app);
+    return [=]() { return run({[]() -> VF1MIDI& { return VF1MIDI::Instance(); }, global->Ports()}); };
+}
+
 // The tool, once the message handler is in place.
 int Run(int argc, char** argv) {
     CLI::App app{"Quellin: patch editor and librarian for the BOSS VF-1.", "quellin-cli"};
@@ -458,7 +465,8 @@ int Run(int argc, char** argv) {
     const std::vector<Runner> groups = {AddPatchCommands(app, global),  AddBankCommands(app, global),
                                         AddDesignCommands(app, global), AddDeviceCommands(app, global),
                                         AddEmulateCommand(app, global), AddLfoCommand(app, global),
-                                        AddArchiveGroup(app, global),   AddFindCommand(app, global)};
+                                        AddArchiveGroup(app, global),   AddFindCommand(app, global),
+                                        AddMapGroup(app, global)};
 
     try {
         app.parse(argc, argv);

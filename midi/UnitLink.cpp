@@ -23,6 +23,7 @@ const char* TransactionName(const UnitTransaction& transaction) {
                           [](const SendPatchTo&) { return "send patch"; },
                           [](const SendParameterValue&) { return "send parameter"; },
                           [](const SendBlockBytes&) { return "send block"; },
+                          [](const PassMessage&) { return "pass message"; },
                           [](const SendBankBytes&) { return "send bank"; },
                           [](const RequestPatchFrom&) { return "request patch"; },
                           [](const ReceivePatchFrom&) { return "receive patch"; },
@@ -334,6 +335,7 @@ LinkOutcome UnitLink::Perform(const UnitTransaction& transaction, LinkTicket& ti
                    [&](const SendBlockBytes& t) {
                        outcome.result = FromSend(midi.SendBlockStream(t.address, t.stream));
                    },
+                   [&](const PassMessage& t) { outcome.result = FromSend(midi.SendChannelMessage(t.bytes)); },
                    [&](const SendBankBytes& t) {
                        outcome.result = FromSend(midi.SendBank(t.bank));
                        if (outcome.result == LinkResult::Done && ticket.CancelRequested())

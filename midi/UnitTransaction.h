@@ -34,6 +34,11 @@ struct SendBlockBytes {
     std::vector<uint8_t> stream;
 };
 
+// A controller's message passed on to the unit as it came.
+struct PassMessage {
+    std::vector<uint8_t> bytes;
+};
+
 // A bank file's bytes: the 202 images and the closing message.
 struct SendBankBytes {
     std::vector<uint8_t> bank;
@@ -82,7 +87,7 @@ struct UsePorts {
 // Lets the output go (the LFO may take the device).
 struct ReleaseOutput {};
 
-using UnitTransaction = std::variant<SendPatchTo, SendParameterValue, SendBlockBytes, SendBankBytes,
+using UnitTransaction = std::variant<SendPatchTo, SendParameterValue, SendBlockBytes, PassMessage, SendBankBytes,
                                      RequestPatchFrom, ReceivePatchFrom, ReceiveBankDump, GetGlobals,
                                      SetGlobals, SearchForUnits, UsePorts, ReleaseOutput>;
 

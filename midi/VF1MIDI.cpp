@@ -303,6 +303,11 @@ bool VF1MIDI::SendParameter(int address, int value, int width) {
     return SendMessage(ParameterMessage(address, value, width, deviceId), timings.shortSend);
 }
 
+bool VF1MIDI::SendChannelMessage(std::span<const uint8_t> bytes) {
+    const TransactionTurn turn(gate);
+    return SendMessage(bytes, timings.shortSend);
+}
+
 bool VF1MIDI::SendBlock(VF1Effect& block) {
     const TransactionTurn turn(gate);
     std::array<uint8_t, kStreamHalfSize> bytes{};

@@ -126,6 +126,9 @@ class VF1MIDI : public RealTimeSink {
     // A block's stream bytes, as WriteStream gives them, at its real-time address.
     bool SendBlockStream(int address, std::span<const uint8_t> stream);
     bool SendParameter(int address, int value, int width) override;
+    // A controller's message that no mapping follows, passed on to the unit as it came (a Control
+    // Change, a pitch bend, a program change).
+    bool SendChannelMessage(std::span<const uint8_t> bytes);
     bool SetGlobal(const GlobalRecord& global);
     // The unit's answer to the global request: its one record, or why there is none.
     GlobalReception GetGlobal();

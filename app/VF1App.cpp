@@ -15,16 +15,19 @@
 
 #include "app/ArchiveLink.h"
 #include "archive/Archive.h"
+#include "controllers/ControllerSetup.h"
 #include "midi/PatchFile.h"
 #include "midi/RealTimeLink.h"
 #include "midi/UnitLink.h"
 #include "midi/VF1MIDI.h"
+#include "midi/VF1Settings.h"
 #include "midi/drivers/MidiSystem.h"
 #include "model/VF1ValueType.h"
 #include "ui/dialogs/DialogTransfers.h"
 #include "ui/dialogs/FileFailures.h"
 #include "ui/dialogs/VF1MessageBox.h"
 #include "ui/editor/BankManagerLink.h"
+#include "ui/editor/ControllerMapper.h"
 #include "ui/editor/PatchSession.h"
 #include "ui/editor/VF1PatchListCtrl.h"
 #include "ui/editor/VF1main.h"
@@ -152,6 +155,13 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
         VF1BankDlg bankManager(midi);
         VF1main window(midi);
         ConnectBankManager(window, bankManager);
+        // Controllers mapped to parameters edit the window's patch; what no mapping follows goes
+        // to the unit through the link, as the window's own edits do.
+        ControllerMapper controllers(
+            *devices, VF1Settings::Path().empty() ? std::string() : ControllerSetupPath(VF1Settings::Path()),
+            [&link = *link](const std::vector<uint8_t>& bytes) { link.Submit(PassMessage{bytes}); });
+        window.UseControllers(&controllers);
+        controllers.Start();
         DialogTransfers transfers(&window);
         midi.SetDialogs(&transfers);
         connect(&window, &QDialog::finished, this, &QCoreApplication::quit);

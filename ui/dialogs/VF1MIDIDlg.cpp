@@ -25,10 +25,12 @@ enum ControlId {
     kDeviceIdLabel = 1021,
     kInList = 1030,
     kInLabel = 1031,
+    kControllerLabel = 1050,
+    kControllerCombo = 1051,
 };
 
 constexpr int kWidth = 238;
-constexpr int kHeight = 163;
+constexpr int kHeight = 181;
 constexpr int kDeviceIds = 32;
 
 constexpr std::array kControls = {
@@ -40,9 +42,13 @@ constexpr std::array kControls = {
     ControlSpec{kInList, DialogItemKind::ListBox, nullptr, 7, 39, 108, 114},
     ControlSpec{kOutLabel, DialogItemKind::Label, "MIDI Out Device", 137, 27, 80, 9, kCentred},
     ControlSpec{kOutList, DialogItemKind::ListBox, nullptr, 123, 39, 108, 114},
+    ControlSpec{kControllerLabel, DialogItemKind::Label, "Controller In", 7, 163, 50, 9},
+    ControlSpec{kControllerCombo, DialogItemKind::DropDownList, nullptr, 60, 161, 171, 80},
 };
 
-constexpr Caption kCaptions[] = {{kDeviceIdCombo, kDeviceIdLabel}};
+constexpr Caption kCaptions[] = {{kDeviceIdCombo, kDeviceIdLabel}, {kControllerCombo, kControllerLabel}};
+// The Controller In's first entry: no controller is listened to.
+constexpr const char* kNoController = "None";
 
 void Fill(QListWidget* list, const std::vector<std::string>& names, int selected) {
     const QSignalBlocker blocker(list);
@@ -69,6 +75,7 @@ VF1MIDIDlg::VF1MIDIDlg(QWidget* parent) : QDialog(parent) {
     outList = Control<QListWidget>(controls, kOutList);
     inList = Control<QListWidget>(controls, kInList);
     deviceIdCombo = Control<QComboBox>(controls, kDeviceIdCombo);
+    controllerCombo = Control<QComboBox>(controls, kControllerCombo);
 
     for (int id = 1; id <= kDeviceIds; ++id) deviceIdCombo->addItem(QString::number(id));
     FitLabels(this);
@@ -81,7 +88,8 @@ VF1MIDIDlg::VF1MIDIDlg(QWidget* parent) : QDialog(parent) {
     SetControlBackground(this, Colours::Lime);
     setAutoFillBackground(true);
     for (QWidget* control : {static_cast<QWidget*>(outList), static_cast<QWidget*>(inList),
-                             static_cast<QWidget*>(deviceIdCombo), controls.at(kOk), controls.at(kFind)})
+                             static_cast<QWidget*>(deviceIdCombo), static_cast<QWidget*>(controllerCombo),
+                             controls.at(kOk), controls.at(kFind)})
         SetControlBackground(control, Colours::Red);
 
     connect(Control<QPushButton>(controls, kOk), &QPushButton::clicked, this, &QDialog::accept);
@@ -98,11 +106,37 @@ VF1MIDIDlg::VF1MIDIDlg(QWidget* parent) : QDialog(parent) {
     connect(deviceIdCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) deviceIdIndex = index;
     });
+    connect(controllerCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0) controllerIn = index == 0 ? std::string() : controllerCombo->itemText(index).toStdString();
+    });
+}
+
+void VF1MIDIDlg::SetControllerIn(const std::string& name, bool offered) {
+    controllerIn = name;
+    controllerOffered = offered;
 }
 
 void VF1MIDIDlg::Show(const std::vector<std::string>& outNames, const std::vector<std::string>& inNames) {
     Fill(outList, outNames, outIndex);
     Fill(inList, inNames, inIndex);
+    {
+        // The devices as they are now; one chosen before that is not there now stays chosen, so
+        // that it is listened to once it is back.
+        const QSignalBlocker controllerBlocker(controllerCombo);
+        controllerCombo->clear();
+        controllerCombo->addItem(QString::fromLatin1(kNoController));
+        for (const std::string& name : inNames) controllerCombo->addItem(QString::fromStdString(name));
+        int chosen = 0;
+        if (!controllerIn.empty()) {
+            chosen = controllerCombo->findText(QString::fromStdString(controllerIn), Qt::MatchExactly);
+            if (chosen < 0) {
+                controllerCombo->addItem(QString::fromStdString(controllerIn));
+                chosen = controllerCombo->count() - 1;
+            }
+        }
+        controllerCombo->setCurrentIndex(chosen);
+        controllerCombo->setEnabled(controllerOffered);
+    }
     const QSignalBlocker blocker(deviceIdCombo);
     deviceIdCombo->setCurrentIndex(deviceIdIndex >= 0 && deviceIdIndex < kDeviceIds ? deviceIdIndex : -1);
 }

@@ -33,6 +33,11 @@ class VF1MIDIDlg : public QDialog {
     void SetInIndex(int index) { inIndex = index; }
     void SetDeviceIdIndex(int index) { deviceIdIndex = index; }
 
+    // The Controller In: the In device a knob box sends on, by name (empty: none), chosen beside
+    // the unit's devices; offered only where the window follows controllers.
+    void SetControllerIn(const std::string& name, bool offered);
+    const std::string& ControllerIn() const { return controllerIn; }
+
     // The MIDI object Find asks through (not owned); without one, Find is disabled.
     void SetMidi(VF1MIDI* midi_) { midi = midi_; }
     // "Find": asks every device for the unit (VF1MIDI::FindUnits) and selects what answered: the
@@ -48,8 +53,11 @@ class VF1MIDIDlg : public QDialog {
     int outIndex = 0;
     int inIndex = 0;
     int deviceIdIndex = 0;
+    std::string controllerIn;
+    bool controllerOffered = false;
     ControlMap controls;
     QListWidget* outList = nullptr;
     QListWidget* inList = nullptr;
     QComboBox* deviceIdCombo = nullptr;
+    QComboBox* controllerCombo = nullptr;
 };

@@ -18,6 +18,7 @@ QString DescribeBlockButton(const VF1FXButton& button) {
     QStringList words;
     if (button.IsSelected()) words << QStringLiteral("selected");
     if (button.IsLocked()) words << QStringLiteral("locked");
+    if (!button.ControllerNote().isEmpty()) words << button.ControllerNote();
     return words.join(QStringLiteral(", "));
 }
 

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QShortcut>
 
+#include "ui/editor/ControllerMapper.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXControlWnd.h"
 #include "ui/editor/VF1ParamControlWnd.h"
@@ -91,6 +92,8 @@ void VF1main::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     // A parameter's name is shown as it is: an ampersand in it is no mnemonic.
     auto plain = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+    // Over a parameter's control or a block button: its controller first.
+    AddControllerActions(menu, event);
     // Over a block button: its lock first.
     if (VF1FXButton* button = BlockButtonAt(event)) {
         const int block = button->GetId() - VF1FXButton::kFirstId;
@@ -128,6 +131,8 @@ void VF1main::keyPressEvent(QKeyEvent* event) {
     // A main window is not a dialog to cancel: Escape would close it, and every open patch with
     // it. The close box, Alt+F4 and the window menu close it, with the bank question.
     if (event->matches(QKeySequence::Cancel)) {
+        // It ends learning a controller, though.
+        if (controllers) controllers->StopLearning();
         event->accept();
         return;
     }

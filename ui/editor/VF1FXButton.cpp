@@ -50,6 +50,23 @@ void VF1FXButton::SetState(int newState) {
     }
 }
 
+void VF1FXButton::ShowSwitch() {
+    if (IsMaster()) return;
+    const VF1Param* onOff = block->GetParam(0);
+    const bool on = onOff && onOff->GetValue() != 0;
+    SetState((IsSelected() ? 2 : 0) + (on ? 0 : 1));
+}
+
+void VF1FXButton::SetControllerNote(const QString& note) {
+    if (note == controllerNote) return;
+    controllerNote = note;
+    setToolTip(note);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void VF1FXButton::Select() {
     if (!IsSelected()) SetState(state + 2);
 }

@@ -31,6 +31,12 @@ class VF1FXButton : public QAbstractButton {
     // shows a padlock.
     void SetLocked(bool locked);
     bool IsLocked() const { return locked; }
+    // The block's switch as the patch holds it now (a controller or an undo moved it).
+    void ShowSwitch();
+    // What a controller does to the block's switch ("mapped to CC 20 on channel 1"), or empty:
+    // said by the tooltip and to assistive technology.
+    void SetControllerNote(const QString& note);
+    const QString& ControllerNote() const { return controllerNote; }
 
     QSize sizeHint() const override;
 
@@ -54,4 +60,5 @@ class VF1FXButton : public QAbstractButton {
     std::array<QPixmap, 4> pictures;
     KeyboardFocus* keyboardFocus;
     bool locked = false;
+    QString controllerNote;
 };

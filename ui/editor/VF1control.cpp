@@ -1,5 +1,6 @@
 #include "ui/editor/VF1control.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -150,10 +151,35 @@ void VF1control::FollowSlider(int code, int pos, MokSliderCtrl* slider, VF1Value
     SetBoxText(box, param->GetTextForValue(slider->GetPos()));
 }
 
+void VF1control::SetControllerNote(const QString& note) {
+    if (note == controllerNote) return;
+    controllerNote = note;
+    QList<QWidget*> widgets = findChildren<QWidget*>();
+    widgets.prepend(this);
+    for (QWidget* w : widgets) {
+        if (w != this && w->focusPolicy() == Qt::NoFocus) continue;
+        w->setToolTip(note);
+        w->setAccessibleDescription(note);
+        if (QAccessible::isActive()) {
+            QAccessibleEvent event(w, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    update();
+}
+
 void VF1control::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(Colours::DarkGreen);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (!controllerNote.isEmpty()) {
+        // A knob in the top right corner: filled while a controller moves the parameter, an
+        // outline while one is awaited.
+        const QRect knob(width() - 9, 2, 6, 6);
+        painter.setBrush(controllerNote.startsWith(QLatin1String("mapped")) ? QBrush(Colours::DarkGreen) : QBrush());
+        painter.drawEllipse(knob);
+        painter.setBrush(QBrush());
+    }
     // Names wider than the control go on as many lines as they need, as the unit's names do.
     painter.setFont(NameFont());
     for (const Caption& caption : captions) {

@@ -37,6 +37,11 @@ class VF1control : public QWidget {
     // The slider that hovering the control gives the keyboard (and so the wheel) to; null for
     // the kinds without one.
     virtual MokSliderCtrl* FocusSlider() const { return nullptr; }
+    // What a controller does to the parameter ("mapped to CC 20 on channel 1", "waiting for a
+    // controller"), or empty: shown as a small mark in the corner, and said by the tooltip and to
+    // assistive technology as the description of the control and of each of its widgets.
+    void SetControllerNote(const QString& note);
+    const QString& ControllerNote() const { return controllerNote; }
     // The parameter's name as assistive technology reads it: line breaks as blanks.
     static QString AccessibleName(const VF1Param& param);
     // The control's one widget (its slider or check box) carries the parameter's name, so the
@@ -97,6 +102,7 @@ class VF1control : public QWidget {
     };
     std::vector<Caption> captions;
     bool ctrlHeld = false;
+    QString controllerNote;
 };
 
 // The control of the parameter's control kind, a child of parent. Throws for a Dummy parameter,

@@ -28,6 +28,7 @@
 #include "ui/dialogs/VF1MIDIDlg.h"
 #include "ui/editor/BankManagerLink.h"
 #include "ui/editor/MainWindowFace.h"
+#include "ui/editor/ControllerMapper.h"
 #include "ui/editor/MidiSettingsKeeper.h"
 #include "ui/editor/PatchSteps.h"
 #include "ui/editor/Randomizer.h"
@@ -503,7 +504,10 @@ VF1MIDIDlg& VF1main::MidiSettingsDialog() {
 }
 
 void VF1main::OpenMidiSettings() {
+    VF1MIDIDlg& dialog = midiSettings->Dialog();
+    dialog.SetControllerIn(controllers ? controllers->Setup().controllerIn : std::string(), controllers != nullptr);
     midiSettings->Open();
+    if (controllers) controllers->UseControllerIn(dialog.ControllerIn());
 }
 
 void VF1main::ShowAbout() {
@@ -615,6 +619,7 @@ void VF1main::BuildDiagram() {
     }
     emit diagramChanged();
     ShowComparing();
+    ShowControllerMarks();
 }
 
 void VF1main::ShowComparing() {
@@ -635,6 +640,7 @@ void VF1main::RepositionDiagramBlocks() {
 
 void VF1main::RebuildSelectedPanel() {
     if (diagram) diagram->GetSelectedPanel()->Rebuild(true);
+    ShowControllerMarks();
 }
 
 void VF1main::RefreshSelectedPanel() {
@@ -643,6 +649,7 @@ void VF1main::RefreshSelectedPanel() {
 
 void VF1main::RebuildChangeablePanels() {
     if (diagram) diagram->RebuildChangeablePanels();
+    ShowControllerMarks();
 }
 
 // ---- Window events

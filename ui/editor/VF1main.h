@@ -26,7 +26,9 @@
 class BankManagerLink;
 class FileFailures;
 class MIDILFOControlsDlg;
+class ControllerMapper;
 class MidiSettingsKeeper;
+class VF1control;
 class MokCheckBox;
 class Randomizer;
 class SessionKeeper;
@@ -168,6 +170,12 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     VF1HillClimbDlg* OpenHillClimb();
     void OpenMidiSettings();
     void ShowAbout();
+    // Controllers mapped to parameters (not owned; null: none): the context menu learns and
+    // forgets them, the controls show their marks, and what they change shows at once.
+    void UseControllers(ControllerMapper* mapper);
+    ControllerMapper* Controllers() const { return controllers; }
+    // "Controller mappings...": the list of every mapping, to edit and remove them.
+    void OpenControllerMappings();
     // Sends the current patch to the unit's edit buffer when "Auto-send" is checked; otherwise
     // turns real-time editing off.
     void ApplyAutoSend();
@@ -299,12 +307,21 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void RestoreFocus(const DiagramFocus& focus);
     // The block button a context menu was asked for over, or null.
     VF1FXButton* BlockButtonAt(QContextMenuEvent* event) const;
+    // The parameter control a context menu was asked for over (or from a widget of), or null.
+    VF1control* ParamControlAt(QContextMenuEvent* event) const;
+    // The controller's entries of the context menu over a control or a block button.
+    void AddControllerActions(QMenu& menu, QContextMenuEvent* event);
+    // Every control and block button shows what a controller does to it.
+    void ShowControllerMarks();
+    // A controller changed param: its control (or its block's switch) shows the new value.
+    void ShowParamValue(VF1Param* param);
     // Puts a sound-design window beside the window, or below it.
     void PlaceDesignWindow(QWidget* tool) const;
     // Closes the sound-design windows (before the history they record into goes).
     void CloseDesignWindows();
 
     VF1MIDI& midi;
+    ControllerMapper* controllers = nullptr;
     std::unique_ptr<MidiSettingsKeeper> midiSettings;
     std::unique_ptr<PatchHistory> history;
     std::unique_ptr<SessionKeeper> session;

@@ -2,7 +2,7 @@
 # What the Orca screen reader says in the window, read from its own debug log (its "SPEECH OUTPUT"
 # lines), with the window driven from the keyboard and through the accessibility bus as a
 # screen-reader user drives it: a parameter's slider, a block button switched off and on, the
-# Master's button, the Name box and a drop-down list. Runs on a virtual X screen with a session
+# Master's button, a slider a controller moves, the Name box and a drop-down list. Runs on a virtual X screen with a session
 # bus and the accessibility bus of its own. Skips (exit 77) where Orca or what it needs is not
 # installed (scripts/deps.sh installs it all).
 #
@@ -60,6 +60,8 @@ orca --replace --disable speech --user-prefs "$scratch/orca" --debug-file "$scra
 pids+=($!)
 "$python" "$here/orca_speech.py" wait-for-orca "$scratch/orca.log"
 
+# One slider is moved by a controller, which it says.
+printf 'Map=absolute 1 21 Graphic EQ: 62.5 Hz\n' >"$scratch/settings.controllers.cfg"
 QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
     "$quellin" --settings "$scratch/settings.cfg" >"$scratch/quellin.log" 2>&1 &
 pids+=($!)

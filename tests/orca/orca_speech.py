@@ -36,6 +36,8 @@ STEPS = [
     ("slider on focus", ("focus", "spin button", "31.2 Hz"), r"^31\.2 Hz 0 dB spin button\."),
     ("slider one step up", ("keys", "Up"), r"^1 dB$"),
     ("slider two steps down", ("keys", "Down", "Down"), r"^-1 dB$"),
+    # A slider a controller moves says which (the script maps CC 21 to it before the window starts).
+    ("a mapped slider", ("focus", "spin button", "62.5 Hz"), r"mapped to CC 21 on channel 1"),
     # The patch's name box is named; the patch list's "+" says what it does.
     ("the Name box", ("focus", "text", "Name"), r"^Name text\."),
     ("the patch list's +", ("focus", "push button", "Add patch"), r"^Add patch push button\."),

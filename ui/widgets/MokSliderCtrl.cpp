@@ -277,6 +277,11 @@ void MokSliderCtrl::focusOutEvent(QFocusEvent* event) {
 }
 
 void MokSliderCtrl::contextMenuEvent(QContextMenuEvent* event) {
-    // The right button belongs to the slider (it resets a bipolar one); no window menu over it.
-    event->accept();
+    // The right button belongs to a bipolar slider (it resets it): no menu over one. Over any other
+    // slider, and from the keyboard, the menu is the control's and the window's.
+    if (event->reason() == QContextMenuEvent::Mouse && bipolar) {
+        event->accept();
+        return;
+    }
+    event->ignore();
 }

@@ -61,13 +61,13 @@ void ControllerMapper::UseControllerIn(const std::string& name) {
         input = std::make_unique<ControllerInput>(driver, [this] {
             QMetaObject::invokeMethod(this, &ControllerMapper::TakeMessages, Qt::QueuedConnection);
         });
+        pendingName = name;
         const DeviceChoice found = ResolveDevice(driver.InDeviceNames(), -1, name);
-        const bool there = found.outcome == DeviceChoice::Outcome::Kept || found.outcome == DeviceChoice::Outcome::Moved;
-        if (!there || input->Open(static_cast<unsigned>(found.index)) != kMidiOk) {
-            // Not there now: it is listened to once it is.
-            pendingName = name;
-            lookAgain.start();
-        }
+        if (found.outcome == DeviceChoice::Outcome::Kept || found.outcome == DeviceChoice::Outcome::Moved)
+            input->Open(static_cast<unsigned>(found.index));
+        // Not there now, or gone later (its program ended, the cable was pulled): it is listened to
+        // again once it is back.
+        lookAgain.start();
     }
     if (changed) Save();
 }

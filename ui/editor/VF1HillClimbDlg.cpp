@@ -16,7 +16,8 @@
 #include "ui/editor/DesignWindows.h"
 #include "ui/editor/PatchHistory.h"
 #include "ui/editor/VF1ValueBox.h"
-#include "ui/editor/VF1main.h"
+#include "ui/editor/BlockLocks.h"
+#include "ui/editor/DesignSubject.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/MokSliderCtrl.h"
 #include "ui/widgets/Palettes.h"
@@ -91,7 +92,7 @@ CandidateView ViewOf(const PatchData& candidate, const PatchData& origin) {
 
 } // namespace
 
-VF1HillClimbDlg::VF1HillClimbDlg(VF1main& window_) : QDialog(&window_), window(window_) {
+VF1HillClimbDlg::VF1HillClimbDlg(DesignSubject& window_) : QDialog(window_.DesignParent()), window(window_) {
     MakeDesignWindow(this, QStringLiteral("Hill-climb"), kTemplateSize);
     setWindowModality(Qt::ApplicationModal);
     controls = BuildControls(this, kControls, [](const ControlSpec& row, QWidget* parent) -> QWidget* {
@@ -144,7 +145,7 @@ VF1HillClimbDlg::VF1HillClimbDlg(VF1main& window_) : QDialog(&window_), window(w
 
     // The climb starts from the patch as the user edited it, with its locks.
     window.History().Leave();
-    if (VF1Algorithm* patch = window.Patches().GetCurrent()) origin = patch->GetPatchData();
+    if (VF1Algorithm* patch = window.CurrentPatch()) origin = patch->GetPatchData();
     locks = window.CurrentLocks();
     SetAmount(kDefaultAmount);
     Make({origin}, DrawDesignSeed(), false);
@@ -262,7 +263,7 @@ bool VF1HillClimbDlg::Keep() {
     rounds.back().kept.insert(auditioned);
     hint->setText(QStringLiteral("Candidate %1 kept as patch %2 of the list.")
                       .arg(auditioned + 1)
-                      .arg(window.Patches().GetCount()));
+                      .arg(window.OpenPatchCount()));
     UpdateButtons();
     return true;
 }
@@ -270,7 +271,7 @@ bool VF1HillClimbDlg::Keep() {
 void VF1HillClimbDlg::ReturnUnit() {
     if (!heard) return;
     heard = false;
-    VF1Algorithm* patch = window.Patches().GetCurrent();
+    VF1Algorithm* patch = window.CurrentPatch();
     if (patch && RealTimeEdits()) window.Midi().SendPatch(patch->GetPatchData(), PatchTarget::EditBuffer());
 }
 

@@ -27,7 +27,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class VF1ValueBox;
-class VF1main;
+class DesignSubject;
 
 class VF1HillClimbDlg : public QDialog {
     Q_OBJECT
@@ -51,7 +51,7 @@ class VF1HillClimbDlg : public QDialog {
     };
     static constexpr int kMaxMarks = 3;
 
-    explicit VF1HillClimbDlg(VF1main& window);
+    explicit VF1HillClimbDlg(DesignSubject& window);
     ~VF1HillClimbDlg() override;
 
     // The round shown: 1 for the first.
@@ -98,7 +98,7 @@ class VF1HillClimbDlg : public QDialog {
     // Gives the unit the current patch back when it was following it.
     void ReturnUnit();
 
-    VF1main& window;
+    DesignSubject& window;
     PatchData origin{};
     DesignLocks locks;
     std::vector<Round> rounds;

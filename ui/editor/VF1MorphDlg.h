@@ -19,7 +19,7 @@ class MokSliderCtrl;
 class MorphDrag;
 class QListWidget;
 class VF1ValueBox;
-class VF1main;
+class DesignSubject;
 
 // An open patch the current one can move toward: its row in the patch list, as the list shows it.
 struct MorphPartner {
@@ -42,7 +42,7 @@ class VF1MorphDlg : public QDialog {
         kNote = 1227,
     };
 
-    VF1MorphDlg(VF1main& window, std::vector<MorphPartner> partners);
+    VF1MorphDlg(DesignSubject& window, std::vector<MorphPartner> partners);
     ~VF1MorphDlg() override;
 
     const std::vector<MorphPartner>& Partners() const { return partners; }
@@ -61,7 +61,7 @@ class VF1MorphDlg : public QDialog {
   private:
     void OnSlider(int code, int pos);
 
-    VF1main& window;
+    DesignSubject& window;
     std::vector<MorphPartner> partners;
     int chosen = -1;
     ControlMap controls;

@@ -10,7 +10,8 @@
 #include "ui/editor/DesignEdits.h"
 #include "ui/editor/DesignWindows.h"
 #include "ui/editor/VF1ValueBox.h"
-#include "ui/editor/VF1main.h"
+#include "ui/editor/BlockLocks.h"
+#include "ui/editor/DesignSubject.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/MokSliderCtrl.h"
 
@@ -35,7 +36,7 @@ constexpr std::array kControls = {
 
 } // namespace
 
-VF1MutateDlg::VF1MutateDlg(VF1main& window_) : QDialog(&window_), window(window_) {
+VF1MutateDlg::VF1MutateDlg(DesignSubject& window_) : QDialog(window_.DesignParent()), window(window_) {
     MakeDesignWindow(this, QStringLiteral("Mutate"), kTemplateSize);
     controls = BuildControls(this, kControls, [](const ControlSpec& row, QWidget* parent) -> QWidget* {
         if (row.id == Id::kAmountSlider) return MakePercentSlider(parent);
@@ -63,7 +64,7 @@ VF1MutateDlg::VF1MutateDlg(VF1main& window_) : QDialog(&window_), window(window_
             [this] { window.Locks().SetSwitchesUnlocked(switches->GetCheck() != 0); });
     connect(apply, &QPushButton::clicked, this, &VF1MutateDlg::Apply);
     connect(Control<QPushButton>(controls, kClose), &QPushButton::clicked, this, &QDialog::close);
-    connect(&window, &VF1main::diagramChanged, this, &VF1MutateDlg::Refresh);
+    window.WhenSubjectChanges(this, [this] { Refresh(); });
     // Undo and redo: the main window's keys reach it from here too (a tool window leaves its
     // parent's shortcuts working), so one can apply, listen and take it back without leaving.
     Refresh();
@@ -98,7 +99,7 @@ void VF1MutateDlg::ChooseScope(bool whole) {
 
 void VF1MutateDlg::Refresh() {
     switches->SetCheck(window.Locks().SwitchesUnlocked() ? 1 : 0);
-    VF1Algorithm* patch = window.Patches().GetCurrent();
+    VF1Algorithm* patch = window.CurrentPatch();
     if (patch == nullptr) return;
     const int block = patch->GetSelectedIndex();
     const VF1Effect* selected = patch->GetBlock(block);
@@ -117,7 +118,7 @@ void VF1MutateDlg::Refresh() {
 }
 
 bool VF1MutateDlg::Apply() {
-    VF1Algorithm* patch = window.Patches().GetCurrent();
+    VF1Algorithm* patch = window.CurrentPatch();
     if (patch == nullptr || !apply->isEnabled()) return false;
     MutateOptions options;
     options.amount = Amount();

@@ -13,7 +13,7 @@ class MokSliderCtrl;
 class QLabel;
 class QPushButton;
 class VF1ValueBox;
-class VF1main;
+class DesignSubject;
 
 class VF1MutateDlg : public QDialog {
     Q_OBJECT
@@ -30,7 +30,7 @@ class VF1MutateDlg : public QDialog {
         kLocksLabel = 1207,
     };
 
-    explicit VF1MutateDlg(VF1main& window);
+    explicit VF1MutateDlg(DesignSubject& window);
 
     int Amount() const;
     void SetAmount(int percent);
@@ -49,7 +49,7 @@ class VF1MutateDlg : public QDialog {
   private:
     void ChooseScope(bool whole);
 
-    VF1main& window;
+    DesignSubject& window;
     ControlMap controls;
     MokSliderCtrl* amountSlider = nullptr;
     VF1ValueBox* amountBox = nullptr;

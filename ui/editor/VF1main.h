@@ -19,6 +19,7 @@
 #include "midi/SysExMessages.h"
 #include "model/VF1Algorithm.h"
 #include "ui/editor/BlockLocks.h"
+#include "ui/editor/DesignSubject.h"
 #include "ui/editor/PatchHistory.h"
 #include "ui/editor/VF1GlobalSection.h"
 #include "ui/widgets/DialogTemplate.h"
@@ -49,7 +50,7 @@ class VF1MutateDlg;
 class VF1PatchListCtrl;
 
 // VF1main: the editor's main window.
-class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
+class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor, public DesignSubject {
     Q_OBJECT
   public:
     // Control ids of the window's table.
@@ -111,7 +112,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     void SendEditedPatch() override { ApplyAutoSend(); }
 
     // The open patches' histories and Compare.
-    PatchHistory& History() { return *history; }
+    PatchHistory& History() override { return *history; }
     void Undo() { history->Undo(); }
     void Redo() { history->Redo(); }
     void Compare() { history->Compare(); }
@@ -193,17 +194,24 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
 
     // The blocks the design tools and Randomize leave alone: every open patch's, and the current
     // patch's (block indexes in the patch's block order).
-    BlockLocks& Locks() { return locks; }
-    bool IsBlockLocked(int block) const;
+    BlockLocks& Locks() override { return locks; }
+    bool IsBlockLocked(int block) const override;
     void SetBlockLocked(int block, bool locked);
-    DesignLocks CurrentLocks() const;
+    DesignLocks CurrentLocks() const override;
     // A patch the design tools made, in place of the current one: one step of its history, and
     // the unit hears it as real-time editing sends a change. False when it is the patch as it is.
-    bool PutDesigned(const QString& label, const PatchData& data);
+    bool PutDesigned(const QString& label, const PatchData& data) override;
     // Adds kept to the patch list after its last row, as a patch whose history holds the change
     // from from as one step; the current patch stays current.
-    bool KeepPatch(const PatchData& from, const PatchData& kept);
-    VF1MIDI& Midi() { return midi; }
+    bool KeepPatch(const PatchData& from, const PatchData& kept) override;
+    VF1MIDI& Midi() override { return midi; }
+    // DesignSubject: what the sound-design windows work on.
+    QWidget* DesignParent() override { return this; }
+    VF1Algorithm* CurrentPatch() const override { return patchList.GetCurrent(); }
+    int OpenPatchCount() const override { return patchList.GetCount(); }
+    void WhenSubjectChanges(QObject* context, std::function<void()> changed) override {
+        connect(this, &VF1main::diagramChanged, context, std::move(changed));
+    }
 
     // The LCD picture's spot that opens the MIDI settings (client pixels of the picture).
     static QRect MidiSettingsHotSpot();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "midi/MidiDriver.h"
 #include "midi/ThreadName.h"
@@ -627,13 +628,22 @@ JackClient::Outcome JackClient::OutcomeLocked(const Job& job, bool& settled) con
         settled = true;
         return o;
     }
+    // Within a run of trouble (signs no further apart than kTroubleRunGap on both sides of a
+    // write), a write that counts every notice is taken as lost however far it is from each sign.
+    const auto inRun = [&](uint64_t usecs) {
+        const auto after = std::lower_bound(trouble.begin(), trouble.end(), usecs,
+                                            [](const Sign& sign, uint64_t t) { return sign.usecs < t; });
+        return after != trouble.begin() && after != trouble.end() &&
+               after->usecs - std::prev(after)->usecs <= kTroubleRunGap;
+    };
     const size_t marks = job.marks.load(std::memory_order_acquire);
     size_t from = SIZE_MAX, to = 0;
     uint64_t last = 0;
     for (size_t i = 0; i < marks; ++i) {
         const Job::Mark& m = job.markLog[i];
         last = std::max(last, m.usecs);
-        if (std::any_of(trouble.begin(), trouble.end(),
+        if ((job.everySign && inRun(m.usecs)) ||
+            std::any_of(trouble.begin(), trouble.end(),
                         [&](const Sign& sign) { return Implicates(sign, m.usecs, job.everySign); })) {
             from = std::min<size_t>(from, m.from);
             to = std::max<size_t>(to, m.to);
@@ -650,9 +660,14 @@ JackClient::Outcome JackClient::OutcomeLocked(const Job& job, bool& settled) con
     // A server that has never skipped a cycle waits for every client: nothing it has is lost,
     // and the word is final at once. A job that counts every notice waits for one a little
     // while on a quiet server (within the bank's pause after a chunk, so that it keeps its
-    // pace), and as long as a late sign can come once there has been trouble.
+    // pace), as long as a late sign can come once there has been trouble, and, behind a sign
+    // that came shortly before its last write, as long as the run of trouble may go on.
     uint64_t wait = skipsSeen.load() ? kTroubleBefore : 0;
-    if (job.everySign) wait = skipsSeen.load() || !trouble.empty() ? kTroubleBefore : kNoticeGrace;
+    if (job.everySign) {
+        wait = skipsSeen.load() || !trouble.empty() ? kTroubleBefore : kNoticeGrace;
+        if (!trouble.empty() && trouble.back().usecs <= last && trouble.back().usecs + kTroubleRunGap > last)
+            wait = std::max(wait, trouble.back().usecs + kTroubleRunGap - last);
+    }
     settled = last + wait <= jack_get_time();
     return o;
 }

@@ -20,7 +20,7 @@
 // after it or a few periods (TroubleAfter) before it: a receiver stalled for several periods loses
 // what is written while the server is still telling of it. A server that waits for every client
 // (synchronous) never skips a cycle; its xrun notices (a late timer) lose nothing. So for a write
-// whose sender can simply send it again (a bank's patches), every notice counts; for others a
+// whose sender can simply send it again (a bank's patches, a patch), every notice counts; for others a
 // notice counts once the server has shown that it skips cycles, so that a late timer does not
 // fail an edit that arrived.
 //

@@ -241,10 +241,6 @@ VF1MIDI::SendResult VF1MIDI::SendOnce(std::span<const uint8_t> bytes, const Midi
     outMessage.size = size;
     outMessage.prepared = false;
     outMessage.done = false;
-    // Every xrun notice counts against a patch: a unit whose client stopped on a server that does
-    // not wait for it shows in nothing else. A parameter or a block keeps to the signs that the
-    // server drops periods, so that a late timer does not fail an edit that arrived.
-    outMessage.resendable = delivery == Delivery::Patch;
     int rc = driver->PrepareLong(outMessage);
     if (rc != kMidiOk) {
         ShowMessage(CallFailed(Format("midiOutPrepareHeader(), rc = %d", rc), kSendWhat, "Out"),

@@ -31,7 +31,7 @@ constexpr size_t kTimedSlots = 16384;
 constexpr size_t kInputBytes = 1 << 20;
 constexpr size_t kTroubleSlots = 4096;
 // Trouble older than this can no longer touch an unsettled write.
-constexpr uint64_t kTroubleKept = 10 * JackClient::kTroubleBefore;
+constexpr uint64_t kTroubleKept = std::max(10 * JackClient::kTroubleBefore, 3 * JackClient::kTroubleRunGap);
 // How many periods a stalled receiver may go on losing writes after the server's notice of it.
 constexpr uint64_t kTroubleAfterPeriods = 10;
 constexpr uint64_t kTroubleAfterLeast = 5000;
@@ -628,13 +628,19 @@ JackClient::Outcome JackClient::OutcomeLocked(const Job& job, bool& settled) con
         settled = true;
         return o;
     }
-    // Within a run of trouble (signs no further apart than kTroubleRunGap on both sides of a
-    // write), a write that counts every notice is taken as lost however far it is from each sign.
+    // Within a run of notices (no further apart than kTroubleRunGap: between two of them, or that
+    // soon after two of them), a write that counts every notice is taken as lost however far it
+    // is from each one.
+    std::vector<uint64_t> notices;
+    for (const Sign& sign : trouble)
+        if (sign.notice) notices.push_back(sign.usecs);
     const auto inRun = [&](uint64_t usecs) {
-        const auto after = std::lower_bound(trouble.begin(), trouble.end(), usecs,
-                                            [](const Sign& sign, uint64_t t) { return sign.usecs < t; });
-        return after != trouble.begin() && after != trouble.end() &&
-               after->usecs - std::prev(after)->usecs <= kTroubleRunGap;
+        const auto after = std::lower_bound(notices.begin(), notices.end(), usecs);
+        if (after == notices.begin()) return false;
+        const uint64_t before = *std::prev(after);
+        if (after != notices.end() && *after - before <= kTroubleRunGap) return true;
+        return std::prev(after) != notices.begin() && usecs - before <= kTroubleRunGap &&
+               before - *std::prev(after, 2) <= kTroubleRunGap;
     };
     const size_t marks = job.marks.load(std::memory_order_acquire);
     size_t from = SIZE_MAX, to = 0;
@@ -660,14 +666,9 @@ JackClient::Outcome JackClient::OutcomeLocked(const Job& job, bool& settled) con
     // A server that has never skipped a cycle waits for every client: nothing it has is lost,
     // and the word is final at once. A job that counts every notice waits for one a little
     // while on a quiet server (within the bank's pause after a chunk, so that it keeps its
-    // pace), as long as a late sign can come once there has been trouble, and, behind a sign
-    // that came shortly before its last write, as long as the run of trouble may go on.
+    // pace), and as long as a late sign can come once there has been trouble.
     uint64_t wait = skipsSeen.load() ? kTroubleBefore : 0;
-    if (job.everySign) {
-        wait = skipsSeen.load() || !trouble.empty() ? kTroubleBefore : kNoticeGrace;
-        if (!trouble.empty() && trouble.back().usecs <= last && trouble.back().usecs + kTroubleRunGap > last)
-            wait = std::max(wait, trouble.back().usecs + kTroubleRunGap - last);
-    }
+    if (job.everySign) wait = skipsSeen.load() || !trouble.empty() ? kTroubleBefore : kNoticeGrace;
     settled = last + wait <= jack_get_time();
     return o;
 }

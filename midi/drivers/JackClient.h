@@ -20,7 +20,7 @@
 // after it or a few periods (TroubleAfter) before it: a receiver stalled for several periods loses
 // what is written while the server is still telling of it. A server that waits for every client
 // (synchronous) never skips a cycle; its xrun notices (a late timer) lose nothing. So for a write
-// whose sender can simply send it again (a bank's patches, a patch), every notice counts; for others a
+// whose sender can simply send it again (a bank's patches), every notice counts; for others a
 // notice counts once the server has shown that it skips cycles, so that a late timer does not
 // fail an edit that arrived.
 //
@@ -57,10 +57,11 @@ class JackClient {
     // For a write that counts every notice, how long a quiet server is watched after it for a
     // notice before its word is final (notices come within a few periods of the loss).
     static constexpr uint64_t kNoticeGrace = 30000;
-    // For a write that counts every notice: signs of trouble this close on both sides of it are one
-    // run of trouble, and the write is in it. A client that stays stopped on a server that does not
-    // wait for it loses every period, yet the server tells of it only every half second or so.
-    static constexpr uint64_t kTroubleRunGap = 600000;
+    // For a write that counts every notice: xrun notices no further apart than this make a run of
+    // trouble, and a write between two of them, or this soon after two of them, is in it. A client
+    // that stays stopped on a server that does not wait for it loses every period, yet the server
+    // tells of it only every half second or so.
+    static constexpr uint64_t kTroubleRunGap = 1000000;
 
     struct Options {
         std::string clientName = "Quellin";

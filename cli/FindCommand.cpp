@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "cli/CliSupport.h"
+#include "cli/PortCommands.h"
+#include "midi/UnitLink.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
 #include "midi/drivers/MidiSystem.h"
@@ -17,7 +19,11 @@ int RunFind(VF1MIDI& midi, const FindOptions& options) {
     const int configured = options.deviceId.value_or(stored ? stored->devId : 0);
     midi.SetDriver(&system);
     midi.SetDeviceID(configured);
-    const std::vector<FoundUnit> units = midi.FindUnits();
+    std::vector<FoundUnit> units;
+    {
+        UnitLink link(midi);
+        units = RunOnLink(link, SearchForUnits{}).units;
+    }
     // The lists as the search saw them: their indexes name the devices found.
     const std::vector<std::string> outNames = system.OutDeviceNames();
     const std::vector<std::string> inNames = system.InDeviceNames();

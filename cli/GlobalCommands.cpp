@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/CliSupport.h"
-#include "midi/VF1MIDI.h"
+#include "midi/UnitTransaction.h"
 #include "model/GlobalRecord.h"
 #include "model/Report.h"
 
@@ -14,12 +14,12 @@ using nlohmann::ordered_json;
 
 namespace {
 // The unit's record; nothing when it did not answer (said here) or the answer was refused (said).
-std::optional<GlobalRecord> ReadGlobals(VF1MIDI& midi) {
-    const GlobalReception read = midi.GetGlobal();
-    if (read.result == ReceiveResult::Cancelled)
+std::optional<GlobalRecord> ReadGlobals(DeviceSession& session) {
+    const LinkOutcome read = session.Run(GetGlobals{});
+    if (read.result == LinkResult::Cancelled)
         ShowMessage("The unit did not answer the global settings request.", MessageStyle::Error);
-    if (read.result != ReceiveResult::Received) return std::nullopt;
-    return read.record;
+    if (!read.Done()) return std::nullopt;
+    return read.global;
 }
 // Names each setting the unit reported out of its range.
 void SayOutOfRange(const GlobalRecord& record, const std::vector<GlobalField>& fields) {
@@ -46,8 +46,8 @@ const char* OptionOf(GlobalField field) {
 } // namespace
 
 int RunGetGlobal(VF1MIDI& midi, const PortOptions& ports, bool json) {
-    DeviceSession session(midi, ports, 0, kOutAndIn);
-    const std::optional<GlobalRecord> v = ReadGlobals(midi);
+    DeviceSession session(midi, ports, kOutAndIn);
+    const std::optional<GlobalRecord> v = ReadGlobals(session);
     if (!v) return kExitFailed;
     // A value out of its range is shown as none and named; the settings in range are shown.
     const std::vector<GlobalField> bad = v->OutOfRange();
@@ -81,8 +81,8 @@ int RunGetGlobal(VF1MIDI& midi, const PortOptions& ports, bool json) {
 }
 
 int RunSetGlobal(VF1MIDI& midi, const PortOptions& ports, const GlobalChanges& changes) {
-    DeviceSession session(midi, ports, 0, kOutAndIn);
-    std::optional<GlobalRecord> v = ReadGlobals(midi);
+    DeviceSession session(midi, ports, kOutAndIn);
+    std::optional<GlobalRecord> v = ReadGlobals(session);
     if (!v) return kExitFailed;
     // Every setting goes back: one the unit reported out of range only when the command line
     // gives it a value.
@@ -110,5 +110,5 @@ int RunSetGlobal(VF1MIDI& midi, const PortOptions& ports, const GlobalChanges& c
     v->output = changes.output.value_or(v->output);
     v->tempo = changes.tempo.value_or(v->tempo);
     v->directMix = changes.directMix.value_or(v->directMix);
-    return midi.SetGlobal(*v) ? kExitOk : kExitFailed;
+    return session.Run(SetGlobals{*v}).Done() ? kExitOk : kExitFailed;
 }

@@ -133,7 +133,7 @@ int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
         }
     }
 
-    DeviceSession session(midi, ports, 0, kOutOnly);
+    DeviceSession session(midi, ports, kOutOnly);
     MIDILFOStream lfo(midi);
     lfo.SetChannel(options.channel);
     lfo.SetController(options.controller);

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "cli/CliSupport.h"
+#include "cli/StopRequest.h"
 #include "midi/DeviceChoice.h"
 #include "midi/TransferDialogs.h"
+#include "midi/UnitLink.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
 #include "midi/drivers/VirtualUnitDriver.h"
@@ -17,70 +18,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A reception without a person: Load once the line has been quiet this long after the expected
-// bytes (a patch's answer, a bank's dump), looking this often.
-constexpr int kPatchQuietMs = 300;
-constexpr int kBankQuietMs = 500;
-constexpr auto kCountPoll = std::chrono::milliseconds(10);
-
-// The dialogs' part, without a person: Load once the expected bytes are in (or a dump's end message)
-// and the line has been quiet for a moment; Cancel once the timeout has passed since the last
-// byte of the answer came, so that a slow transfer that is still arriving goes on.
-class WaitingTransfers : public TransferDialogs {
-  public:
-    explicit WaitingTransfers(double timeoutSeconds) : timeout(timeoutSeconds) {}
-
-    bool RunReceivePatch(VF1MIDI& midi, PatchTarget target) override {
-        // The counter starts from zero before the request leaves, so a quick answer is not lost.
-        midi.ResetReceivedCount();
-        if (!midi.RequestPatch(target)) return false;
-        return WaitFor(midi, kPatchReplySize, kPatchQuietMs, false);
-    }
-
-    bool RunReceiveBank(VF1MIDI& midi, int expectedBytes) override {
-        return WaitFor(midi, expectedBytes, kBankQuietMs, true);
-    }
-
-    void BeginSendBank(const int& patchesSent, bool&) override { counter = &patchesSent; }
-    void UpdateSendBank() override {
-        if (counter) std::fprintf(stderr, "%s\n", BankSendProgress(*counter).c_str());
-    }
-    void EndSendBank() override { counter = nullptr; }
-
-  private:
-    bool WaitFor(VF1MIDI& midi, int expected, int quietMs, bool dump) const {
-        int last = midi.ReceivedCount();
-        auto lastChange = Clock::now();
-        for (;;) {
-            const int count = midi.ReceivedCount();
-            const auto now = Clock::now();
-            if (count != last) {
-                last = count;
-                lastChange = now;
-            }
-            // A dump that lost messages on the way is over at its end message, short as it is.
-            const bool over = count >= expected || (dump && midi.DumpEnded());
-            if (over && now - lastChange >= std::chrono::milliseconds(quietMs)) return true;
-            // The port went away: nothing more comes; the reception says why.
-            if (midi.InputFailed()) return true;
-            if (now - lastChange >= std::chrono::duration<double>(timeout)) return false;
-            std::this_thread::sleep_for(kCountPoll);
-        }
-    }
-
-    double timeout;
-    const int* counter = nullptr;
-};
+// How often the tool looks for a stop request while a transaction runs.
+constexpr auto kStopPoll = std::chrono::milliseconds(20);
 
 int FindByName(const std::vector<std::string>& names, const std::string& text) {
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i].find(text) != std::string::npos) return static_cast<int>(i);
     return -1;
 }
-
-// The ports a command talks through; a device the MIDI settings chose that is gone stops only a
 
 // The devices the MIDI settings chose, looked up by name in the lists as they are now (all at
 // index 0 without a settings file).
@@ -158,8 +103,35 @@ void PrintDevices(const char* direction, const std::vector<std::string>& names, 
 
 } // namespace
 
-DeviceSession::DeviceSession(VF1MIDI& midi_, const PortOptions& ports, double timeout, PortUse use)
-    : midi(midi_), transfers(std::make_unique<WaitingTransfers>(timeout)) {
+LinkOutcome RunOnLink(UnitLink& link, UnitTransaction transaction) {
+    const bool bank = std::holds_alternative<SendBankBytes>(transaction);
+    ClearStopRequest();
+    const SignalHandlers previous = StopOnSignals();
+    bool stopped = false;
+    const auto ticket = link.Submit(std::move(transaction), {}, [](const LinkTicket& t) {
+        std::fprintf(stderr, "%s\n", BankSendProgress(t.Patches()).c_str());
+    });
+    std::optional<LinkOutcome> outcome;
+    while (!(outcome = ticket->WaitUntil(LinkTicket::Clock::now() + kStopPoll))) {
+        if (stopped || !StopRequested()) continue;
+        // A bank stops after the chunk on the wire, a reception at once; a second signal ends
+        // the tool as it always did.
+        ticket->Cancel();
+        RestoreSignals(previous);
+        stopped = true;
+    }
+    if (!stopped) RestoreSignals(previous);
+    for (const LinkMessage& m : outcome->messages) ShowMessage(m.text, m.style);
+    if (stopped && outcome->result == LinkResult::Cancelled) {
+        ShowMessage(bank ? Format("Stopped after %d of %d patches.", outcome->reached, kPatchCount)
+                         : std::string("Stopped before the transfer ended."),
+                    MessageStyle::Error);
+        throw OperationFailed();
+    }
+    return *std::move(outcome);
+}
+
+DeviceSession::DeviceSession(VF1MIDI& midi_, const PortOptions& ports, PortUse use) : midi(midi_) {
     const std::vector<std::string> outNames = system.OutDeviceNames();
     const std::vector<std::string> inNames = system.InDeviceNames();
     // A MIDI server that let the tool in no client: its ports are missing below, and this says why.
@@ -176,7 +148,6 @@ DeviceSession::DeviceSession(VF1MIDI& midi_, const PortOptions& ports, double ti
     // The MIDI object is given the session's driver only once the devices are chosen: a refusal
     // leaves it as it was.
     midi.SetDriver(&system);
-    midi.SetDialogs(transfers.get());
     midi.SetDeviceID(ports.deviceId);
     midi.SetOutDevice(static_cast<unsigned>(out));
     midi.SetInDevice(static_cast<unsigned>(in));
@@ -184,9 +155,15 @@ DeviceSession::DeviceSession(VF1MIDI& midi_, const PortOptions& ports, double ti
 }
 
 DeviceSession::~DeviceSession() {
+    // What the link was handed has ended; the output closes on this thread once it is gone.
+    link.reset();
     midi.CloseOutput();
-    midi.SetDialogs(nullptr);
     midi.SetDriver(nullptr);
+}
+
+LinkOutcome DeviceSession::Run(UnitTransaction transaction) {
+    if (!link) link = std::make_unique<UnitLink>(midi);
+    return RunOnLink(*link, std::move(transaction));
 }
 
 void DeviceSession::SayWhenVirtual(unsigned out, unsigned in, PortUse use) {

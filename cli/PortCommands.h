@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "midi/UnitTransaction.h"
 #include "midi/drivers/MidiSystem.h"
 
-class TransferDialogs;
+class UnitLink;
 class VF1MIDI;
 
 struct PortOptions {
@@ -29,15 +30,24 @@ inline constexpr PortUse kOutOnly{true, false};
 inline constexpr PortUse kInOnly{false, true};
 inline constexpr PortUse kOutAndIn{true, true};
 
+// Runs one transaction on the link and waits for its outcome, as the tool does every one: a bank
+// send's steps are printed ("20 / 202") as they come, and what the transaction said is shown once
+// it has ended. SIGINT or SIGTERM meanwhile cancel it through its ticket (a second one ends the
+// tool); a transaction so cancelled is named and throws OperationFailed.
+LinkOutcome RunOnLink(UnitLink& link, UnitTransaction transaction);
+
 // The MIDI object with its ports chosen from the options, else from the settings, for the length
-// of one command; a reception in it waits at most timeout seconds. Throws OperationFailed, with
-// its message shown, when no device can be chosen.
+// of one command. Throws OperationFailed, with its message shown, when no device can be chosen.
 class DeviceSession {
   public:
-    DeviceSession(VF1MIDI& midi, const PortOptions& ports, double timeout, PortUse use);
+    DeviceSession(VF1MIDI& midi, const PortOptions& ports, PortUse use);
     ~DeviceSession();
     DeviceSession(const DeviceSession&) = delete;
     DeviceSession& operator=(const DeviceSession&) = delete;
+
+    // A transaction with the unit, through the session's link (RunOnLink); the link is made for
+    // the first, so that a command that only streams (the LFO) has none.
+    LinkOutcome Run(UnitTransaction transaction);
 
   private:
     // Without a MIDI system, device 0 is the virtual unit: a command that "worked" must not be
@@ -46,7 +56,7 @@ class DeviceSession {
 
     VF1MIDI& midi;
     MidiSystem system;
-    std::unique_ptr<TransferDialogs> transfers;
+    std::unique_ptr<UnitLink> link;
 };
 
 int RunPorts();

@@ -1,7 +1,7 @@
 #pragma once
 // What a transfer needs from whoever waits on a person: the receive-patch and receive-bank
-// dialogs and the bank-send progress. The window implements it with its dialogs; the
-// command-line tool with a wait on the byte count.
+// dialogs and the bank-send progress. The window implements it with its dialogs; the link to the
+// unit with its ticket (the tool's wait on the byte count is a reception's end rule there).
 
 #include <string>
 

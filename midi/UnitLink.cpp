@@ -72,7 +72,8 @@ void LinkTicket::Finish(LinkOutcome o) {
 // (or the reception's end rule) says Load or Cancel there, and the counts go to it.
 class LinkTransfers : public TransferDialogs {
   public:
-    LinkTransfers(LinkTicket& ticket_, std::optional<ReceiveEnd> end_) : ticket(ticket_), end(end_) {}
+    LinkTransfers(LinkTicket& ticket_, std::optional<ReceiveEnd> end_, const UnitLink::Progress& progress_)
+        : ticket(ticket_), end(end_), progress(progress_) {}
 
     bool RunReceivePatch(VF1MIDI& midi, PatchTarget target) override {
         // The count starts before the request leaves, so that a quick answer is not lost.
@@ -86,20 +87,27 @@ class LinkTransfers : public TransferDialogs {
     void BeginSendBank(const int& patchesSent, bool& cancel) override {
         sent = &patchesSent;
         cancelFlag = &cancel;
-        UpdateSendBank();
+        Take();
     }
+    // A step of the send: the count where it stands after a chunk.
     void UpdateSendBank() override {
-        if (sent) ticket.patches.store(*sent, std::memory_order_release);
-        if (cancelFlag && ticket.CancelRequested()) *cancelFlag = true;
+        Take();
+        if (progress) progress(ticket);
     }
+    // How far it got (fewer than the last step when a chunk on the wire failed after all).
     void EndSendBank() override {
-        UpdateSendBank();
+        Take();
         sent = nullptr;
         cancelFlag = nullptr;
     }
 
   private:
     using Clock = std::chrono::steady_clock;
+
+    void Take() {
+        if (sent) ticket.patches.store(*sent, std::memory_order_release);
+        if (cancelFlag && ticket.CancelRequested()) *cancelFlag = true;
+    }
 
     bool Await(VF1MIDI& midi, int expected, bool dump) {
         int last = midi.ReceivedCount();
@@ -128,6 +136,7 @@ class LinkTransfers : public TransferDialogs {
 
     LinkTicket& ticket;
     std::optional<ReceiveEnd> end;
+    const UnitLink::Progress& progress;
     const int* sent = nullptr;
     bool* cancelFlag = nullptr;
 };
@@ -191,7 +200,7 @@ std::shared_ptr<LinkTicket> UnitLink::Coalesce(const SendParameterValue& value, 
     return nullptr;
 }
 
-std::shared_ptr<LinkTicket> UnitLink::Submit(UnitTransaction transaction, Done done) {
+std::shared_ptr<LinkTicket> UnitLink::Submit(UnitTransaction transaction, Done done, Progress progress) {
     std::shared_ptr<LinkTicket> ticket;
     {
         std::lock_guard lock(mutex);
@@ -200,7 +209,7 @@ std::shared_ptr<LinkTicket> UnitLink::Submit(UnitTransaction transaction, Done d
             if (const auto* value = std::get_if<SendParameterValue>(&transaction))
                 if (auto queued = Coalesce(*value, done)) return queued;
             ticket = std::make_shared<LinkTicket>();
-            Entry entry{std::move(transaction), ticket, {}, false};
+            Entry entry{std::move(transaction), ticket, {}, std::move(progress), false};
             if (done) entry.done.push_back(std::move(done));
             queue.push_back(std::move(entry));
         }
@@ -228,7 +237,7 @@ bool UnitLink::OnOwnThread() const {
 void UnitLink::Enter() {
     auto ticket = std::make_shared<LinkTicket>();
     std::unique_lock lock(mutex);
-    queue.push_back(Entry{ReleaseOutput{}, ticket, {}, true});
+    queue.push_back(Entry{ReleaseOutput{}, ticket, {}, {}, true});
     changed.notify_all();
     // The worker takes the turn and stands aside: the MIDI object is the borrower's.
     changed.wait(lock, [&] { return ticket->Started() || stopping; });
@@ -285,7 +294,7 @@ void UnitLink::Work() {
 
         LinkOutcome outcome;
         if (entry.ticket->CancelRequested()) outcome.result = LinkResult::Cancelled;
-        else outcome = Perform(entry.transaction, *entry.ticket);
+        else outcome = Perform(entry.transaction, *entry.ticket, entry.progress);
         if (logNow)
             for (const LinkMessage& m : outcome.messages)
                 logNow(std::string(TransactionName(entry.transaction)) + ": " + m.text);
@@ -314,7 +323,7 @@ LinkResult FromSend(bool sent) {
 }
 } // namespace
 
-LinkOutcome UnitLink::Perform(const UnitTransaction& transaction, LinkTicket& ticket) {
+LinkOutcome UnitLink::Perform(const UnitTransaction& transaction, LinkTicket& ticket, const Progress& progress) {
     LinkOutcome outcome;
     // What the MIDI object says while it runs belongs to this transaction's outcome; the caller
     // shows it (the window in its message box, the tool on stderr).
@@ -324,7 +333,8 @@ LinkOutcome UnitLink::Perform(const UnitTransaction& transaction, LinkTicket& ti
                                                    [](const ReceiveBankDump& r) { return r.end; },
                                                    [](const auto&) { return std::optional<ReceiveEnd>{}; },
                                                },
-                                               transaction));
+                                               transaction),
+                            progress);
     TransferDialogs* const previous = midi.GetDialogs();
     midi.SetDialogs(&transfers);
     std::visit(Overloaded{

@@ -69,6 +69,9 @@ class LinkTicket {
 class UnitLink : private TransactionGate {
   public:
     using Done = std::function<void(const LinkOutcome&)>;
+    // Told on the worker's thread of each step a bank send reached (its patches on the ticket),
+    // in order, none left out: the tool prints its "20 / 202" lines from it.
+    using Progress = std::function<void(const LinkTicket&)>;
     // Told of each transaction as it ends, on the worker's thread: a line for the log.
     using Log = std::function<void(const std::string& line)>;
 
@@ -83,7 +86,7 @@ class UnitLink : private TransactionGate {
 
     // Queues a transaction; done runs on the worker's thread once it ended (a callback of a
     // parameter value that a newer one replaced runs with the newer one's outcome).
-    std::shared_ptr<LinkTicket> Submit(UnitTransaction transaction, Done done = {});
+    std::shared_ptr<LinkTicket> Submit(UnitTransaction transaction, Done done = {}, Progress progress = {});
     // Queues a transaction and waits for its outcome.
     LinkOutcome Run(UnitTransaction transaction);
 
@@ -107,12 +110,13 @@ class UnitLink : private TransactionGate {
         UnitTransaction transaction;
         std::shared_ptr<LinkTicket> ticket;
         std::vector<Done> done;
+        Progress progress;
         // A turn lent to Exclusive: the worker waits until the borrower gives it back.
         bool exclusive = false;
     };
 
     void Work();
-    LinkOutcome Perform(const UnitTransaction& transaction, LinkTicket& ticket);
+    LinkOutcome Perform(const UnitTransaction& transaction, LinkTicket& ticket, const Progress& progress);
     // A newer value of a parameter still queued behind nothing but other parameters replaces it.
     std::shared_ptr<LinkTicket> Coalesce(const SendParameterValue& value, const Done& done);
 

@@ -212,21 +212,21 @@ void NoteResent(const std::string& text) {
 }
 } // namespace
 
-bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, Delivery delivery) {
+bool VF1MIDI::SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait, Delivery delivery,
+                          const char* what) {
     if (!OutputReady()) return false;
-    // A patch whose periods an xrun may have dropped goes once more, whole: each of its messages
-    // is a complete write to the same place.
-    const bool resendable = delivery == Delivery::Whole;
+    // A patch, a parameter or a block whose periods an xrun may have dropped goes once more,
+    // whole: each of its messages is a complete write to the same place.
     for (int round = 0;; ++round) {
         const SendResult result = SendOnce(bytes, wait, delivery);
         if (result == SendResult::Sent) {
             if (round > 0)
-                NoteResent("The patch was sent again: an xrun of the JACK server may have dropped it.");
+                NoteResent(Format("The %s was sent again: an xrun of the JACK server may have dropped it.", what));
             return true;
         }
         if (result == SendResult::Failed) return false;
-        if (!resendable || round > 0) {
-            ShowMessage(Format(kMayBeIncomplete, "patch"), MessageStyle::Error);
+        if (round > 0) {
+            ShowMessage(Format(kMayBeIncomplete, what), MessageStyle::Error);
             return false;
         }
     }
@@ -275,10 +275,10 @@ VF1MIDI::SendResult VF1MIDI::SendOnce(std::span<const uint8_t> bytes, const Midi
         // A patch: the unit takes a moment to store it, and nothing else goes meanwhile. Short
         // messages keep their spacing from one hand-over to the next; the sender goes on at once,
         // and the next one waits out what is left of it.
-        if (delivery == Delivery::Whole) SleepMs(wait.settleMs);
+        if (delivery == Delivery::Patch) SleepMs(wait.settleMs);
         else nextSend = handedOver + std::chrono::milliseconds(wait.settleMs);
     }
-    if (delivery == Delivery::Whole && outMessage.done.load()) {
+    if (delivery != Delivery::Done && outMessage.done.load()) {
         WaitFor(timings.settle, [&] { return outMessage.settled.load(); });
         if (!LostSpans(outMessage).empty()) {
             driver->UnprepareLong(outMessage);
@@ -300,7 +300,8 @@ VF1MIDI::SendResult VF1MIDI::SendOnce(std::span<const uint8_t> bytes, const Midi
 
 bool VF1MIDI::SendParameter(int address, int value, int width) {
     const TransactionTurn turn(gate);
-    return SendMessage(ParameterMessage(address, value, width, deviceId), timings.shortSend);
+    return SendMessage(ParameterMessage(address, value, width, deviceId), timings.shortSend, Delivery::Short,
+                       "parameter");
 }
 
 bool VF1MIDI::SendChannelMessage(std::span<const uint8_t> bytes) {
@@ -318,12 +319,12 @@ bool VF1MIDI::SendBlock(VF1Effect& block) {
 
 bool VF1MIDI::SendBlockStream(int address, std::span<const uint8_t> stream) {
     const TransactionTurn turn(gate);
-    return SendMessage(BlockMessage(address, stream, deviceId), timings.shortSend);
+    return SendMessage(BlockMessage(address, stream, deviceId), timings.shortSend, Delivery::Short, "block");
 }
 
 bool VF1MIDI::SendPatch(const PatchData& data, PatchTarget target) {
     const TransactionTurn turn(gate);
-    return SendMessage(PatchSendMessages(data, target, deviceId), timings.longSend, Delivery::Whole);
+    return SendMessage(PatchSendMessages(data, target, deviceId), timings.longSend, Delivery::Patch, "patch");
 }
 
 bool VF1MIDI::RequestPatch(PatchTarget target) {

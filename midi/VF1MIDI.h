@@ -155,15 +155,17 @@ class VF1MIDI : public RealTimeSink {
   private:
     VF1MIDI();
     // What a sent message must have done for the send to count: gone out with the driver's done
-    // notice, or (a patch) arrived whole, which a driver that can tell is asked about (a period an
-    // xrun may have dropped).
-    enum class Delivery { Done, Whole };
+    // notice (a request, the global settings); or also arrived whole, which a driver that can tell
+    // is asked about (a period an xrun may have dropped), else it goes once more: a parameter or a
+    // block, keeping the short messages' spacing, or a patch, followed by the unit's pause to
+    // store it.
+    enum class Delivery { Done, Short, Patch };
     // The output open: opened afresh when the device's port went away (the unit may be back).
     bool OutputReady();
     // Sends one outgoing message (or several back to back) as one long message, and waits for its
     // done notice.
     bool SendMessage(std::span<const uint8_t> bytes, const MidiWait& wait,
-                     Delivery delivery = Delivery::Done);
+                     Delivery delivery = Delivery::Done, const char* what = "");
     // One go of it: sent, failed (and said why), or (a patch) gone out in periods an xrun may
     // have dropped.
     enum class SendResult { Sent, Failed, MayBeLost };

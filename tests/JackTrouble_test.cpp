@@ -1,7 +1,8 @@
 // What the tool does when JACK lets it down, over a JACK server of the test's own: the unit's
-// port gone in the middle of a bank, the server stopped under a transfer or the LFO, sends that
-// must have left before the tool ends, a bank through a small port buffer at 64 frames a period,
-// and xruns forced on an asynchronous server.
+// port gone in the middle of a bank, the server stopped under a transfer or the LFO, the unit
+// stopped under a bank on an asynchronous server, Ctrl+C under a transfer, sends that must have
+// left before the tool ends, a bank through a small port buffer at 64 frames a period, and xruns
+// forced on an asynchronous server.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -64,10 +65,11 @@ class Trouble : public JackTest {
         JackTest::TearDown();
     }
 
-    void StartEmulator(bool fast = true) {
+    void StartEmulator(bool fast = true, const std::vector<std::string>& more = {}) {
         std::vector<std::string> args{QUELLIN_CLI_PATH, "emulate", "--api", "jack", "--port-name", kPortName,
                                       "--save", (dir / "saved.syx").string()};
         if (fast) args.push_back("--fast");
+        args.insert(args.end(), more.begin(), more.end());
         emulator = std::make_unique<ChildProcess>(args, dir);
         ASSERT_TRUE(emulator->WaitForLine([](const std::string& l) { return Contains(l, "ready JACK"); }, kSeconds))
             << emulator->Out() << emulator->Err();
@@ -242,6 +244,75 @@ INSTANTIATE_TEST_SUITE_P(Commands, StalledGraph,
                              std::erase(name, '-');
                              return name;
                          });
+
+// The emulator stopped (SIGSTOP) under a bank on a server that does not wait for late clients:
+// the graph runs on and the unit reads nothing, while the server tells of an xrun every half
+// second or so. Every round of patches sent again falls within that run of notices, so the bank
+// fails as possibly incomplete instead of ending as if the unit had it.
+class StoppedUnit : public Trouble {
+  protected:
+    StoppedUnit() : Trouble(256, false) {}
+};
+
+TEST_F(StoppedUnit, BankToAStoppedUnitIsNotReportedSent) {
+    StartEmulator();
+    WriteBytes(dir / "bank.syx", MakeBankFile());
+    auto send = Tool({"send-bank", "bank.syx"});
+    for (const auto start = Clock::now(); !Contains(send->Err(), "20 / 202") && Since(start) < kSeconds;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    emulator->Signal(SIGSTOP);
+    const auto stopped = Clock::now();
+    const int status = send->Wait(kSeconds);
+    std::printf("[          ] ended %d, %.1f s after the stop\n", status, Since(stopped));
+    emulator->Signal(SIGCONT);
+    EXPECT_EQ(status, 1) << send->Err();
+    EXPECT_TRUE(Contains(send->Err(), "dropped while the bank went out (an xrun of the JACK server)")) << send->Err();
+    EXPECT_FALSE(Contains(send->Err(), "patches were sent again")) << send->Err();
+}
+
+// Ctrl+C under a transfer stops it: a bank after the chunk on the wire, naming how far it got; a
+// reception at once, writing nothing. The tool ends with 1 within two seconds, not at its timeout.
+TEST_F(JackTrouble, InterruptStopsATransfer) {
+    WriteBytes(dir / "bank.syx", MakeBankFile());
+    const std::string unitOut = std::string(kPortName) + ":MIDI OUT";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string said;
+        const char* output; // a file the command must not have written
+    };
+    const Case cases[] = {
+        {"send-bank", {"send-bank", "bank.syx"}, "Stopped after ", nullptr},
+        {"receive-bank", {"receive-bank", "-o", "received.syx", "--timeout", "60"},
+         "Stopped before the transfer ended.", "received.syx"},
+        // The unit takes ten seconds to answer.
+        {"request-patch", {"request-patch", "--from", "A1", "-o", "got.syx", "--timeout", "60"},
+         "Stopped before the transfer ended.", "got.syx"},
+    };
+    StartEmulator(true, {"--reply-delay", "10000"});
+    JackGraph graph;
+    ASSERT_TRUE(graph.Open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tool = Tool(c.args);
+        const auto started = Clock::now();
+        const auto underWay = [&] {
+            return c.output ? graph.Connected(unitOut.c_str()) : Contains(tool->Err(), "20 / 202");
+        };
+        while (!underWay() && tool->Wait(0) == ChildProcess::kStillRunning && Since(started) < kSeconds)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(tool->Wait(0), ChildProcess::kStillRunning) << tool->Err();
+        tool->Signal(SIGINT);
+        const auto stopped = Clock::now();
+        EXPECT_EQ(tool->Wait(kSeconds), 1) << tool->Err();
+        EXPECT_LT(Since(stopped), 2.0) << tool->Err();
+        EXPECT_TRUE(Contains(tool->Err(), c.said)) << tool->Err();
+        EXPECT_FALSE(Contains(tool->Err(), "202 / 202")) << tool->Err();
+        if (c.output) {
+            EXPECT_FALSE(fs::exists(dir / c.output));
+        }
+    }
+}
 
 // A sending command ends only once its last byte has left our port: 200 patches sent by as many
 // runs of the tool, each heard, the first of every ten right after the emulator started.

@@ -194,9 +194,9 @@ TEST_F(Midi, DeviceGoesAway) {
 
 // A port that goes away under a send (JACK's partner or server, an ALSA destination), a write the
 // system refuses, and periods an xrun may have dropped: the send fails with the driver's reason,
-// naming how far a bank got; a bank sends the patches of dropped periods again, and a single patch
-// goes once more whole, both saying so on stderr only; a patch dropped twice fails, as it may be
-// incomplete.
+// naming how far a bank got; a bank sends the patches of dropped periods again, and a single patch,
+// a parameter or a block goes once more whole, all saying so on stderr only; one dropped twice
+// fails, as it may be incomplete.
 TEST_F(Midi, PortTroubleUnderASend) {
     const Bytes& bank = MakeBankFile();
     const PatchData patch = FreshPatchData(AlgorithmAtRow(3), "Trouble");
@@ -204,59 +204,71 @@ TEST_F(Midi, PortTroubleUnderASend) {
     const std::string refused = "the ALSA sequencer refused a write";
     const std::string incomplete = "A period of the MIDI transport was dropped while the %s went out (an xrun of "
                                    "the JACK server): the transfer may be incomplete.  Send it again.";
+    enum What { Patch, Parameter, Block, Bank };
     struct Case {
         const char* name;
         std::function<void()> script;
-        bool bank;
+        What what;
         bool ok;
         std::vector<std::string> messages;
         int sends; // long messages handed to the driver
     };
     const Case cases[] = {
-        {"patch, port gone", [&] { driver.PortGoneAt(1, kMidiErrNoDevice, gone); }, false, false,
+        {"patch, port gone", [&] { driver.PortGoneAt(1, kMidiErrNoDevice, gone); }, Patch, false,
          {CallFailed("midiOutLongMsg(), rc = 68 (" + gone + ")", "send MIDI patch/parameter", "Out")}, 1},
-        {"patch, write refused", [&] { driver.PortGoneAt(1, kMidiErrError, refused); }, false, false,
+        {"patch, write refused", [&] { driver.PortGoneAt(1, kMidiErrError, refused); }, Patch, false,
          {CallFailed("midiOutLongMsg(), rc = 1 (" + refused + ")", "send MIDI patch/parameter", "Out")}, 1},
-        {"patch, a period dropped", [&] { driver.LoseAt(1, 175, 300); }, false, true, {}, 2},
+        {"patch, a period dropped", [&] { driver.LoseAt(1, 175, 300); }, Patch, true, {}, 2},
         {"patch, a period dropped twice",
          [&] {
              driver.LoseAt(1, 175, 300);
              driver.LoseAt(2, 0, 10);
          },
-         false, false, {Format(incomplete.c_str(), "patch")}, 2},
-        {"bank, port gone under the fourth chunk", [&] { driver.PortGoneAt(4, kMidiErrNoDevice, gone); }, true, false,
+         Patch, false, {Format(incomplete.c_str(), "patch")}, 2},
+        {"parameter, a period dropped", [&] { driver.LoseAt(1, 0, 14); }, Parameter, true, {}, 2},
+        {"parameter, a period dropped twice",
+         [&] {
+             driver.LoseAt(1, 0, 14);
+             driver.LoseAt(2, 0, 14);
+         },
+         Parameter, false, {Format(incomplete.c_str(), "parameter")}, 2},
+        {"block, a period dropped", [&] { driver.LoseAt(1, 5, 9); }, Block, true, {}, 2},
+        {"bank, port gone under the fourth chunk", [&] { driver.PortGoneAt(4, kMidiErrNoDevice, gone); }, Bank, false,
          {CallFailed("midiOutLongMsg(), rc = 68 (" + gone + ") after 60 of 202 patches", "send bank", "Out")}, 4},
-        {"bank, server gone", [&] { driver.PortGoneAt(2, kMidiErrNoDriver, "the JACK server has gone away"); }, true,
+        {"bank, server gone", [&] { driver.PortGoneAt(2, kMidiErrNoDriver, "the JACK server has gone away"); }, Bank,
          false,
          {CallFailed("midiOutLongMsg(), rc = 6 (the JACK server has gone away) after 20 of 202 patches", "send bank",
                      "Out")},
          2},
         // Bytes 600..1799 of the second chunk: patches 21 to 23 (A22..A24), sent again with the end.
-        {"bank, a period dropped", [&] { driver.LoseAt(2, 600, 1800); }, true, true, {}, 12},
+        {"bank, a period dropped", [&] { driver.LoseAt(2, 600, 1800); }, Bank, true, {}, 12},
         // The end of the bulk alone.
-        {"bank, its end dropped", [&] { driver.LoseAt(11, 1183 - 13, 1183); }, true, true, {}, 12},
+        {"bank, its end dropped", [&] { driver.LoseAt(11, 1183 - 13, 1183); }, Bank, true, {}, 12},
         // Two periods apart in the second chunk: patches 21 and 30 (A22, A31) alone go again.
         {"bank, two periods dropped",
          [&] {
              driver.LoseAt(2, 600, 700);
              driver.LoseAt(2, 10 * kPatchImageSize + 10, 10 * kPatchImageSize + 20);
          },
-         true, true, {}, 12},
+         Bank, true, {}, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages.Clear();
         const size_t before = driver.Sent().size();
         c.script();
-        const bool ok = c.bank ? midi().SendBank(bank) : midi().SendPatch(patch, PatchTarget::EditBuffer());
+        const bool ok = c.what == Bank        ? midi().SendBank(bank)
+                        : c.what == Parameter ? midi().SendParameter(0x0123, 45, 2)
+                        : c.what == Block     ? midi().SendBlockStream(0x0140, Bytes(12, 0x05))
+                                              : midi().SendPatch(patch, PatchTarget::EditBuffer());
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(messages.Messages(), c.messages);
         const auto sent = driver.Sent();
         EXPECT_EQ(sent.size() - before, static_cast<size_t>(c.sends));
-        if (c.ok && !c.bank && c.sends == 2) {
+        if (c.ok && c.what != Bank && c.sends == 2) {
             EXPECT_EQ(sent.back(), sent[sent.size() - 2]);
         }
-        if (c.ok && c.bank) {
+        if (c.ok && c.what == Bank) {
             // What went again: the dropped patches' images as they stand in the bank, and the end.
             const std::string name = c.name;
             Bytes again;

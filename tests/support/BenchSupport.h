@@ -59,6 +59,7 @@ class HandOverDriver : public MidiDriver {
     int SendLong(MidiLongMessage& m) override {
         handedOver.push_back(Clock::now());
         if (refuse) return kMidiErrNotReady;
+        m.settled = true;
         m.done = true;
         if (callback) callback(kMidiOutDone);
         return kMidiOk;

@@ -169,10 +169,6 @@ unsigned ControllerDevice(VF1MIDI& midi, const MapOptions& o, const ControllerSe
     return static_cast<unsigned>(found.index);
 }
 
-void SayAll(const LinkOutcome& outcome) {
-    for (const LinkMessage& m : outcome.messages) ShowMessage(m.text, m.style);
-}
-
 int RunBridge(VF1MIDI& midi, const PortOptions& ports, const MapOptions& o) {
     const std::string path = SetupPath(o);
     ControllerSetup setup = ReadOrFail(path);
@@ -182,7 +178,7 @@ int RunBridge(VF1MIDI& midi, const PortOptions& ports, const MapOptions& o) {
         return kExitFailed;
     }
 
-    DeviceSession session(midi, ports, o.timeout, kOutAndIn);
+    DeviceSession session(midi, ports, kOutAndIn);
     const unsigned device = ControllerDevice(midi, o, setup);
     ControllerInput input(*midi.GetDriver());
     if (const int rc = input.Open(device); rc != kMidiOk) {
@@ -195,10 +191,9 @@ int RunBridge(VF1MIDI& midi, const PortOptions& ports, const MapOptions& o) {
         return kExitFailed;
     }
 
-    UnitLink link(midi);
     // The edit buffer as the unit holds it: the values the controllers move start from there.
-    const LinkOutcome answer = link.Run(ReceivePatchFrom{PatchTarget::EditBuffer(), ReceiveEnd{o.timeout, 300}});
-    SayAll(answer);
+    const LinkOutcome answer = session.Run(ReceivePatchFrom{PatchTarget::EditBuffer(), ReceiveEnd{o.timeout, 300}});
+    UnitLink& link = session.Link();
     if (answer.result == LinkResult::Cancelled) {
         ShowMessage(Format("The unit did not answer the request for its edit buffer within %g seconds.", o.timeout),
                     MessageStyle::Error);

@@ -162,8 +162,12 @@ DeviceSession::~DeviceSession() {
 }
 
 LinkOutcome DeviceSession::Run(UnitTransaction transaction) {
+    return RunOnLink(Link(), std::move(transaction));
+}
+
+UnitLink& DeviceSession::Link() {
     if (!link) link = std::make_unique<UnitLink>(midi);
-    return RunOnLink(*link, std::move(transaction));
+    return *link;
 }
 
 void DeviceSession::SayWhenVirtual(unsigned out, unsigned in, PortUse use) {

@@ -48,6 +48,9 @@ class DeviceSession {
     // A transaction with the unit, through the session's link (RunOnLink); the link is made for
     // the first, so that a command that only streams (the LFO) has none.
     LinkOutcome Run(UnitTransaction transaction);
+    // The session's link, made on first use: for a command that hands it transactions of its own
+    // (the real-time edits of a controller bridge).
+    UnitLink& Link();
 
   private:
     // Without a MIDI system, device 0 is the virtual unit: a command that "worked" must not be

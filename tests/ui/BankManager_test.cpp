@@ -392,8 +392,8 @@ class BankManagerTest : public QObject, BankManagerRig {
         window.KeepSession(folder.toStdString());
         window.ResumeSession(folder.toStdString());
         QCOMPARE(messages,
-                 std::vector<std::string>{"Patches you edited and banks you changed in the last session "
-                                          "were neither saved nor sent.  Do you want to open them again?"});
+                 std::vector<std::string>{"Banks you changed in the last session were neither saved nor "
+                                          "sent.  Do you want to open them again?"});
         QCOMPARE(D().NameBox(1)->text(), QStringLiteral("one.syx"));
         QCOMPARE(Name(B(1), 5), std::string("Changed"));
         QCOMPARE(Name(B(1), 6), std::string("One 6"));
@@ -403,6 +403,49 @@ class BankManagerTest : public QObject, BankManagerRig {
         D().History().Undo(1);
         QCOMPARE(Name(B(1), 5), std::string("One 5"));
         QVERIFY(!B(1).IsModified());
+    }
+
+    // Quitting throws no bank away: the question says the banks stay, and the next start offers
+    // them back; once saved, they are asked about no more and their session goes.
+    void unsavedBanksComeBackAfterAQuit() {
+        const QString folder = Path("state");
+        WriteFile(Path("one.syx"), BankFile("One "));
+        {
+            VF1main window(VF1MIDI::Instance());
+            VF1App::ConnectBankManager(window, D());
+            window.KeepSession(folder.toStdString());
+            QVERIFY(D().LoadBankFile(1, Path("one.syx")));
+            D().Bank(1)->GetAt(5)->SetImage(NamedImage("Changed", 3));
+            D().List(1)->Refill();
+            D().History().Record(QStringLiteral("Change"));
+            window.show();
+            messages.clear();
+            answer = 1;
+            window.close();
+            QVERIFY(!window.isVisible());
+            QCOMPARE(messages, std::vector<std::string>{
+                                   "You have unsaved changes in your banks.  Are you sure you want to quit "
+                                   "without saving them?  They will be offered again at the next start."});
+        }
+        // The next start: a manager of its own.
+        {
+            VF1BankDlg manager(VF1MIDI::Instance());
+            VF1main window(VF1MIDI::Instance());
+            VF1App::ConnectBankManager(window, manager);
+            window.KeepSession(folder.toStdString());
+            messages.clear();
+            window.ResumeSession(folder.toStdString());
+            QCOMPARE(messages, std::vector<std::string>{"Banks you changed in the last session were neither "
+                                                        "saved nor sent.  Do you want to open them again?"});
+            QCOMPARE(Name(*manager.Bank(1), 5), std::string("Changed"));
+            QVERIFY(manager.Bank(1)->IsModified());
+            QVERIFY(manager.SaveBankFile(Path("saved.syx")));
+            messages.clear();
+            window.show();
+            window.close();
+            QVERIFY(messages.empty());
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     }
 
     // A pipe in a bank file's place is refused at once, never waited on.

@@ -43,16 +43,20 @@ class SessionKeeper : public QObject {
     // already open); either way their sessions are then deleted. Sessions of running windows are
     // never touched; a damaged one is set aside.
     void Resume(const std::string& folder);
-    // From now on the bank manager's unsaved banks are kept too, and offered back after a crash.
+    // From now on the bank manager's unsaved banks are kept too, and offered back at the next
+    // start, after a crash as after a normal close.
     void KeepBanks(Banks banks);
+    // True while this window's session keeps the bank manager's unsaved banks: closing then
+    // throws none of them away.
+    bool KeepsBanks() const;
     // A change the history does not record (a name being typed, a bank changed) is kept a moment
     // later too.
     void NoteChange();
     // Writes the file now. A file that cannot be written says so once and is no longer kept.
     void WriteNow();
     // The window closes normally: the last write, in which patches opened again from a session and
-    // not changed since are no longer offered, nor banks (closing asked about those); a session
-    // with nothing to offer is deleted.
+    // not changed since are no longer offered; unsaved banks are, until they are saved or declined
+    // at a start. A session with nothing to offer is deleted.
     void Close();
 
   private:

@@ -49,6 +49,10 @@ constexpr Id kTargets[] = {Id::kTargetEdit, Id::kTargetA, Id::kTargetB};
 
 constexpr const char* kUnsavedBanksQuestion =
     "You have unsaved changes in your banks.  Are you sure you want to quit without saving them?";
+// The same question where the session keeps the banks: quitting loses nothing, and says so.
+constexpr const char* kUnsavedBanksKeptQuestion =
+    "You have unsaved changes in your banks.  Are you sure you want to quit without saving them?  They "
+    "will be offered again at the next start.";
 
 } // namespace
 
@@ -649,7 +653,8 @@ void VF1main::RebuildChangeablePanels() {
 
 void VF1main::reject() {
     if (bankManager && bankManager->HasUnsavedChanges() &&
-        ShowMessage(kUnsavedBanksQuestion, MessageStyle::DiscardQuestion) != 1)
+        ShowMessage(session && session->KeepsBanks() ? kUnsavedBanksKeptQuestion : kUnsavedBanksQuestion,
+                    MessageStyle::DiscardQuestion) != 1)
         return;
     QDialog::reject();
 }

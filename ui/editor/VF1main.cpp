@@ -47,6 +47,9 @@ using Id = VF1main::ControlId;
 
 constexpr Id kTargets[] = {Id::kTargetEdit, Id::kTargetA, Id::kTargetB};
 
+// How long this window stays active before the bank manager is raised with it.
+constexpr int kRaiseManagerDelayMs = 150;
+
 constexpr const char* kUnsavedBanksQuestion =
     "You have unsaved changes in your banks.  Are you sure you want to quit without saving them?";
 // The same question where the session keeps the banks: quitting loses nothing, and says so.
@@ -675,8 +678,14 @@ void VF1main::changeEvent(QEvent* event) {
             bankManager->ShowManager();
         }
     } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && initialised && bankManager) {
-        bankManager->RaiseManager();
-        raise();
+        // The manager comes up with this window, once the activation holds: the window manager
+        // passes the focus through here when a dialog of another window closes, and that window
+        // takes it back at once (the archive window after its import); raising then would bury it.
+        QTimer::singleShot(kRaiseManagerDelayMs, this, [this] {
+            if (!isActiveWindow() || !bankManager) return;
+            bankManager->RaiseManager();
+            raise();
+        });
     }
     QDialog::changeEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "tests/support/TestDrivers.h"
+#include "ui/dialogs/VF1SendBankDlg.h"
 #include "tests/ui/SessionChild.h"
 
 using namespace bank_test;
@@ -288,7 +289,22 @@ class BankManagerTest : public QObject, BankManagerRig {
         QTest::keyClick(L(1), Qt::Key_Delete);
         QVERIFY(L(1)->DropFrom(L(2), 0, kPatchCount - 1, DropEffect::Replace));
         Click(Id::kBank1Radio);
+        // The unit takes the bank at once, yet the progress is seen to its end, and clicks on Send
+        // meanwhile start no second send.
+        QSignalSpy sends(&D(), &VF1BankDlg::bankSent);
+        QStringList seen;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (VF1SendBankDlg* progress = transfers->SendBankDialog(); progress && progress->isVisible())
+                seen << progress->findChild<QLabel*>(QStringLiteral("1111"))->text();
+            Click(Id::kSend);
+        });
+        watch.start(20);
         Click(Id::kSend);
+        watch.stop();
+        QCOMPARE(sends.count(), 1);
+        QVERIFY2(seen.size() > 5 && seen.contains(QStringLiteral("20 / 202")) && seen.last() == "202 / 202",
+                 qPrintable(seen.join(QStringLiteral(", "))));
         unit.Flush();
         QVERIFY(messages.empty());
         const std::vector<uint8_t> memory = unit.BankFile();

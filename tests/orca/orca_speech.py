@@ -41,6 +41,9 @@ STEPS = [
     ("the patch list's +", ("focus", "push button", "Add patch"), r"^Add patch push button\."),
     # A drop-down list: named by its caption, then its current item.
     ("a drop-down list", ("focus", "combo box", "Algorithm"), (r"^Algorithm combo box\.", r"^10-Band GEQ\.")),
+    ("the archive window", ("keys", "ctrl+l"), None),
+    ("a search typed", ("keys", "z", "z"), None),
+    ("results", ("keys", "Down"), None),
 ]
 
 

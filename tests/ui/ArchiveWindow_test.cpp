@@ -64,6 +64,10 @@ PatchData Made(int algorithmRow, const std::string& name, int category) {
     return data;
 }
 
+QString AccessibleName(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
 std::string Trimmed(std::string name) {
     name.erase(name.find_last_not_of(' ') + 1);
     return name;
@@ -506,6 +510,14 @@ class ArchiveWindowTest : public QObject, VirtualUnitRig {
         for (const char* name : {"Search", "Algorithm", "Category", "Block", "Tag", "Favourites only",
                                  "Hidden and damaged", "Patches", "Note"})
             QVERIFY2(reached.contains(QString::fromLatin1(name)), name);
+    }
+
+    // The diagram's preview is named by the patch it shows.
+    void theDiagramIsNamedByItsPatch() {
+        QWidget* diagram = W().ControlById(Id::kDiagram);
+        QCOMPARE(AccessibleName(diagram), QStringLiteral("Diagram, no patch shown"));
+        Select(QStringLiteral("Big Hall"));
+        QCOMPARE(AccessibleName(diagram), QStringLiteral("Diagram of Big Hall"));
     }
 };
 

@@ -576,6 +576,22 @@ class BankManagerTest : public QObject, BankManagerRig {
         QCOMPARE(closed.count(), 1);
     }
 
+    // While the manager is hidden its rows tell assistive technology that they are not showing;
+    // a row chosen meanwhile (the main window's bank patch +) is in view once it shows.
+    void hiddenRowsAreNotShowing() {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(L(1));
+        QVERIFY(!list->child(0)->state().invisible);
+        QVERIFY(list->child(120)->state().invisible);
+        D().HideManager();
+        for (const int row : {0, 120}) QVERIFY(list->child(row)->state().invisible);
+        L(1)->SelectIndex(150);
+        D().ShowManager();
+        QVERIFY(QTest::qWaitForWindowExposed(&D()));
+        QVERIFY(!list->child(150)->state().invisible);
+        QVERIFY(L(1)->viewport()->rect().contains(L(1)->visualItemRect(L(1)->item(150))));
+        QVERIFY(list->child(0)->state().invisible);
+    }
+
     void helpNamesEveryGesture() {
         // A click, or Enter once Tab has reached it.
         QTest::mouseClick(D().ControlById(Id::kHelp), Qt::LeftButton);

@@ -189,7 +189,6 @@ void ArchiveWindow::SetUpControls() {
     categoryFilter->setAccessibleName(QStringLiteral("Category"));
     blockFilter->setAccessibleName(QStringLiteral("Block"));
     tagFilter->setAccessibleName(QStringLiteral("Tag"));
-    diagram->setAccessibleName(QStringLiteral("Diagram"));
     parameters->setAccessibleName(QStringLiteral("Parameters"));
     history->setAccessibleName(QStringLiteral("Versions and sightings"));
     note->setAccessibleName(QStringLiteral("Note"));

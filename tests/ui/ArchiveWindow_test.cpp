@@ -515,7 +515,7 @@ class ArchiveWindowTest : public QObject, VirtualUnitRig {
     // The diagram's preview is named by the patch it shows.
     void theDiagramIsNamedByItsPatch() {
         QWidget* diagram = W().ControlById(Id::kDiagram);
-        QCOMPARE(AccessibleName(diagram), QStringLiteral("Diagram, no patch shown"));
+        QCOMPARE(AccessibleName(diagram), QStringLiteral("Diagram"));
         Select(QStringLiteral("Big Hall"));
         QCOMPARE(AccessibleName(diagram), QStringLiteral("Diagram of Big Hall"));
     }

@@ -72,7 +72,7 @@ ArchivePreview::ArchivePreview(Archive& archive_, QLabel* diagram_, QPlainTextEd
 
 void ArchivePreview::Clear() {
     diagram->clear();
-    diagram->setAccessibleName(QStringLiteral("Diagram, no patch shown"));
+    diagram->setAccessibleName(QStringLiteral("Diagram"));
     diagram->setAccessibleDescription(QString());
     parameters->clear();
     history->clear();

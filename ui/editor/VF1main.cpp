@@ -27,6 +27,7 @@
 #include "ui/dialogs/VF1AboutDlg.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
 #include "ui/editor/BankManagerLink.h"
+#include "ui/editor/EditorAccessible.h"
 #include "ui/editor/MainWindowFace.h"
 #include "ui/editor/MidiSettingsKeeper.h"
 #include "ui/editor/PatchSteps.h"
@@ -64,6 +65,9 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       midi(midi_), midiSettings(std::make_unique<MidiSettingsKeeper>(midi_, this)),
       history(std::make_unique<PatchHistory>(*this)) {
+    // Before the title is set: setting it reports to assistive technology, which then keeps the
+    // interface that answered first.
+    InstallEditorAccessibility();
     setWindowTitle(QStringLiteral("Quellin"));
     DressMainWindow(this);
     setFixedSize(MainWindowTemplateSize());

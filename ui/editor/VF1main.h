@@ -253,6 +253,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     // The name of the file a patch belongs to, or empty.
     QString FileNameOf(const VF1Algorithm* patch) const;
     void SetUpMenuKey();
+    // Set as the window's own context menu opens (the keys that open it ask whether it did).
+    bool windowMenuOpened = false;
     // The sound-design windows' entries, for the "Design" button's menu and the context menu.
     void AddDesignActions(QMenu& menu);
 

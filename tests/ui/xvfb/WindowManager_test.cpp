@@ -87,12 +87,32 @@ class WindowManagerTest : public QObject {
             }(),
             10000);
         previousHandler = SetMessageHandler([](const std::string&, MessageStyle) { return 1; });
+        // The windows' leader is titled as the program is named when the first window is made.
+        QCoreApplication::setApplicationName(QStringLiteral("Quellin"));
     }
     void cleanupTestCase() {
         SetMessageHandler(previousHandler);
         windowManager.terminate();
         windowManager.waitForFinished(5000);
         VF1MIDI::Release();
+    }
+
+    // One window is titled "Quellin", the main window: Qt's hidden leader of the windows is not.
+    void oneWindowIsTitledQuellin() {
+        VF1main window(VF1MIDI::Instance());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto titled = [] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quellin$")});
+            search.waitForFinished(5000);
+            return QString::fromLatin1(search.readAllStandardOutput())
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
+        QCOMPARE(titled().size(), 2); // the window and its leader, as Qt makes them
+        VF1App::UntitleClientLeader(window);
+        QCOMPARE(titled(), QStringList{QString::number(window.winId())});
     }
 
     // A dialog the archive window opened gives the focus back to it, and the bank manager (which

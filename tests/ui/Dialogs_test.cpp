@@ -547,10 +547,13 @@ class DialogsTest : public QObject {
 
         QString title, boxAtStart = "?", boxAtLoad, boxName;
         bool loadAtStart = true;
+        bool titleFits = false;
         int phase = 0;
         OnModal([&](QDialog& dialog) {
             if (phase == 0) {
                 title = dialog.windowTitle();
+                // Wide enough for its title beside a title bar's icon and buttons.
+                titleFits = dialog.width() >= CaptionWidth(title);
                 loadAtStart = Child(&dialog, 1)->isEnabled();
                 boxAtStart = Text(&dialog, 1033);
                 boxName =
@@ -568,6 +571,7 @@ class DialogsTest : public QObject {
         const PatchReception reception = midi.ReceivePatch(PatchTarget::EditBuffer());
 
         QCOMPARE(title, QStringLiteral(" Requesting Patch"));
+        QVERIFY(titleFits);
         QCOMPARE(boxName, QStringLiteral("Bytes Received"));
         QVERIFY(!loadAtStart);
         QCOMPARE(boxAtStart, QString());

@@ -102,8 +102,9 @@ void SessionKeeper::Resume(const std::string& folder) {
             session->Discard();
 }
 
-void SessionKeeper::Keep(const std::string& folder) {
-    if (folder.empty()) return;
+void SessionKeeper::Keep(const std::string& folder_) {
+    if (folder_.empty()) return;
+    folder = folder_;
     if (!own) {
         int error = 0;
         own = ClaimSession(folder, error);
@@ -125,6 +126,10 @@ void SessionKeeper::Keep(const std::string& folder) {
 
 void SessionKeeper::KeepBanks(Banks banks_) {
     banks = std::move(banks_);
+}
+
+int SessionKeeper::OtherWindows() const {
+    return own ? RunningWindows(folder, own->Path()) : 0;
 }
 
 bool SessionKeeper::KeepsBanks() const {

@@ -43,6 +43,8 @@ class SessionKeeper : public QObject {
     // already open); either way their sessions are then deleted. Sessions of running windows are
     // never touched; a damaged one is set aside.
     void Resume(const std::string& folder);
+    // How many other windows of the program run now (0 before Keep).
+    int OtherWindows() const;
     // From now on the bank manager's unsaved banks are kept too, and offered back at the next
     // start, after a crash as after a normal close.
     void KeepBanks(Banks banks);
@@ -68,6 +70,7 @@ class SessionKeeper : public QObject {
     Reopen reopen;
     Banks banks;
     std::unique_ptr<SessionLock> own;
+    std::string folder;
     // The patches opened again from sessions, as they were then.
     std::vector<PatchData> restored;
     QTimer* timer = nullptr;

@@ -633,7 +633,7 @@ void VF1main::ShowComparing() {
     // window's title.
     const bool comparing = history && history->ShowsStoredState();
     if (diagram) diagram->GetButtonWindow()->ShowComparing(comparing);
-    setWindowTitle(comparing ? QStringLiteral("Quellin - Compare") : QStringLiteral("Quellin"));
+    setWindowTitle(comparing ? titleBase + QStringLiteral(" - Compare") : titleBase);
 }
 
 void VF1main::DestroyDiagram() {

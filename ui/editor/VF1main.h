@@ -310,6 +310,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor {
     std::unique_ptr<MidiSettingsKeeper> midiSettings;
     std::unique_ptr<PatchHistory> history;
     std::unique_ptr<SessionKeeper> session;
+    // The window's title: "Quellin", or "Quellin (2)" and on while other windows of the program run.
+    QString titleBase = QStringLiteral("Quellin");
     std::unique_ptr<Randomizer> randomizer;
     BlockLocks locks;
     QPointer<VF1MutateDlg> mutatePanel;

@@ -10,8 +10,15 @@
 #include <QWindow>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <utility>
+
+#if defined(QUELLIN_HAVE_XCB) && QT_CONFIG(xcb)
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#define QUELLIN_X11 1
+#endif
 
 #include "app/ArchiveLink.h"
 #include "archive/Archive.h"
@@ -58,7 +65,43 @@ class BankManagerAdapter : public QObject, public BankManagerLink {
     VF1BankDlg& manager;
 };
 
+#ifdef QUELLIN_X11
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+#endif
+
 } // namespace
+
+void VF1App::UntitleClientLeader(QWidget& window) {
+#ifdef QUELLIN_X11
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) return;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_atom_t leaderAtom = Atom(connection, "WM_CLIENT_LEADER");
+    if (leaderAtom == XCB_ATOM_NONE) return;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()), leaderAtom, XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    xcb_window_t leader = XCB_WINDOW_NONE;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        std::memcpy(&leader, xcb_get_property_value(reply), sizeof leader);
+    std::free(reply);
+    // The program's own windows are never the leader Qt made for them.
+    if (leader == XCB_WINDOW_NONE || leader == static_cast<xcb_window_t>(window.winId())) return;
+    xcb_delete_property(connection, leader, XCB_ATOM_WM_NAME);
+    if (const xcb_atom_t netName = Atom(connection, "_NET_WM_NAME"); netName != XCB_ATOM_NONE)
+        xcb_delete_property(connection, leader, netName);
+    xcb_flush(connection);
+#else
+    (void)window;
+#endif
+}
 
 VF1App::VF1App(int& argc, char** argv) : QApplication(argc, argv), archivePath(DefaultArchivePath()) {
     setApplicationName(QStringLiteral("Quellin"));
@@ -171,6 +214,7 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
         if (const std::string state = DefaultSessionFolder(); !state.empty())
             archive.SetPlaceFile(state + "/archive-window");
         window.show();
+        UntitleClientLeader(window);
         archive.TellFailure();
         // The patches windows that are gone left edited come back first, files named now after
         // them; this window's own session holds them before theirs go.

@@ -11,6 +11,7 @@
 #include "model/Report.h"
 
 class MidiSystem;
+class QWidget;
 class VF1BankDlg;
 class VF1main;
 
@@ -30,6 +31,11 @@ class VF1App : public QApplication {
     // editor and reports its close box, and stands above the main window. Patch files dropped
     // onto the patch list open there.
     static void ConnectBankManager(VF1main& window, VF1BankDlg& manager);
+    // Qt on X11 keeps a hidden 1 x 1 window as the leader of the program's windows, titled like
+    // the program: tools and scripts that find "Quellin" by its title would find that one first.
+    // It is left without a title (window: a shown window of the program). Other platforms have
+    // no such window.
+    static void UntitleClientLeader(QWidget& window);
 
     // The archive the window records into (--archive); DefaultArchivePath() unless set before Run.
     void SetArchivePath(std::string path) { archivePath = std::move(path); }

@@ -89,7 +89,7 @@ std::vector<std::vector<int64_t>> Archive::Dupes() {
         db->Prepare("SELECT p.sound, p.id, d.data FROM patch p JOIN patch_data d ON d.id = p.id "
                     "WHERE p.damaged = 0 AND p.sound IN "
                     "(SELECT sound FROM patch WHERE damaged = 0 GROUP BY sound HAVING count(*) > 1) "
-                    "ORDER BY p.sound, p.name COLLATE NOCASE, p.id");
+                    "ORDER BY p.sound, p.name COLLATE NATURAL_ORDER, p.id");
     std::vector<std::vector<int64_t>> groups;
     // Within one hash, patches are grouped by their bytes without the name (a hash is not proof).
     std::map<std::vector<uint8_t>, std::vector<int64_t>> bySound;

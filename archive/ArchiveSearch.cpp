@@ -263,17 +263,6 @@ struct Candidate {
     std::string text; // the first tag, for ArchiveSort::Tags
 };
 
-// NOCASE's order: ASCII letters folded.
-int CompareNoCase(const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int x = std::tolower(static_cast<unsigned char>(a[i]));
-        const int y = std::tolower(static_cast<unsigned char>(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 } // namespace
 
 std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
@@ -351,7 +340,7 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
     if (!sortHere)
         sql += " ORDER BY " +
                (column.empty() ? "" : column + direction + (byText ? " NULLS LAST, " : ", ")) +
-               "p.name COLLATE NOCASE" +
+               "p.name COLLATE NATURAL_ORDER" +
                (column.empty() ? direction : "") + ", p.id" + (column.empty() ? direction : "");
     if (limitInSql && (query.limit || query.offset > 0)) {
         sql += " LIMIT ? OFFSET ?";
@@ -408,17 +397,17 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
     if (!sortHere) return ids;
 
     // The order SQLite would give: the column (the first tag: untagged last), then the name
-    // (NOCASE), then the id.
+    // (NATURAL_ORDER), then the id.
     const bool byName = column.empty();
     std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
         if (byText && a.text.empty() != b.text.empty()) return b.text.empty();
-        if (byText && CompareNoCase(a.text, b.text) != 0) {
-            const int texts = CompareNoCase(a.text, b.text);
+        if (byText && CompareNatural(a.text, b.text) != 0) {
+            const int texts = CompareNatural(a.text, b.text);
             return query.descending ? texts > 0 : texts < 0;
         }
         if (!byName && a.column != b.column)
             return query.descending ? a.column > b.column : a.column < b.column;
-        const int names = CompareNoCase(a.name, b.name);
+        const int names = CompareNatural(a.name, b.name);
         const bool flip = byName && query.descending;
         if (names != 0) return flip ? names > 0 : names < 0;
         return flip ? a.id > b.id : a.id < b.id;
@@ -432,7 +421,7 @@ std::vector<int64_t> Archive::FindIds(const ArchiveQuery& query) {
 
 std::vector<std::string> Archive::TagsOf(int64_t id) {
     Statement& tags = db->Prepare("SELECT t.name FROM patch_tag pt JOIN tag t ON t.id = pt.tag WHERE "
-                                  "pt.patch = ? ORDER BY t.name COLLATE NOCASE");
+                                  "pt.patch = ? ORDER BY t.name COLLATE NATURAL_ORDER");
     tags.Bind(id);
     std::vector<std::string> names;
     while (tags.Step()) names.push_back(tags.Text(0));

@@ -161,12 +161,12 @@ std::vector<std::string> Archive::Names(const char* sql) {
 }
 
 std::vector<std::string> Archive::AllTags() {
-    return Names("SELECT name FROM tag ORDER BY name COLLATE NOCASE");
+    return Names("SELECT name FROM tag ORDER BY name COLLATE NATURAL_ORDER");
 }
 
 std::vector<std::string> Archive::AllBlocks() {
     return Names("SELECT DISTINCT name FROM layout_block WHERE layout IN (SELECT layout FROM patch) ORDER BY "
-                 "name COLLATE NOCASE");
+                 "name COLLATE NATURAL_ORDER");
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -141,6 +142,43 @@ void Statement::Reset() {
     next = 1;
 }
 
+int CompareNatural(std::string_view a, std::string_view b) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            const size_t aStart = i, bStart = j;
+            while (i < a.size() && a[i] == '0') ++i;
+            while (j < b.size() && b[j] == '0') ++j;
+            size_t aEnd = i, bEnd = j;
+            while (aEnd < a.size() && digit(a[aEnd])) ++aEnd;
+            while (bEnd < b.size() && digit(b[bEnd])) ++bEnd;
+            // More digits (past leading zeros) is a larger number; as many, the first digit that differs.
+            if (aEnd - i != bEnd - j) return aEnd - i < bEnd - j ? -1 : 1;
+            for (; i < aEnd; ++i, ++j)
+                if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
+            // The same number: fewer leading zeros first.
+            if (aEnd - aStart != bEnd - bStart) return aEnd - aStart < bEnd - bStart ? -1 : 1;
+            continue;
+        }
+        const int x = std::tolower(static_cast<unsigned char>(a[i]));
+        const int y = std::tolower(static_cast<unsigned char>(b[j]));
+        if (x != y) return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    return i < a.size() ? 1 : j < b.size() ? -1 : 0;
+}
+
+namespace {
+
+int NaturalCollation(void*, int aSize, const void* a, int bSize, const void* b) {
+    return CompareNatural(std::string_view(static_cast<const char*>(a), static_cast<size_t>(aSize)),
+                          std::string_view(static_cast<const char*>(b), static_cast<size_t>(bSize)));
+}
+
+} // namespace
+
 Connection::Connection(const std::string& path, Mode mode) {
     const bool reading = mode == Mode::ReadOnly || mode == Mode::Immutable;
     const int flags = (reading ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI : SQLITE_OPEN_READWRITE) |
@@ -158,6 +196,7 @@ Connection::Connection(const std::string& path, Mode mode) {
     }
     sqlite3_extended_result_codes(db, 0);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_create_collation_v2(db, "NATURAL_ORDER", SQLITE_UTF8, nullptr, &NaturalCollation, nullptr);
 }
 
 Connection::~Connection() {

@@ -73,6 +73,11 @@ class Statement {
     int next = 1;
 };
 
+// The order names are listed in ("NATURAL_ORDER", a collation of every connection): ASCII letters
+// folded as NOCASE folds them, and runs of digits compared by their value, so that A2 comes before
+// A10 and A10 before A100. Negative, zero or positive, as strcmp.
+int CompareNatural(std::string_view a, std::string_view b);
+
 class Connection {
   public:
     // How a database file is opened. ReadOnly reads the file and its write-ahead log as other

@@ -1,7 +1,7 @@
 #pragma once
 // A bank the bank manager holds with changes that no file has, as the kept session carries it
-// across a crash: its name, its slots as they were last loaded or saved, and the slots changed
-// since with what they hold now.
+// across a crash or a quit: its name, its slots as they were last loaded or saved, and the slots
+// changed since with what they hold now.
 
 #include <string>
 #include <utility>

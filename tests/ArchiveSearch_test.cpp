@@ -259,3 +259,40 @@ TEST(ArchiveSearchPathsTest, BroadSearchesGiveTheOrderOfTheNarrowOnes) {
         }
     }
 }
+
+TEST(ArchiveNaturalOrderTest, NamesSortByTheirNumbers) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"A2", "A10", -1},   {"A10", "A100", -1}, {"a2", "A10", -1}, {"A1", "a1", 0},
+        {"B1", "B01", -1},   {"B01", "B2", -1},   {"x9y", "x10", -1}, {"Tape 3", "Tape", 1},
+        {"", "0", -1},       {"A 2", "A10", -1},  {"A9 b", "A9 a", 1},
+    };
+    for (const Case& c : cases) {
+        const int forward = CompareNatural(c.a, c.b);
+        EXPECT_EQ((forward > 0) - (forward < 0), c.sign) << c.a << " / " << c.b;
+        const int backward = CompareNatural(c.b, c.a);
+        EXPECT_EQ((backward > 0) - (backward < 0), -c.sign) << c.b << " / " << c.a;
+    }
+
+    // The archive lists them so, in SQL and where it sorts them itself (a --where), both ways.
+    ScratchDir dir;
+    const auto archive = OpenAt(dir.path / "archive.db");
+    std::vector<Sighted> seen;
+    for (const char* name : {"A100", "A10", "a2", "A1", "B01", "B1"}) seen.push_back(Seen(Made(3, name), "/n.syx"));
+    archive->Record(seen);
+    std::string error;
+    ArchiveQuery plain;
+    ArchiveQuery where;
+    where.where = {*ParseWhere("Master:Master Lvl>=0", error)};
+    const std::vector<std::string> ascending{"A1", "a2", "A10", "A100", "B1", "B01"};
+    for (ArchiveQuery* q : {&plain, &where}) {
+        EXPECT_EQ(Names(*archive, archive->FindIds(*q)), ascending);
+        q->descending = true;
+        EXPECT_EQ(Names(*archive, archive->FindIds(*q)),
+                  std::vector<std::string>(ascending.rbegin(), ascending.rend()));
+    }
+}

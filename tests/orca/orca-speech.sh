@@ -2,8 +2,9 @@
 # What the Orca screen reader says in the window, read from its own debug log (its "SPEECH OUTPUT"
 # lines), with the window driven from the keyboard and through the accessibility bus as a
 # screen-reader user drives it: a parameter's slider, a block button switched off and on, the
-# Master's button, a slider a controller moves, the Name box and a drop-down list. Runs on a virtual X screen with a session
-# bus and the accessibility bus of its own. Skips (exit 77) where Orca or what it needs is not
+# Master's button, a slider a controller moves, the Name box and a drop-down list, the window's
+# menu opened from the keyboard, and the archive window's count of results. Runs on a virtual X
+# screen with a session bus and the accessibility bus of its own. Skips (exit 77) where Orca or what it needs is not
 # installed (scripts/deps.sh installs it all).
 #
 # Usage: orca-speech.sh PATH/TO/quellin

@@ -43,6 +43,16 @@ STEPS = [
     ("the patch list's +", ("focus", "push button", "Add patch"), r"^Add patch push button\."),
     # A drop-down list: named by its caption, then its current item.
     ("a drop-down list", ("focus", "combo box", "Algorithm"), (r"^Algorithm combo box\.", r"^10-Band GEQ\.")),
+    # The window's menu, from anywhere in the window (here a drop-down list): Shift+F10 or the
+    # Menu key open it on its first entry, the arrows move in it, Escape goes back.
+    ("the window's menu", ("keys", "shift+F10"), r"^Undo .+\.$"),
+    ("down the menu", ("keys", "Down"), r"^Compare\.$"),
+    ("the menu closed", ("keys", "Escape"), (r"^Quellin dialog$", r"^Algorithm combo box\.")),
+    ("the Menu key", ("keys", "Menu"), r"^Undo .+\.$"),
+    ("closed again", ("keys", "Escape"), None),
+    # The archive window: its count is a notification, spoken once the results have settled.
+    ("the archive window", ("keys", "ctrl+l"), (r"^Search: text\.$", r"^Patch Archive dialog", r"^notification 0 patches\.$")),
+    ("a search typed", ("keys", "z", "z"), r"^notification 0 patches\.$"),
 ]
 
 

@@ -266,6 +266,62 @@ class AccessibilityTest : public QObject {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), button);
     }
+
+    // A radio group is one Tab stop, its checked button; the arrows move within it, around it,
+    // and check the button they come to as a click does. Another group beside it is a stop of its own.
+    void aRadioGroupIsOneTabStop() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new MokButton(QStringLiteral("Set"));
+        layout->addWidget(before);
+        std::vector<MokCheckBox*> ratio, tempo;
+        for (const char* text : {"1.5:1", "2:1", "4:1", "100:1"})
+            ratio.push_back(new MokCheckBox(QString::fromLatin1(text), false, false));
+        for (const char* text : {"Internal", "MIDI"})
+            tempo.push_back(new MokCheckBox(QString::fromLatin1(text), false, false));
+        QStringList clicked;
+        for (MokCheckBox* box : ratio) {
+            box->SetRadio(true);
+            layout->addWidget(box);
+            // The owner keeps the group, as the panels do.
+            connect(box, &QAbstractButton::clicked, &window, [&ratio, &clicked, box] {
+                clicked << box->text();
+                for (MokCheckBox* other : ratio) other->SetCheck(other == box ? 1 : 0);
+            });
+        }
+        for (MokCheckBox* box : tempo) {
+            box->SetRadio(true);
+            box->SetRadioGroup(1);
+            box->setMinimumSize(60, 14);
+            layout->addWidget(box);
+        }
+        ratio[1]->SetCheck(1);
+        tempo[0]->SetCheck(1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto tabs = [&window] {
+            std::vector<QWidget*> stops;
+            for (int i = 0; i < 4; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                stops.push_back(QApplication::focusWidget());
+            }
+            return stops;
+        };
+        before->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(tabs(), (std::vector<QWidget*>{ratio[1], tempo[0], before, ratio[1]}));
+        QTest::keyClick(ratio[1], Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), ratio[2]);
+        QCOMPARE(ratio[2]->GetCheck(), 1);
+        QCOMPARE(ratio[1]->GetCheck(), 0);
+        QTest::keyClick(ratio[2], Qt::Key_Up);
+        QTest::keyClick(ratio[1], Qt::Key_Up);
+        QTest::keyClick(ratio[0], Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), ratio[3]);
+        QCOMPARE(clicked, (QStringList{"4:1", "2:1", "1.5:1", "100:1"}));
+        // The group's stop follows its checked button.
+        before->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(tabs(), (std::vector<QWidget*>{ratio[3], tempo[0], before, ratio[3]}));
+    }
 };
 
 QTEST_MAIN(AccessibilityTest)

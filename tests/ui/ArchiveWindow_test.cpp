@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,10 +64,27 @@ PatchData Made(int algorithmRow, const std::string& name, int category) {
     return data;
 }
 
+QString AccessibleName(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
 std::string Trimmed(std::string name) {
     name.erase(name.find_last_not_of(' ') + 1);
     return name;
 }
+
+// Calls back each time the object it watches is shown.
+class ShowWatch : public QObject {
+  public:
+    explicit ShowWatch(std::function<void()> shown_) : shown(std::move(shown_)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) shown();
+        return false;
+    }
+
+  private:
+    std::function<void()> shown;
+};
 
 } // namespace
 
@@ -185,11 +203,41 @@ class ArchiveWindowTest : public QObject, VirtualUnitRig {
         QCOMPARE(M().RowText(0), QStringLiteral("Lead Soft, %1, %2")
                                      .arg(QString::fromStdString(M().RowAt(0)->algorithmName),
                                           QString::fromLatin1(CategoryName(2))));
+        // Read cell after cell, as a screen reader reads a row, the summary comes once and the
+        // other cells add only what it does not say.
+        QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(W().Results())->tableInterface();
+        QStringList cells;
+        for (int column = 0; column < ArchiveModel::kColumns; ++column)
+            if (const QString text = table->cellAt(0, column)->text(QAccessible::Name).trimmed(); !text.isEmpty())
+                cells << text;
+        QCOMPARE(cells.first(), M().RowText(0));
+        for (const QString& said : {QStringLiteral("Lead Soft"), QString::fromStdString(M().RowAt(0)->algorithmName),
+                                    QString::fromLatin1(CategoryName(2))})
+            QCOMPARE(cells.join(QLatin1Char('|')).count(said), 1);
         // So does Down.
         SearchBox()->setFocus();
         QTest::keyClick(SearchBox(), Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), W().Results());
         QCOMPARE(W().SelectedIds().size(), size_t{1});
+    }
+
+    // The count is a notification (the line is shown anew, which a screen reader announces) once
+    // the results have settled: once after a word typed quickly, not at each key.
+    void theCountIsSpokenOnceTheResultsSettle() {
+        QWidget* status = W().ControlById(Id::kStatus);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(status);
+        QCOMPARE(face->role(), QAccessible::Notification);
+        QTest::qWait(1000);
+        QStringList announced;
+        ShowWatch watch([&] { announced << face->text(QAccessible::Name); });
+        status->installEventFilter(&watch);
+        Type(QStringLiteral("lea"));
+        QTest::qWait(200);
+        QVERIFY(announced.isEmpty());
+        QTRY_COMPARE(announced, QStringList{QStringLiteral("3 patches")});
+        QTest::qWait(1000);
+        QCOMPARE(announced.size(), 1);
+        QVERIFY(status->isVisible());
     }
 
     void filtersNarrowTheResults() {
@@ -462,6 +510,14 @@ class ArchiveWindowTest : public QObject, VirtualUnitRig {
         for (const char* name : {"Search", "Algorithm", "Category", "Block", "Tag", "Favourites only",
                                  "Hidden and damaged", "Patches", "Note"})
             QVERIFY2(reached.contains(QString::fromLatin1(name)), name);
+    }
+
+    // The diagram's preview is named by the patch it shows.
+    void theDiagramIsNamedByItsPatch() {
+        QWidget* diagram = W().ControlById(Id::kDiagram);
+        QCOMPARE(AccessibleName(diagram), QStringLiteral("Diagram"));
+        Select(QStringLiteral("Big Hall"));
+        QCOMPARE(AccessibleName(diagram), QStringLiteral("Diagram of Big Hall"));
     }
 };
 

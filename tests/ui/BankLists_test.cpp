@@ -51,12 +51,13 @@ class BankListsTest : public QObject, BankManagerRig {
         QCOMPARE(holder->child(0)->text(QAccessible::Name),
                  QStringLiteral("Held ") + QString::fromLatin1(AlgorithmDisplayName(AlgorithmAtRow(3))));
 
-        // Name boxes report their text, and whether the bank has changes no file holds (bank 1
-        // lost a patch above), as their colour shows it; buttons and radios their captions.
-        QCOMPARE(AccessibleName(D().NameBox(1)), QStringLiteral("one.syx, unsaved changes"));
-        QCOMPARE(AccessibleName(D().NameBox(2)), QStringLiteral("two.syx"));
+        // Name boxes are named by their bank, as the eye reads them, with whether the bank has
+        // changes no file holds (bank 1 lost a patch above), as their colour shows it; their text
+        // is the file's name. Buttons and radios report their captions.
+        QCOMPARE(AccessibleName(D().NameBox(1)), QStringLiteral("Bank 1, unsaved changes"));
+        QCOMPARE(AccessibleName(D().NameBox(2)), QStringLiteral("Bank 2"));
         QTest::keyClick(L(1), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(AccessibleName(D().NameBox(1)), QStringLiteral("one.syx"));
+        QCOMPARE(AccessibleName(D().NameBox(1)), QStringLiteral("Bank 1"));
         QAccessibleTextInterface* text =
             QAccessible::queryAccessibleInterface(D().NameBox(2))->textInterface();
         QVERIFY(text != nullptr);

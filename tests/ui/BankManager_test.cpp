@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "tests/support/TestDrivers.h"
+#include "ui/dialogs/VF1SendBankDlg.h"
 #include "tests/ui/SessionChild.h"
 
 using namespace bank_test;
@@ -288,7 +289,22 @@ class BankManagerTest : public QObject, BankManagerRig {
         QTest::keyClick(L(1), Qt::Key_Delete);
         QVERIFY(L(1)->DropFrom(L(2), 0, kPatchCount - 1, DropEffect::Replace));
         Click(Id::kBank1Radio);
+        // The unit takes the bank at once, yet the progress is seen to its end, and clicks on Send
+        // meanwhile start no second send.
+        QSignalSpy sends(&D(), &VF1BankDlg::bankSent);
+        QStringList seen;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (VF1SendBankDlg* progress = transfers->SendBankDialog(); progress && progress->isVisible())
+                seen << progress->findChild<QLabel*>(QStringLiteral("1111"))->text();
+            Click(Id::kSend);
+        });
+        watch.start(20);
         Click(Id::kSend);
+        watch.stop();
+        QCOMPARE(sends.count(), 1);
+        QVERIFY2(seen.size() > 5 && seen.contains(QStringLiteral("20 / 202")) && seen.last() == "202 / 202",
+                 qPrintable(seen.join(QStringLiteral(", "))));
         unit.Flush();
         QVERIFY(messages.empty());
         const std::vector<uint8_t> memory = unit.BankFile();
@@ -392,8 +408,8 @@ class BankManagerTest : public QObject, BankManagerRig {
         window.KeepSession(folder.toStdString());
         window.ResumeSession(folder.toStdString());
         QCOMPARE(messages,
-                 std::vector<std::string>{"Patches you edited and banks you changed in the last session "
-                                          "were neither saved nor sent.  Do you want to open them again?"});
+                 std::vector<std::string>{"Banks you changed in the last session were neither saved nor "
+                                          "sent.  Do you want to open them again?"});
         QCOMPARE(D().NameBox(1)->text(), QStringLiteral("one.syx"));
         QCOMPARE(Name(B(1), 5), std::string("Changed"));
         QCOMPARE(Name(B(1), 6), std::string("One 6"));
@@ -403,6 +419,49 @@ class BankManagerTest : public QObject, BankManagerRig {
         D().History().Undo(1);
         QCOMPARE(Name(B(1), 5), std::string("One 5"));
         QVERIFY(!B(1).IsModified());
+    }
+
+    // Quitting throws no bank away: the question says the banks stay, and the next start offers
+    // them back; once saved, they are asked about no more and their session goes.
+    void unsavedBanksComeBackAfterAQuit() {
+        const QString folder = Path("state");
+        WriteFile(Path("one.syx"), BankFile("One "));
+        {
+            VF1main window(VF1MIDI::Instance());
+            VF1App::ConnectBankManager(window, D());
+            window.KeepSession(folder.toStdString());
+            QVERIFY(D().LoadBankFile(1, Path("one.syx")));
+            D().Bank(1)->GetAt(5)->SetImage(NamedImage("Changed", 3));
+            D().List(1)->Refill();
+            D().History().Record(QStringLiteral("Change"));
+            window.show();
+            messages.clear();
+            answer = 1;
+            window.close();
+            QVERIFY(!window.isVisible());
+            QCOMPARE(messages, std::vector<std::string>{
+                                   "You have unsaved changes in your banks.  Are you sure you want to quit "
+                                   "without saving them?  They will be offered again at the next start."});
+        }
+        // The next start: a manager of its own.
+        {
+            VF1BankDlg manager(VF1MIDI::Instance());
+            VF1main window(VF1MIDI::Instance());
+            VF1App::ConnectBankManager(window, manager);
+            window.KeepSession(folder.toStdString());
+            messages.clear();
+            window.ResumeSession(folder.toStdString());
+            QCOMPARE(messages, std::vector<std::string>{"Banks you changed in the last session were neither "
+                                                        "saved nor sent.  Do you want to open them again?"});
+            QCOMPARE(Name(*manager.Bank(1), 5), std::string("Changed"));
+            QVERIFY(manager.Bank(1)->IsModified());
+            QVERIFY(manager.SaveBankFile(Path("saved.syx")));
+            messages.clear();
+            window.show();
+            window.close();
+            QVERIFY(messages.empty());
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     }
 
     // A pipe in a bank file's place is refused at once, never waited on.
@@ -515,6 +574,22 @@ class BankManagerTest : public QObject, BankManagerRig {
         QVERIFY(D().isVisible());
         D().HideManager();
         QCOMPARE(closed.count(), 1);
+    }
+
+    // While the manager is hidden its rows tell assistive technology that they are not showing;
+    // a row chosen meanwhile (the main window's bank patch +) is in view once it shows.
+    void hiddenRowsAreNotShowing() {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(L(1));
+        QVERIFY(!list->child(0)->state().invisible);
+        QVERIFY(list->child(120)->state().invisible);
+        D().HideManager();
+        for (const int row : {0, 120}) QVERIFY(list->child(row)->state().invisible);
+        L(1)->SelectIndex(150);
+        D().ShowManager();
+        QVERIFY(QTest::qWaitForWindowExposed(&D()));
+        QVERIFY(!list->child(150)->state().invisible);
+        QVERIFY(L(1)->viewport()->rect().contains(L(1)->visualItemRect(L(1)->item(150))));
+        QVERIFY(list->child(0)->state().invisible);
     }
 
     void helpNamesEveryGesture() {

@@ -192,6 +192,9 @@ class DialogsTest : public QObject {
         VF1MessageBox box(QStringLiteral("Message"), type);
         QCOMPARE(Text(&box, 2), left);
         QCOMPARE(Child(&box, 2)->isEnabled(), leftEnabled);
+        // A box with one answer shows one button, in the middle.
+        QCOMPARE(Child(&box, 2)->isVisibleTo(&box), leftEnabled);
+        if (!leftEnabled) QCOMPARE(Child(&box, 1)->geometry().center().x(), box.rect().center().x());
         QCOMPARE(Text(&box, 1), right);
         QVERIFY(Child(&box, 1)->isEnabled());
         QCOMPARE(box.windowTitle(), QStringLiteral(" Quellin"));
@@ -246,6 +249,30 @@ class DialogsTest : public QObject {
             return true;
         });
         QCOMPARE(VF1MessageBox::Run(nullptr, QStringLiteral("Are you sure?"), type), result);
+    }
+
+    // A question asked before any window has been active (the restore question at start, while
+    // the window manager has not yet given the keyboard to the window just shown) stands centred
+    // over the program's window all the same.
+    void aQuestionAtStartStandsOverTheShownWindow() {
+        QWidget window;
+        window.setGeometry(300, 200, 500, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(nullptr);
+        QCOMPARE(AskingWindow(), &window);
+        QPoint centre;
+        OnModal([&](QDialog& box) {
+            centre = box.geometry().center();
+            Click(&box, 2);
+            return true;
+        });
+        const auto previous = SetMessageHandler(ShowProgramMessage);
+        ShowMessage("Open them again?", MessageStyle::Question);
+        SetMessageHandler(previous);
+        const QPoint off = centre - window.frameGeometry().center();
+        QVERIFY2(std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2,
+                 qPrintable(QStringLiteral("box centred at %1,%2").arg(centre.x()).arg(centre.y())));
     }
 
     void programMessagesShowTheirStyle_data() {
@@ -520,10 +547,13 @@ class DialogsTest : public QObject {
 
         QString title, boxAtStart = "?", boxAtLoad, boxName;
         bool loadAtStart = true;
+        bool titleFits = false;
         int phase = 0;
         OnModal([&](QDialog& dialog) {
             if (phase == 0) {
                 title = dialog.windowTitle();
+                // Wide enough for its title beside a title bar's icon and buttons.
+                titleFits = dialog.width() >= CaptionWidth(title);
                 loadAtStart = Child(&dialog, 1)->isEnabled();
                 boxAtStart = Text(&dialog, 1033);
                 boxName =
@@ -541,6 +571,7 @@ class DialogsTest : public QObject {
         const PatchReception reception = midi.ReceivePatch(PatchTarget::EditBuffer());
 
         QCOMPARE(title, QStringLiteral(" Requesting Patch"));
+        QVERIFY(titleFits);
         QCOMPARE(boxName, QStringLiteral("Bytes Received"));
         QVERIFY(!loadAtStart);
         QCOMPARE(boxAtStart, QString());

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QtTest>
 
 #include <memory>
@@ -91,6 +92,45 @@ class MainWindowAccessTest : public QObject, VirtualUnitRig {
         W().setEnabled(false);
         QCOMPARE(lcd->grab().toImage(), enabled);
         W().setEnabled(true);
+    }
+
+    // Shift+F10 and the Menu key open the window's menu from anywhere, a drop-down list too, on
+    // its first entry; while it is open, assistive technology finds it among the window's children.
+    void theMenuOpensFromTheKeyboardAndIsInTheTree_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+        QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    }
+    void theMenuOpensFromTheKeyboardAndIsInTheTree() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto* algorithms = W().ControlById(VF1main::kAlgorithmList);
+        algorithms->setFocus(Qt::TabFocusReason);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&W());
+        const int children = face->childCount();
+        QString first;
+        QAccessible::Role role = QAccessible::NoRole;
+        bool found = false;
+        QTimer::singleShot(300, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            // Nothing to undo or compare yet: the first entry that can be used.
+            first = menu->activeAction() ? menu->activeAction()->text() : QString();
+            QVERIFY(!menu->actions().first()->isEnabled());
+            if (face->childCount() == children + 1) {
+                QAccessibleInterface* last = face->child(children);
+                role = last->role();
+                found = face->indexOfChild(last) == children;
+            }
+            menu->close();
+        });
+        QTest::keyClick(algorithms, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(role, QAccessible::PopupMenu);
+        QVERIFY(found);
+        QCOMPARE(first, QStringLiteral("Mutate..."));
+        QCOMPARE(face->childCount(), children);
+        QCOMPARE(QApplication::focusWidget(), algorithms);
     }
 };
 

@@ -322,6 +322,20 @@ class SessionTest : public QObject, VirtualUnitRig {
         }
     }
 
+    // A second window while the first runs is told apart by its title and stands beside it, not
+    // over it; the title counts the windows that run, not those that ran.
+    void aSecondWindowHasATitleAndAPlaceOfItsOwn() {
+        QCOMPARE(W().windowTitle(), QStringLiteral("Quellin"));
+        VF1main second(VF1MIDI::Instance());
+        second.show();
+        second.KeepSession(Folder().toStdString());
+        QCOMPARE(second.windowTitle(), QStringLiteral("Quellin (2)"));
+        QVERIFY(second.pos() != W().pos());
+        window.reset();
+        NewWindow();
+        QCOMPARE(W().windowTitle(), QStringLiteral("Quellin (2)"));
+    }
+
     // The state folder: a folder the program makes is the user's alone; one that is there, or
     // that a symlink leads to, keeps its mode; a read-only one is named with the system's reason.
     void theStateFolderKeepsItsMode() {

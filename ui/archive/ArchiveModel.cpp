@@ -212,6 +212,9 @@ QVariant ArchiveModel::data(const QModelIndex& index, int role) const {
         }
         // The picture shows the favourite; a screen reader speaks it.
         if (column == kFavourite) return row->favourite ? QStringLiteral("favourite") : QStringLiteral("not favourite");
+        // A screen reader reads a row cell after cell: the name's cell has said these already.
+        // (A blank, as an empty text would make Qt fall back to the shown one.)
+        if (column == kAlgorithm || column == kCategory || column == kTags) return QStringLiteral(" ");
         return data(index, Qt::DisplayRole).toString();
     case Qt::ToolTipRole:
         if (const auto alike = Likeness(row->id); alike && column == kName)

@@ -43,7 +43,8 @@ class ArchiveModel : public QAbstractTableModel {
     int64_t IdAt(int row) const;
     int RowOf(int64_t id) const; // -1 when it is not shown
     const ArchiveRow* RowAt(int row) const;
-    // What assistive technology reads for a row: "name, algorithm, category, tags".
+    // What assistive technology reads for a row, in its name's cell: "name, algorithm, category,
+    // tags"; the cells of the algorithm, category and tags then say nothing more.
     QString RowText(int row) const;
     ArchiveSort Sort() const { return sortBy; }
     bool Descending() const { return descending; }

@@ -72,6 +72,7 @@ ArchivePreview::ArchivePreview(Archive& archive_, QLabel* diagram_, QPlainTextEd
 
 void ArchivePreview::Clear() {
     diagram->clear();
+    diagram->setAccessibleName(QStringLiteral("Diagram"));
     diagram->setAccessibleDescription(QString());
     parameters->clear();
     history->clear();
@@ -94,6 +95,8 @@ void ArchivePreview::Show(std::optional<int64_t> id) {
     }
     if (!record) return;
     shown = id;
+    // Named by the patch it shows, as the eye reads the preview beside its row.
+    diagram->setAccessibleName(QStringLiteral("Diagram of %1").arg(QString::fromStdString(record->row.name)));
 
     if (const auto patch = BuildQuietly(record->data)) {
         diagram->setPixmap(DiagramPicture(*patch));

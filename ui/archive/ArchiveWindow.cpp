@@ -41,6 +41,7 @@
 #include "ui/widgets/FileDrops.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/Palettes.h"
+#include "ui/widgets/StatusLine.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ constexpr std::array kControls = {
     ControlSpec{Id::kHistory, DialogItemKind::ListBox, nullptr, 327, 249, 308, 42},
     ControlSpec{Id::kNoteLabel, DialogItemKind::Label, "Note:", 327, 296, 22, 8},
     ControlSpec{Id::kNote, DialogItemKind::Custom, nullptr, 350, 294, 285, 24},
-    ControlSpec{Id::kStatus, DialogItemKind::Label, "", 5, 322, 317, 9},
+    ControlSpec{Id::kStatus, DialogItemKind::Custom, nullptr, 5, 322, 317, 9},
     ControlSpec{Id::kImportProgress, DialogItemKind::Custom, nullptr, 327, 322, 240, 10, kHidden},
     ControlSpec{Id::kCancelImport, DialogItemKind::MokButton, "Cancel", 575, 320, 60, 14, kHidden},
 };
@@ -90,6 +91,9 @@ constexpr std::pair<int, unsigned> kAnchors[] = {
 };
 
 // The results' columns, in pixels.
+// Quiet this long after a search, the results have settled and their count is spoken.
+constexpr int kCountSpokenAfterMs = 600;
+
 constexpr int kColumnWidths[] = {100, 95, 60, 90, 26, 100, 100, 40};
 
 constexpr const char* kAllAlgorithms = "All algorithms";
@@ -111,6 +115,10 @@ ArchiveWindow::ArchiveWindow(std::unique_ptr<Archive> archive_, VF1MIDI& midi_, 
     SetUpControls();
     SetUpFilters();
     Connect();
+    // The count is spoken once the results have settled, not at each key.
+    countSpoken.setSingleShot(true);
+    countSpoken.setInterval(kCountSpokenAfterMs);
+    connect(&countSpoken, &QTimer::timeout, this, [this] { statusLine->Announce(); });
     searchTimer.setSingleShot(true);
     searchTimer.setInterval(0);
     connect(&searchTimer, &QTimer::timeout, this, &ArchiveWindow::Search);
@@ -135,6 +143,8 @@ void ArchiveWindow::SetUpControls() {
             return new ArchiveView(parent);
         case Id::kImportProgress:
             return new QProgressBar(parent);
+        case Id::kStatus:
+            return new StatusLine(parent);
         default: {
             auto* text = new QPlainTextEdit(parent);
             text->setTabChangesFocus(true);
@@ -156,7 +166,7 @@ void ArchiveWindow::SetUpControls() {
     tagFilter = Control<QComboBox>(controls, kTagFilter);
     favouritesOnly = Control<MokCheckBox>(controls, kFavouritesOnly);
     hiddenToo = Control<MokCheckBox>(controls, kHiddenToo);
-    statusLine = Control<QLabel>(controls, kStatus);
+    statusLine = Control<StatusLine>(controls, kStatus);
     statusLine->setWordWrap(false);
     progress = Control<QProgressBar>(controls, kImportProgress);
     progress->setFormat(QStringLiteral("%v / %m files"));
@@ -179,12 +189,12 @@ void ArchiveWindow::SetUpControls() {
     categoryFilter->setAccessibleName(QStringLiteral("Category"));
     blockFilter->setAccessibleName(QStringLiteral("Block"));
     tagFilter->setAccessibleName(QStringLiteral("Tag"));
-    diagram->setAccessibleName(QStringLiteral("Diagram"));
     parameters->setAccessibleName(QStringLiteral("Parameters"));
     history->setAccessibleName(QStringLiteral("Versions and sightings"));
     note->setAccessibleName(QStringLiteral("Note"));
     Control<QLabel>(controls, kNoteLabel)->setBuddy(note);
-    // The status line's name is its text, so that a screen reader reads what it says.
+    // The status line's name is its text, so that a screen reader reads what it says; it is
+    // announced as a notification (StatusLine).
     progress->setAccessibleName(QStringLiteral("Import"));
 
     // The unit's colours: red around, the display's lime where patches are shown and typed.
@@ -464,6 +474,7 @@ void ArchiveWindow::Refresh() {
 }
 
 void ArchiveWindow::ShowCount() {
+    countSpoken.start();
     if (const auto alike = model->SimilarTo()) {
         const ArchiveRow* first = model->RowAt(0);
         SetStatus(QStringLiteral("%1 of the same algorithm, the most alike to %2 first")

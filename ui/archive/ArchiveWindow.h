@@ -35,6 +35,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class StatusLine;
 class VF1MIDI;
 
 class ArchiveWindow : public QDialog {
@@ -175,6 +176,7 @@ class ArchiveWindow : public QDialog {
     bool placeRestored = false;
     bool paintReported = false;
     QTimer searchTimer;
+    QTimer countSpoken;
 
     ControlMap controls;
     std::map<int, QRect> templateRects;
@@ -187,6 +189,6 @@ class ArchiveWindow : public QDialog {
     QComboBox* tagFilter = nullptr;
     MokCheckBox* favouritesOnly = nullptr;
     MokCheckBox* hiddenToo = nullptr;
-    QLabel* statusLine = nullptr;
+    StatusLine* statusLine = nullptr;
     QProgressBar* progress = nullptr;
 };

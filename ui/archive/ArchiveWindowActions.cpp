@@ -27,6 +27,24 @@
 
 namespace {
 
+// Once a dialog this window opened is gone, this window is the active one again: the window
+// manager hands the focus to a window of its choosing (the main window, which brings the bank
+// manager up with it), and the user's next click and keys belong here.
+class FocusComesBack {
+  public:
+    explicit FocusComesBack(QWidget* window_) : window(window_) {}
+    ~FocusComesBack() {
+        if (!window->isVisible()) return;
+        window->raise();
+        window->activateWindow();
+    }
+    FocusComesBack(const FocusComesBack&) = delete;
+    FocusComesBack& operator=(const FocusComesBack&) = delete;
+
+  private:
+    QWidget* window;
+};
+
 // A damaged patch stays in the archive: sent, opened or written out it would get fresh checksums
 // and look sound.
 constexpr const char* kDamagedStays =
@@ -184,8 +202,14 @@ void ArchiveWindow::TagSelected() {
             for (const std::string& tag : archive->AllTags()) known << QString::fromStdString(tag);
         }))
         return;
-    TagDialog dialog(shared, known, static_cast<int>(ids.size()), this);
-    if (dialog.exec() == QDialog::Accepted) SetTags(dialog.Tags());
+    QStringList tags;
+    {
+        const FocusComesBack back(this);
+        TagDialog dialog(shared, known, static_cast<int>(ids.size()), this);
+        if (dialog.exec() != QDialog::Accepted) return;
+        tags = dialog.Tags();
+    }
+    SetTags(tags);
 }
 
 bool ArchiveWindow::SetTags(const QStringList& tags) {
@@ -243,7 +267,11 @@ bool ArchiveWindow::ExportBankFile(const QString& path) {
 
 void ArchiveWindow::ExportToFiles() {
     if (SelectedIds().empty()) return;
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Export to a folder"));
+    QString folder;
+    {
+        const FocusComesBack back(this);
+        folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Export to a folder"));
+    }
     if (!folder.isEmpty()) ExportFiles(folder);
 }
 
@@ -276,13 +304,16 @@ void ArchiveWindow::RemoveSelected() {
 
 void ArchiveWindow::ImportChosen(bool folder) {
     QStringList paths;
-    if (folder) {
-        const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Import a folder"));
-        if (!chosen.isEmpty()) paths << chosen;
-    } else {
-        paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Import files"), QString(),
-                                              QStringLiteral("Exclusive-message and MIDI files (*.syx *.mid *.midi);;"
-                                                             "All files (*)"));
+    {
+        const FocusComesBack back(this);
+        if (folder) {
+            const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Import a folder"));
+            if (!chosen.isEmpty()) paths << chosen;
+        } else {
+            paths = QFileDialog::getOpenFileNames(
+                this, QStringLiteral("Import files"), QString(),
+                QStringLiteral("Exclusive-message and MIDI files (*.syx *.mid *.midi);;All files (*)"));
+        }
     }
     if (!paths.isEmpty()) Import(paths);
 }

@@ -3,6 +3,7 @@
 // the bank send shows its progress dialog while the windows that could start another transfer
 // are disabled.
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -29,8 +30,13 @@ class DialogTransfers : public TransferDialogs {
 
   private:
     void EnableWindows(bool enable);
+    // Keeps the progress on screen for ms more, the windows still disabled, unless the user
+    // closes it first.
+    void HoldProgress(qint64 ms);
 
     QPointer<QWidget> mainWindow;
     QPointer<QWidget> startedFrom; // the window that was active when the send began
     std::unique_ptr<VF1SendBankDlg> sendDialog;
+    QElapsedTimer sendShown;  // since the progress dialog opened
+    QElapsedTimer stepShown;  // since the last count was shown
 };

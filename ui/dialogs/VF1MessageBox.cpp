@@ -82,7 +82,9 @@ VF1MessageBox::VF1MessageBox(const QString& text, unsigned type, QWidget* parent
         left->setText(QStringLiteral("No"));
         right->setText(QStringLiteral("Yes"));
     } else {
+        // One answer: the box offers no other, not even a grey one; OK stands in the middle.
         left->setEnabled(false);
+        left->hide();
         right->setText(QStringLiteral("OK"));
     }
 
@@ -93,7 +95,7 @@ VF1MessageBox::VF1MessageBox(const QString& text, unsigned type, QWidget* parent
     setFixedSize(DialogSizeToPixels(kWidth, kHeight) + QSize(0, extra));
     textStatic->resize(textStatic->width(), textStatic->height() + extra);
     left->move(left->x(), left->y() + extra);
-    right->move(right->x(), right->y() + extra);
+    right->move(left->isHidden() ? (width() - right->width()) / 2 : right->x(), right->y() + extra);
     FitLabels(this);
 
     // Lime everywhere, dark green text.
@@ -187,6 +189,11 @@ QWidget* AskingWindow() {
     const auto& windows = ActiveWindows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
         if (CanAsk(*it)) return *it;
+    // None has been active yet (a question at start, before the window manager gave the keyboard
+    // to the window just shown): the program's window that is shown.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (CanAsk(window) && window->windowType() != Qt::ToolTip && window->windowType() != Qt::Tool)
+            return window;
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/editor/EditorAccessible.h"
 
 #include <QAccessibleWidget>
+#include <QMenu>
 #include <QStringList>
 
 #include "model/VF1Effect.h"
@@ -8,6 +9,7 @@
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1ValueBox.h"
 #include "ui/editor/VF1control.h"
+#include "ui/editor/VF1main.h"
 #include "ui/widgets/MokAccessible.h"
 
 namespace {
@@ -114,6 +116,36 @@ class ValueBoxAccessible : public QAccessibleWidget, public ReadOnlyLine {
     VF1ValueBox* Box() const { return static_cast<VF1ValueBox*>(widget()); }
 };
 
+// The main window, a dialog named by its title, with its context menu among its children while
+// the menu is open: a menu is a window of its own, which assistive technology finds nowhere else
+// (Qt leaves pop-ups out of the application's windows).
+class MainWindowAccessible : public QAccessibleWidget {
+  public:
+    explicit MainWindowAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Dialog) {}
+
+    int childCount() const override { return QAccessibleWidget::childCount() + int(OpenMenus().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own) return QAccessibleWidget::child(index);
+        const QList<QMenu*> menus = OpenMenus();
+        return index - own < menus.size() ? QAccessible::queryAccessibleInterface(menus[index - own]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (child && child->object())
+            if (const qsizetype at = OpenMenus().indexOf(qobject_cast<QMenu*>(child->object())); at >= 0)
+                return QAccessibleWidget::childCount() + int(at);
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+  private:
+    QList<QMenu*> OpenMenus() const {
+        QList<QMenu*> open;
+        for (QMenu* menu : widget()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+            if (menu->isVisible()) open << menu;
+        return open;
+    }
+};
+
 // Asked once per class name on the object's class chain, Qt's factory first: the six control kinds
 // reach "VF1control" further up their chains.
 QAccessibleInterface* EditorFactory(const QString& className, QObject* object) {
@@ -121,6 +153,8 @@ QAccessibleInterface* EditorFactory(const QString& className, QObject* object) {
         if (auto* button = qobject_cast<VF1FXButton*>(object)) return new BlockButtonAccessible(button);
     if (className == QLatin1String("VF1control"))
         if (auto* control = qobject_cast<VF1control*>(object)) return new ControlAccessible(control);
+    if (className == QLatin1String("VF1main") && object && object->isWidgetType())
+        return new MainWindowAccessible(static_cast<QWidget*>(object));
     if (className == QLatin1String("VF1ValueBox"))
         if (auto* box = qobject_cast<VF1ValueBox*>(object)) return new ValueBoxAccessible(box);
     return nullptr;

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "ui/editor/ControllerMapper.h"
 #include "ui/editor/VF1FXButton.h"
@@ -72,14 +75,23 @@ void VF1main::RestoreFocus(const DiagramFocus& focus) {
 }
 
 void VF1main::SetUpMenuKey() {
-    // Shift+F10 opens the context menu of what has the focus, as the Menu key does: keyboards
-    // without that key reach a block's lock and the rest of the menu too.
-    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this), &QShortcut::activated, this, [this] {
+    // Shift+F10 and the Menu key open the context menu of what has the focus, anywhere in the
+    // window: keyboards without the Menu key reach a block's lock and the rest of the menu too.
+    // What has no menu of its own (a drop-down list, a button) opens the window's: the event is
+    // not left to find its way up, as some widgets stop it on the way.
+    const auto open = [this] {
         QWidget* focus = focusWidget() ? focusWidget() : this;
         const QPoint at = focus->rect().center();
         QContextMenuEvent event(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
-        QApplication::sendEvent(focus, &event);
-    });
+        event.ignore();
+        windowMenuOpened = false;
+        if (focus != this) QApplication::sendEvent(focus, &event);
+        if (event.isAccepted() || windowMenuOpened) return;
+        QContextMenuEvent own(QContextMenuEvent::Keyboard, mapFromGlobal(event.globalPos()), event.globalPos());
+        contextMenuEvent(&own);
+    };
+    for (const QKeySequence& keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, open);
 }
 
 VF1FXButton* VF1main::BlockButtonAt(QContextMenuEvent* event) const {
@@ -88,6 +100,8 @@ VF1FXButton* VF1main::BlockButtonAt(QContextMenuEvent* event) const {
 }
 
 void VF1main::contextMenuEvent(QContextMenuEvent* event) {
+    windowMenuOpened = true;
+    event->accept();
     // The window's own menu: the platform's system menu is not the same on every desktop.
     QMenu menu(this);
     // A parameter's name is shown as it is: an ampersand in it is no mnemonic.
@@ -124,6 +138,15 @@ void VF1main::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(QStringLiteral("MIDI Settings..."), this, &VF1main::OpenMidiSettings);
     menu.addSeparator();
     menu.addAction(QStringLiteral("&About Quellin..."), this, &VF1main::ShowAbout);
+    // Opened from the keyboard, the menu starts on its first entry that can be used, so that the
+    // arrows and Enter go on from there and a screen reader says where the keyboard is.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QList<QAction*> actions = menu.actions();
+        const auto first = std::find_if(actions.begin(), actions.end(),
+                                        [](const QAction* a) { return a->isEnabled() && !a->isSeparator(); });
+        if (first != actions.end())
+            QTimer::singleShot(0, &menu, [&menu, action = *first] { menu.setActiveAction(action); });
+    }
     menu.exec(event->globalPos());
 }
 

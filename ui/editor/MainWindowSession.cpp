@@ -4,8 +4,22 @@
 #include "ui/editor/SessionKeeper.h"
 #include "ui/editor/VF1main.h"
 
+namespace {
+
+// How far each further window of the program stands from the one before, down and right.
+constexpr int kCascadePx = 40;
+
+} // namespace
+
 void VF1main::KeepSession(const std::string& folder) {
     session->Keep(folder);
+    // Another window of the program runs: this one is told apart by its title ("Quellin (2)") and
+    // stands below and beside the first instead of exactly over it.
+    if (const int others = session->OtherWindows(); others > 0) {
+        titleBase = QStringLiteral("Quellin (%1)").arg(others + 1);
+        ShowComparing();
+        move(pos() + QPoint(others * kCascadePx, others * kCascadePx));
+    }
 }
 
 void VF1main::ResumeSession(const std::string& folder) {

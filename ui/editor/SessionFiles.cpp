@@ -122,6 +122,19 @@ std::vector<std::unique_ptr<SessionLock>> TakeOverGoneSessions(const std::string
     return gone;
 }
 
+int RunningWindows(const std::string& folder, const std::string& own) {
+    int running = 0;
+    for (const std::string& name : SessionNames(folder)) {
+        const std::string path = folder + "/" + name;
+        if (path == own) continue;
+        int error = 0;
+        const int fd = LockSession(path, false, error);
+        if (fd >= 0) close(fd);
+        else if (error == EWOULDBLOCK) ++running;
+    }
+    return running;
+}
+
 std::string SetSessionAside(const std::string& path) {
     for (int n = 1; n < 1000; ++n) {
         const std::string aside = path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));

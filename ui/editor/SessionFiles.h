@@ -45,6 +45,10 @@ std::unique_ptr<SessionLock> ClaimSession(const std::string& folder, int& error)
 std::vector<std::unique_ptr<SessionLock>> TakeOverGoneSessions(const std::string& folder,
                                                                const std::string& own = {});
 
+// How many other windows run now, by the sessions in folder whose locks are held (own, the
+// window's own session file, is not counted). Nothing is taken over.
+int RunningWindows(const std::string& folder, const std::string& own);
+
 // Renames a session file that could not be read to "<path>.damaged", or "<path>.damaged.2" and
 // on when that name is taken, so that an earlier damaged copy stays. The name it got, or empty.
 std::string SetSessionAside(const std::string& path);

@@ -21,6 +21,8 @@ constexpr const char* kSessionQuestion =
 constexpr const char* kSessionWithBanksQuestion =
     "Patches you edited and banks you changed in the last session were neither saved nor sent.  Do you want "
     "to open them again?";
+constexpr const char* kSessionBanksQuestion =
+    "Banks you changed in the last session were neither saved nor sent.  Do you want to open them again?";
 constexpr const char* kDamagedSession =
     "The patches kept from the last session could not be read.  The damaged copy was set aside as \"%s\".";
 constexpr const char* kUnkeptSession =
@@ -69,7 +71,9 @@ void SessionKeeper::Resume(const std::string& folder) {
             it = gone.erase(it);
         }
     }
-    const char* question = offeredBanks.empty() ? kSessionQuestion : kSessionWithBanksQuestion;
+    const char* question = offeredBanks.empty() ? kSessionQuestion
+                           : offered.empty()    ? kSessionBanksQuestion
+                                                : kSessionWithBanksQuestion;
     // The sessions that stay, each with the banks that found no place.
     std::vector<std::pair<SessionLock*, Session>> keep;
     if ((!offered.empty() || !offeredBanks.empty()) && ShowMessage(question, MessageStyle::Question) == 1) {
@@ -98,8 +102,9 @@ void SessionKeeper::Resume(const std::string& folder) {
             session->Discard();
 }
 
-void SessionKeeper::Keep(const std::string& folder) {
-    if (folder.empty()) return;
+void SessionKeeper::Keep(const std::string& folder_) {
+    if (folder_.empty()) return;
+    folder = folder_;
     if (!own) {
         int error = 0;
         own = ClaimSession(folder, error);
@@ -123,6 +128,14 @@ void SessionKeeper::KeepBanks(Banks banks_) {
     banks = std::move(banks_);
 }
 
+int SessionKeeper::OtherWindows() const {
+    return own ? RunningWindows(folder, own->Path()) : 0;
+}
+
+bool SessionKeeper::KeepsBanks() const {
+    return own && banks.unsaved;
+}
+
 void SessionKeeper::NoteChange() {
     if (timer) timer->start();
 }
@@ -142,7 +155,7 @@ Session SessionKeeper::Current(bool closing) {
         kept.from = list.Text(i, VF1PatchListCtrl::kFromColumn).toStdString();
         session.patches.push_back(std::move(kept));
     }
-    if (!closing && banks.unsaved) session.banks = banks.unsaved();
+    if (banks.unsaved) session.banks = banks.unsaved();
     return session;
 }
 
@@ -157,7 +170,8 @@ void SessionKeeper::Close() {
     if (!own) return;
     if (timer) timer->stop();
     const Session session = Current(true);
-    const bool offers = std::any_of(session.patches.begin(), session.patches.end(),
+    const bool offers = !session.banks.empty() ||
+                        std::any_of(session.patches.begin(), session.patches.end(),
                                     [](const SessionPatch& p) { return p.edited; });
     if (!offers) own->Discard();
     else WriteFileReplacing(own->Path(), SessionBytes(session), FileKinds::RegularOnly);

@@ -43,16 +43,22 @@ class SessionKeeper : public QObject {
     // already open); either way their sessions are then deleted. Sessions of running windows are
     // never touched; a damaged one is set aside.
     void Resume(const std::string& folder);
-    // From now on the bank manager's unsaved banks are kept too, and offered back after a crash.
+    // How many other windows of the program run now (0 before Keep).
+    int OtherWindows() const;
+    // From now on the bank manager's unsaved banks are kept too, and offered back at the next
+    // start, after a crash as after a normal close.
     void KeepBanks(Banks banks);
+    // True while this window's session keeps the bank manager's unsaved banks: closing then
+    // throws none of them away.
+    bool KeepsBanks() const;
     // A change the history does not record (a name being typed, a bank changed) is kept a moment
     // later too.
     void NoteChange();
     // Writes the file now. A file that cannot be written says so once and is no longer kept.
     void WriteNow();
     // The window closes normally: the last write, in which patches opened again from a session and
-    // not changed since are no longer offered, nor banks (closing asked about those); a session
-    // with nothing to offer is deleted.
+    // not changed since are no longer offered; unsaved banks are, until they are saved or declined
+    // at a start. A session with nothing to offer is deleted.
     void Close();
 
   private:
@@ -64,6 +70,7 @@ class SessionKeeper : public QObject {
     Reopen reopen;
     Banks banks;
     std::unique_ptr<SessionLock> own;
+    std::string folder;
     // The patches opened again from sessions, as they were then.
     std::vector<PatchData> restored;
     QTimer* timer = nullptr;

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr int kTempoRadioGroup = 1;
+
 using Id = VF1GlobalSection::ControlId;
 
 // The section's controls; all lists are drop-down lists.
@@ -90,6 +92,8 @@ VF1GlobalSection::VF1GlobalSection(QWidget* window_, VF1MIDI& midi_)
     outputList = Control<QComboBox>(controls, kOutputList);
     internalTempo = Control<MokCheckBox>(controls, kInternalTempo);
     midiTempo = Control<MokCheckBox>(controls, kMidiTempo);
+    // The tempo's two buttons are a group of their own beside the window's Edit/A/B.
+    for (MokCheckBox* box : {internalTempo, midiTempo}) box->SetRadioGroup(kTempoRadioGroup);
 
     for (int v = kMaxLevel; v >= 0; --v) {
         outLevelList->addItem(QString::fromStdString(LevelText(v)));

@@ -27,6 +27,7 @@
 #include "ui/dialogs/VF1AboutDlg.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
 #include "ui/editor/BankManagerLink.h"
+#include "ui/editor/EditorAccessible.h"
 #include "ui/editor/MainWindowFace.h"
 #include "ui/editor/ControllerMapper.h"
 #include "ui/editor/MidiSettingsKeeper.h"
@@ -48,8 +49,15 @@ using Id = VF1main::ControlId;
 
 constexpr Id kTargets[] = {Id::kTargetEdit, Id::kTargetA, Id::kTargetB};
 
+// How long this window stays active before the bank manager is raised with it.
+constexpr int kRaiseManagerDelayMs = 150;
+
 constexpr const char* kUnsavedBanksQuestion =
     "You have unsaved changes in your banks.  Are you sure you want to quit without saving them?";
+// The same question where the session keeps the banks: quitting loses nothing, and says so.
+constexpr const char* kUnsavedBanksKeptQuestion =
+    "You have unsaved changes in your banks.  Are you sure you want to quit without saving them?  They "
+    "will be offered again at the next start.";
 
 } // namespace
 
@@ -58,6 +66,9 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       midi(midi_), midiSettings(std::make_unique<MidiSettingsKeeper>(midi_, this)),
       history(std::make_unique<PatchHistory>(*this)) {
+    // Before the title is set: setting it reports to assistive technology, which then keeps the
+    // interface that answered first.
+    InstallEditorAccessibility();
     setWindowTitle(QStringLiteral("Quellin"));
     DressMainWindow(this);
     setFixedSize(MainWindowTemplateSize());
@@ -627,7 +638,7 @@ void VF1main::ShowComparing() {
     // window's title.
     const bool comparing = history && history->ShowsStoredState();
     if (diagram) diagram->GetButtonWindow()->ShowComparing(comparing);
-    setWindowTitle(comparing ? QStringLiteral("Quellin - Compare") : QStringLiteral("Quellin"));
+    setWindowTitle(comparing ? titleBase + QStringLiteral(" - Compare") : titleBase);
 }
 
 void VF1main::DestroyDiagram() {
@@ -656,7 +667,8 @@ void VF1main::RebuildChangeablePanels() {
 
 void VF1main::reject() {
     if (bankManager && bankManager->HasUnsavedChanges() &&
-        ShowMessage(kUnsavedBanksQuestion, MessageStyle::DiscardQuestion) != 1)
+        ShowMessage(session && session->KeepsBanks() ? kUnsavedBanksKeptQuestion : kUnsavedBanksQuestion,
+                    MessageStyle::DiscardQuestion) != 1)
         return;
     QDialog::reject();
 }
@@ -677,8 +689,14 @@ void VF1main::changeEvent(QEvent* event) {
             bankManager->ShowManager();
         }
     } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && initialised && bankManager) {
-        bankManager->RaiseManager();
-        raise();
+        // The manager comes up with this window, once the activation holds: the window manager
+        // passes the focus through here when a dialog of another window closes, and that window
+        // takes it back at once (the archive window after its import); raising then would bury it.
+        QTimer::singleShot(kRaiseManagerDelayMs, this, [this] {
+            if (!isActiveWindow() || !bankManager) return;
+            bankManager->RaiseManager();
+            raise();
+        });
     }
     QDialog::changeEvent(event);
 }

@@ -269,6 +269,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor, pu
     // The name of the file a patch belongs to, or empty.
     QString FileNameOf(const VF1Algorithm* patch) const;
     void SetUpMenuKey();
+    // Set as the window's own context menu opens (the keys that open it ask whether it did).
+    bool windowMenuOpened = false;
     // The sound-design windows' entries, for the "Design" button's menu and the context menu.
     void AddDesignActions(QMenu& menu);
 
@@ -333,6 +335,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor, pu
     std::unique_ptr<MidiSettingsKeeper> midiSettings;
     std::unique_ptr<PatchHistory> history;
     std::unique_ptr<SessionKeeper> session;
+    // The window's title: "Quellin", or "Quellin (2)" and on while other windows of the program run.
+    QString titleBase = QStringLiteral("Quellin");
     std::unique_ptr<Randomizer> randomizer;
     BlockLocks locks;
     QPointer<VF1MutateDlg> mutatePanel;

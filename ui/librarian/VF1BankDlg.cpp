@@ -324,11 +324,10 @@ void VF1BankDlg::ShowSavedState(int bankNumber, bool saved) {
 }
 
 void VF1BankDlg::NameTheNameBox(int bankNumber, bool saved) {
-    // Read as the box's name, so that a screen reader says which bank this is and, as the red box
-    // shows the eye, that it has changes no file holds.
-    QLineEdit* box = NameBox(bankNumber);
-    const QString name = box->text().isEmpty() ? QStringLiteral("Bank %1").arg(bankNumber) : box->text();
-    box->setAccessibleName(saved ? name : name + QStringLiteral(", unsaved changes"));
+    // Named as the eye reads it, under its bank's radio button: "Bank 1"; and, as the red box
+    // shows, whether it has changes no file holds. What it holds (the file's name) is its text.
+    const QString name = QStringLiteral("Bank %1").arg(bankNumber);
+    NameBox(bankNumber)->setAccessibleName(saved ? name : name + QStringLiteral(", unsaved changes"));
 }
 
 void VF1BankDlg::SetBankName(int bankNumber, const QString& name) {

@@ -218,6 +218,26 @@ void VF1BankListBox::SelectIndex(int row) {
     scrollToItem(item(row));
 }
 
+QRect VF1BankListBox::visualRect(const QModelIndex& index) const {
+    if (!isVisible()) return {};
+    return QListWidget::visualRect(index);
+}
+
+void VF1BankListBox::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!isVisible()) {
+        scrollWhenShown = index;
+        scrollWhenShownHint = hint;
+        return;
+    }
+    QListWidget::scrollTo(index, hint);
+}
+
+void VF1BankListBox::showEvent(QShowEvent* event) {
+    QListWidget::showEvent(event);
+    if (scrollWhenShown.isValid()) QListWidget::scrollTo(scrollWhenShown, scrollWhenShownHint);
+    scrollWhenShown = QPersistentModelIndex();
+}
+
 bool VF1BankListBox::RowIsValid(int row) const {
     const VF1Patch* patch = bank ? bank->GetAt(row) : nullptr;
     return patch != nullptr && patch->IsValid();

@@ -106,6 +106,14 @@ class VF1BankListBox : public QListWidget {
     // Rewrites every row from the bank, keeping the scroll position.
     void Sync();
 
+    // No row has a place on screen while the list is hidden: assistive technology, which reads a
+    // row's place, then finds none showing. A scroll asked for meanwhile is made once it shows.
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void SetRow(QListWidgetItem* item, int row);
     // announce: tell the bank manager of the change (a drop of several patches tells it once).
@@ -117,6 +125,8 @@ class VF1BankListBox : public QListWidget {
     void StopScrolling();
     void ScrollStep();
 
+    QPersistentModelIndex scrollWhenShown;
+    ScrollHint scrollWhenShownHint = EnsureVisible;
     const bool holder;
     VF1Bank* bank = nullptr;
     QPointer<VF1BankListBox> partner;

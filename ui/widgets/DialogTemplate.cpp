@@ -1,5 +1,7 @@
 #include "ui/widgets/DialogTemplate.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,8 +158,48 @@ void InstallFontSubstitutions() {
     QFont::insertSubstitution(QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"));
 }
 
+namespace {
+
+// What a title bar holds beside its caption, in pixels: the window's icon, three buttons and the
+// margins between them, as the usual window managers draw them.
+constexpr int kTitleBarChrome = 120;
+
+// Widens a window narrower than its caption the first time it is shown, once its own size is
+// set: a fixed-size window stays fixed at the new width, and its controls move to stay centred.
+class CaptionFit : public QObject {
+  public:
+    explicit CaptionFit(QWidget* window) : QObject(window) { setObjectName(QLatin1String(kName)); }
+    static constexpr const char* kName = "captionFit";
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || watched != parent()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        const int extra = CaptionWidth(window->windowTitle()) - window->width();
+        if (extra > 0) {
+            const bool fixed = window->minimumWidth() == window->maximumWidth();
+            if (fixed) window->setFixedWidth(window->width() + extra);
+            else window->resize(window->width() + extra, window->height());
+            for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!child->isWindow()) child->move(child->x() + extra / 2, child->y());
+        }
+        window->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+};
+
+} // namespace
+
+int CaptionWidth(const QString& caption) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(caption.trimmed()) + kTitleBarChrome;
+}
+
 void SetCaption(QWidget* window, const QString& caption) {
     window->setWindowTitle(caption);
     const QString spoken = caption.trimmed();
     window->setAccessibleName(spoken == caption ? QString() : spoken);
+    // A window whose caption the title bar would cut ("Reques... Patch") is made wide enough.
+    if (window->findChild<QObject*>(QLatin1String(CaptionFit::kName), Qt::FindDirectChildrenOnly) == nullptr)
+        window->installEventFilter(new CaptionFit(window));
 }

@@ -93,3 +93,5 @@ void InstallFontSubstitutions();
 // A window's caption as its template has it, leading blanks and all; assistive technology hears it
 // without them ("  Patch Banks" is spoken "Patch Banks").
 void SetCaption(QWidget* window, const QString& caption);
+// The width a title bar needs for caption beside the window manager's icon and buttons.
+int CaptionWidth(const QString& caption);

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 MokCheckBox::MokCheckBox(const QString& text, bool textOnLeft, bool multiLine, QWidget* parent)
     : QAbstractButton(parent), multiLine(multiLine), font(NamedFont("Arial", 7.5)), textOnLeft(textOnLeft),
       keyboardFocus(new KeyboardFocus(this)) {
@@ -24,6 +26,7 @@ void MokCheckBox::SetCheck(int state) {
     const bool changed = (state == 1) != (checkedState == 1);
     checkedState = state;
     update();
+    if (changed && radio) UpdateTabStops();
     if (changed && QAccessible::isActive()) {
         QAccessible::State checked;
         checked.checked = true;
@@ -123,7 +126,60 @@ void MokCheckBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && !wasDown && isDown()) Toggle();
 }
 
+std::vector<MokCheckBox*> MokCheckBox::RadioGroup() const {
+    std::vector<MokCheckBox*> group;
+    if (!radio || parentWidget() == nullptr) return group;
+    for (QObject* child : parentWidget()->children())
+        if (auto* box = qobject_cast<MokCheckBox*>(child); box && box->radio && box->radioGroup == radioGroup)
+            group.push_back(box);
+    std::stable_sort(group.begin(), group.end(), [](const MokCheckBox* a, const MokCheckBox* b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    return group;
+}
+
+void MokCheckBox::UpdateTabStops() const {
+    const std::vector<MokCheckBox*> group = RadioGroup();
+    const bool anyChecked = std::any_of(group.begin(), group.end(),
+                                        [](const MokCheckBox* box) { return box->checkedState == 1; });
+    for (MokCheckBox* box : group) {
+        // A button the keyboard never reaches stays so.
+        if (!(box->focusPolicy() & Qt::ClickFocus)) continue;
+        const bool stop = !anyChecked || box->checkedState == 1;
+        const int policy = stop ? box->focusPolicy() | Qt::TabFocus : box->focusPolicy() & ~Qt::TabFocus;
+        box->setFocusPolicy(static_cast<Qt::FocusPolicy>(policy));
+    }
+}
+
+bool MokCheckBox::MoveInGroup(int step) {
+    const std::vector<MokCheckBox*> group = RadioGroup();
+    if (group.size() < 2) return false;
+    const auto at = std::find(group.begin(), group.end(), this);
+    if (at == group.end()) return false;
+    const auto count = static_cast<long>(group.size());
+    // Around the group, past the buttons that cannot be used now.
+    for (long i = 1; i < count; ++i) {
+        MokCheckBox* next =
+            group[static_cast<size_t>(((at - group.begin()) + step * i % count + count) % count)];
+        if (!next->isEnabled() || !next->isVisible()) continue;
+        next->setFocus(Qt::TabFocusReason);
+        if (next->checkedState != 1) next->Press();
+        return true;
+    }
+    return false;
+}
+
 void MokCheckBox::keyPressEvent(QKeyEvent* event) {
+    if (radio && event->modifiers() == Qt::NoModifier) {
+        const int key = event->key();
+        const int step = key == Qt::Key_Down || key == Qt::Key_Right ? 1
+                         : key == Qt::Key_Up || key == Qt::Key_Left  ? -1
+                                                                     : 0;
+        if (step != 0 && MoveInGroup(step)) {
+            event->accept();
+            return;
+        }
+    }
     const bool wasDown = isDown();
     QAbstractButton::keyPressEvent(event);
     if (!wasDown && isDown()) Toggle();

@@ -11,6 +11,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <vector>
+
 #include "ui/widgets/FocusMark.h"
 
 class MokCheckBox : public QAbstractButton {
@@ -22,6 +24,10 @@ class MokCheckBox : public QAbstractButton {
     int GetCheck() const { return checkedState; }
     void SetRadio(bool radio_) { radio = radio_; }
     bool IsRadio() const { return radio; }
+    // The radio buttons of one parent with the same group number are one group (0 unless set): the
+    // keyboard reaches the group once with Tab, on its checked button, and moves within it with
+    // the arrow keys, each arrow checking the button it comes to, as a click does.
+    void SetRadioGroup(int group) { radioGroup = group; }
     // What a click does: toggles, then reports the click. Assistive technology presses so.
     void Press();
     // Each colour that is valid replaces its own; the last is kept and never used.
@@ -49,6 +55,12 @@ class MokCheckBox : public QAbstractButton {
 
   private:
     void Layout() const;
+    // The buttons of this one's radio group, in reading order (empty for a check box).
+    std::vector<MokCheckBox*> RadioGroup() const;
+    // Only the checked button of a group is a Tab stop; all are while none is checked.
+    void UpdateTabStops() const;
+    // An arrow key within the group: true when it moved.
+    bool MoveInGroup(int step);
     void Toggle();
     void CancelPress();
 
@@ -68,5 +80,6 @@ class MokCheckBox : public QAbstractButton {
     bool textOnLeft = false;
     int stateBeforePress = -1; // the state a press toggled from, until its click or cancellation
     bool radio = false;
+    int radioGroup = 0;
     KeyboardFocus* keyboardFocus;
 };

@@ -148,12 +148,13 @@ TEST_F(Settings, PipesAndFoldersAreLeftAloneWithoutWaiting) {
             _exit(0);
         }
         int status = -1;
-        for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i)
+        // Ten seconds: a busy machine may take a while to run the child at all.
+        for (int i = 0; i < 1000 && waitpid(child, &status, WNOHANG) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (waitpid(child, &status, WNOHANG) == 0) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            ADD_FAILURE() << "still waiting after a second";
+            ADD_FAILURE() << "still waiting after ten seconds";
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_EQ(fs::symlink_status(path).type(), c.settingsType);

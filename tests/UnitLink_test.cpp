@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "midi/UnitLink.h"
 #include "tests/MidiFixture.h"
@@ -144,13 +145,20 @@ TEST_F(Link, ReceivesAPatchByRuleOrByLoad) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
-// A bank send shows its patches on the ticket and stops after the chunk on the wire when
-// cancelled.
+// A bank send shows its patches on the ticket, tells each chunk's step once and in order (what the
+// tool prints as "20 / 202"), and stops after the chunk on the wire when cancelled.
 TEST_F(Link, BankProgressAndCancel) {
     const Bytes& bank = MakeBankFile();
-    const LinkOutcome whole = link->Run(SendBankBytes{bank});
+    std::vector<int> steps;
+    const LinkOutcome whole =
+        link->Submit(SendBankBytes{bank}, {}, [&steps](const LinkTicket& t) { steps.push_back(t.Patches()); })
+            ->Wait();
     EXPECT_EQ(whole.result, LinkResult::Done);
     EXPECT_EQ(whole.reached, kPatchCount);
+    std::vector<int> chunks;
+    for (int n = 20; n < kPatchCount; n += 20) chunks.push_back(n);
+    chunks.push_back(kPatchCount);
+    EXPECT_EQ(steps, chunks);
 
     RecordingDriver slow;
     slow.SetDone(RecordingDriver::Done::Delayed, 30);

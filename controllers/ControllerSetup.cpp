@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "controllers/ControllerTargets.h"
 #include "model/FileIO.h"
 #include "model/Report.h"
 
@@ -30,19 +31,11 @@ bool IsControlChange(ControllerKind kind) {
            kind == ControllerKind::Relative2c || kind == ControllerKind::Cc14;
 }
 
-// The target as SameTarget compares it.
+// The target as SameTarget compares it: loosely, and without a blank after a colon.
 std::string TargetKey(std::string_view target) {
-    std::string key;
-    bool blank = false;
-    for (const char c : target) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            blank = true;
-            continue;
-        }
-        if (blank && !key.empty() && key.back() != ':') key += ' ';
-        blank = false;
-        key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    std::string key = LooseName(target);
+    for (size_t colon = key.find(": "); colon != std::string::npos; colon = key.find(": ", colon + 1))
+        key.erase(colon + 1, 1);
     return key;
 }
 

@@ -12,22 +12,6 @@
 
 namespace {
 
-// Lower case, blanks around the text and runs of blanks inside it left out.
-std::string Key(std::string_view text) {
-    std::string key;
-    bool blank = false;
-    for (const char c : text) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            blank = true;
-            continue;
-        }
-        if (blank && !key.empty()) key += ' ';
-        blank = false;
-        key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return key;
-}
-
 // The name a mapping gives block index of patch: its own, with the ordinal from the second of a
 // name on.
 std::string BlockName(VF1Algorithm& patch, int index) {
@@ -41,22 +25,22 @@ std::string BlockName(VF1Algorithm& patch, int index) {
 // Whether key names the block: its mapping name, or that name short of its parenthesis.
 bool NamesBlock(const std::string& key, VF1Algorithm& patch, int index) {
     const std::string name = BlockName(patch, index);
-    if (Key(name) == key) return true;
+    if (LooseName(name) == key) return true;
     const size_t paren = name.find(" (");
     if (paren == std::string::npos) return false;
     std::string shorter = name.substr(0, paren);
     // "EQ (x) 2" does not occur; a numbered block keeps its number after the shortened name.
     const std::string& own = patch.GetBlock(index)->GetName();
     if (name.size() > own.size()) shorter += name.substr(own.size());
-    return Key(shorter) == key;
+    return LooseName(shorter) == key;
 }
 
 VF1Param* FindInBlock(VF1Effect& block, const std::string& paramKey) {
     const auto live = block.LiveParams();
     for (VF1Param* p : live)
-        if (Mappable(*p) && Key(ParamDisplayName(p->GetLabel(), p->GetName())) == paramKey) return p;
+        if (Mappable(*p) && LooseName(ParamDisplayName(p->GetLabel(), p->GetName())) == paramKey) return p;
     for (VF1Param* p : live)
-        if (Mappable(*p) && Key(ParamDisplayName("", p->GetName())) == paramKey) return p;
+        if (Mappable(*p) && LooseName(ParamDisplayName("", p->GetName())) == paramKey) return p;
     return nullptr;
 }
 
@@ -79,6 +63,21 @@ bool BlockCanShow(VF1Effect& block, const std::string& paramKey, int depth) {
 
 } // namespace
 
+std::string LooseName(std::string_view text) {
+    std::string key;
+    bool blank = false;
+    for (const char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            blank = true;
+            continue;
+        }
+        if (blank && !key.empty()) key += ' ';
+        blank = false;
+        key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return key;
+}
+
 bool Mappable(const VF1Param& param) {
     return !param.IsDummy() && !param.IsTarget() && param.GetValueType() && StepCount(param) > 1;
 }
@@ -93,8 +92,8 @@ std::string TargetName(VF1Algorithm& patch, const VF1Param& param) {
 VF1Param* FindTarget(VF1Algorithm& patch, std::string_view target) {
     // The block's name may hold a colon ("Mod:Mod"): every colon is tried as the one between them.
     for (size_t colon = target.find(':'); colon != std::string_view::npos; colon = target.find(':', colon + 1)) {
-        const std::string blockKey = Key(target.substr(0, colon));
-        const std::string paramKey = Key(target.substr(colon + 1));
+        const std::string blockKey = LooseName(target.substr(0, colon));
+        const std::string paramKey = LooseName(target.substr(colon + 1));
         for (int b = 0; b < patch.GetBlockCount(); ++b)
             if (NamesBlock(blockKey, patch, b))
                 if (VF1Param* p = FindInBlock(*patch.GetBlock(b), paramKey)) return p;
@@ -107,8 +106,8 @@ bool KnownTarget(std::string_view target) {
         VF1Algorithm patch(number);
         for (size_t colon = target.find(':'); colon != std::string_view::npos;
              colon = target.find(':', colon + 1)) {
-            const std::string blockKey = Key(target.substr(0, colon));
-            const std::string paramKey = Key(target.substr(colon + 1));
+            const std::string blockKey = LooseName(target.substr(0, colon));
+            const std::string paramKey = LooseName(target.substr(colon + 1));
             for (int b = 0; b < patch.GetBlockCount(); ++b)
                 if (NamesBlock(blockKey, patch, b) && BlockCanShow(*patch.GetBlock(b), paramKey, 0)) return true;
         }

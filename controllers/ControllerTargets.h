@@ -9,6 +9,10 @@
 class VF1Algorithm;
 class VF1Param;
 
+// A name as mappings compare it: lower case, without the blanks around it and with one blank for
+// each run of blanks inside it.
+std::string LooseName(std::string_view text);
+
 // Whether a controller can move the parameter: one with a list of values (not reserved space, not
 // a control assign's target, whose list is the Master's).
 bool Mappable(const VF1Param& param);

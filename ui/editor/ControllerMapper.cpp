@@ -50,6 +50,8 @@ void ControllerMapper::Start() {
 }
 
 void ControllerMapper::UseControllerIn(const std::string& name) {
+    // The same device, heard: nothing to do (MIDI Settings closed without a change).
+    if (name == Setup().controllerIn && !name.empty() && Listening()) return;
     ControllerSetup setup = Setup();
     const bool changed = setup.controllerIn != name;
     setup.controllerIn = name;

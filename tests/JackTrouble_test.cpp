@@ -245,31 +245,6 @@ INSTANTIATE_TEST_SUITE_P(Commands, StalledGraph,
                              return name;
                          });
 
-// The emulator stopped (SIGSTOP) under a bank on a server that does not wait for late clients:
-// the graph runs on and the unit reads nothing, while the server tells of an xrun every half
-// second or so. Every round of patches sent again falls within that run of notices, so the bank
-// fails as possibly incomplete instead of ending as if the unit had it.
-class StoppedUnit : public Trouble {
-  protected:
-    StoppedUnit() : Trouble(256, false) {}
-};
-
-TEST_F(StoppedUnit, BankToAStoppedUnitIsNotReportedSent) {
-    StartEmulator();
-    WriteBytes(dir / "bank.syx", MakeBankFile());
-    auto send = Tool({"send-bank", "bank.syx"});
-    for (const auto start = Clock::now(); !Contains(send->Err(), "20 / 202") && Since(start) < kSeconds;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    emulator->Signal(SIGSTOP);
-    const auto stopped = Clock::now();
-    const int status = send->Wait(kSeconds);
-    std::printf("[          ] ended %d, %.1f s after the stop\n", status, Since(stopped));
-    emulator->Signal(SIGCONT);
-    EXPECT_EQ(status, 1) << send->Err();
-    EXPECT_TRUE(Contains(send->Err(), "dropped while the bank went out (an xrun of the JACK server)")) << send->Err();
-    EXPECT_FALSE(Contains(send->Err(), "patches were sent again")) << send->Err();
-}
-
 // Ctrl+C under a transfer stops it: a bank after the chunk on the wire, naming how far it got; a
 // reception at once, writing nothing. The tool ends with 1 within two seconds, not at its timeout.
 TEST_F(JackTrouble, InterruptStopsATransfer) {

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 
 #include "midi/MidiDriver.h"
 #include "midi/ThreadName.h"
@@ -31,7 +30,7 @@ constexpr size_t kTimedSlots = 16384;
 constexpr size_t kInputBytes = 1 << 20;
 constexpr size_t kTroubleSlots = 4096;
 // Trouble older than this can no longer touch an unsettled write.
-constexpr uint64_t kTroubleKept = std::max(10 * JackClient::kTroubleBefore, 3 * JackClient::kTroubleRunGap);
+constexpr uint64_t kTroubleKept = 10 * JackClient::kTroubleBefore;
 // How many periods a stalled receiver may go on losing writes after the server's notice of it.
 constexpr uint64_t kTroubleAfterPeriods = 10;
 constexpr uint64_t kTroubleAfterLeast = 5000;
@@ -628,28 +627,13 @@ JackClient::Outcome JackClient::OutcomeLocked(const Job& job, bool& settled) con
         settled = true;
         return o;
     }
-    // Within a run of notices (no further apart than kTroubleRunGap: between two of them, or that
-    // soon after two of them), a write that counts every notice is taken as lost however far it
-    // is from each one.
-    std::vector<uint64_t> notices;
-    for (const Sign& sign : trouble)
-        if (sign.notice) notices.push_back(sign.usecs);
-    const auto inRun = [&](uint64_t usecs) {
-        const auto after = std::lower_bound(notices.begin(), notices.end(), usecs);
-        if (after == notices.begin()) return false;
-        const uint64_t before = *std::prev(after);
-        if (after != notices.end() && *after - before <= kTroubleRunGap) return true;
-        return std::prev(after) != notices.begin() && usecs - before <= kTroubleRunGap &&
-               before - *std::prev(after, 2) <= kTroubleRunGap;
-    };
     const size_t marks = job.marks.load(std::memory_order_acquire);
     size_t from = SIZE_MAX, to = 0;
     uint64_t last = 0;
     for (size_t i = 0; i < marks; ++i) {
         const Job::Mark& m = job.markLog[i];
         last = std::max(last, m.usecs);
-        if ((job.everySign && inRun(m.usecs)) ||
-            std::any_of(trouble.begin(), trouble.end(),
+        if (std::any_of(trouble.begin(), trouble.end(),
                         [&](const Sign& sign) { return Implicates(sign, m.usecs, job.everySign); })) {
             from = std::min<size_t>(from, m.from);
             to = std::max<size_t>(to, m.to);

@@ -57,11 +57,6 @@ class JackClient {
     // For a write that counts every notice, how long a quiet server is watched after it for a
     // notice before its word is final (notices come within a few periods of the loss).
     static constexpr uint64_t kNoticeGrace = 30000;
-    // For a write that counts every notice: xrun notices no further apart than this make a run of
-    // trouble, and a write between two of them, or this soon after two of them, is in it. A client
-    // that stays stopped on a server that does not wait for it loses every period, yet the server
-    // tells of it only every half second or so.
-    static constexpr uint64_t kTroubleRunGap = 1000000;
 
     struct Options {
         std::string clientName = "Quellin";

@@ -70,20 +70,6 @@ int Beats(const std::string& t) {
     return t[0] - '0';
 }
 
-// The In device --clock-in names: an index, or the first whose name contains the text.
-unsigned ClockDevice(VF1MIDI& midi, const std::string& text) {
-    const std::vector<std::string> names = midi.GetInDevNames();
-    if (const std::optional<int> index = ParseWholeNumber(text, 0, 999)) {
-        if (static_cast<size_t>(*index) < names.size()) return static_cast<unsigned>(*index);
-        ShowMessage(Format("There is no MIDI In device %d.", *index), MessageStyle::Error);
-        throw OperationFailed();
-    }
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i].find(text) != std::string::npos) return static_cast<unsigned>(i);
-    ShowMessage(Format("No MIDI In device's name contains \"%s\".", text.c_str()), MessageStyle::Error);
-    throw OperationFailed();
-}
-
 // One line each time what the LFO hears of the clock changes, or its tempo by half a BPM.
 void SayClockState(LfoClockState state, float bpm, LfoClockState& said, float& saidBpm) {
     const bool newTempo = state == LfoClockState::Playing && std::fabs(bpm - saidBpm) >= 0.5f;
@@ -139,7 +125,7 @@ int RunLfo(VF1MIDI& midi, const PortOptions& ports, const LfoOptions& options) {
     lfo.SetController(options.controller);
     lfo.SetWave(static_cast<int>(wave - std::begin(kWaveNames)));
     if (onClock) {
-        lfo.SetClockInput(ClockDevice(midi, options.clockIn));
+        lfo.SetClockInput(InDeviceNamed(midi, options.clockIn));
         lfo.SetBarShare(beats, cycles);
     } else {
         lfo.SetRate(rate);

@@ -148,19 +148,10 @@ int RunList(const MapOptions& o) {
 // The device the controller sends on: --controller-in (an index or a part of a name), else the one
 // the window chose, found by its name.
 unsigned ControllerDevice(VF1MIDI& midi, const MapOptions& o, const ControllerSetup& setup) {
-    const std::vector<std::string> names = midi.GetInDevNames();
-    if (!o.controllerIn.empty()) {
-        const int index = InDeviceNamed(names, o.controllerIn);
-        if (index < 0) {
-            ShowMessage(Format("No MIDI In device is \"%s\" or has it in its name.", Printable(o.controllerIn).c_str()),
-                        MessageStyle::Error);
-            throw OperationFailed();
-        }
-        return static_cast<unsigned>(index);
-    }
+    if (!o.controllerIn.empty()) return InDeviceNamed(midi, o.controllerIn);
     if (setup.controllerIn.empty())
         throw UsageError("--controller-in names the MIDI In device the controller sends on (see 'ports')");
-    const DeviceChoice found = ResolveDevice(names, -1, setup.controllerIn);
+    const DeviceChoice found = ResolveDevice(midi.GetInDevNames(), -1, setup.controllerIn);
     if (found.outcome != DeviceChoice::Outcome::Kept && found.outcome != DeviceChoice::Outcome::Moved) {
         ShowMessage(Format("The Controller In \"%s\" is not there.", Printable(setup.controllerIn).c_str()),
                     MessageStyle::Error);

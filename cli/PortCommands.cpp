@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/CliSupport.h"
+#include "cli/NumberOptions.h"
 #include "cli/StopRequest.h"
 #include "midi/DeviceChoice.h"
 #include "midi/TransferDialogs.h"
@@ -179,6 +180,18 @@ void DeviceSession::SayWhenVirtual(unsigned out, unsigned in, PortUse use) {
                  : virtualOut            ? "MIDI Out is"
                                          : "MIDI In is",
                  kVirtualDeviceName);
+}
+
+unsigned InDeviceNamed(VF1MIDI& midi, const std::string& text) {
+    const std::vector<std::string> names = midi.GetInDevNames();
+    if (const std::optional<int> index = ParseWholeNumber(text, 0, 999)) {
+        if (static_cast<size_t>(*index) < names.size()) return static_cast<unsigned>(*index);
+        ShowMessage(Format("There is no MIDI In device %d.", *index), MessageStyle::Error);
+        throw OperationFailed();
+    }
+    if (const int index = FindByName(names, text); index >= 0) return static_cast<unsigned>(index);
+    ShowMessage(Format("No MIDI In device's name contains \"%s\".", Printable(text).c_str()), MessageStyle::Error);
+    throw OperationFailed();
 }
 
 int RunPorts() {

@@ -62,4 +62,8 @@ class DeviceSession {
     std::unique_ptr<UnitLink> link;
 };
 
+// The In device an option names (--clock-in, --controller-in): an index, or the first whose name
+// contains the text. Throws OperationFailed, with its message shown, when there is none.
+unsigned InDeviceNamed(VF1MIDI& midi, const std::string& text);
+
 int RunPorts();

@@ -1,7 +1,5 @@
 #include "midi/ControllerInput.h"
 
-#include <charconv>
-
 #include "midi/DeviceChoice.h"
 
 namespace {
@@ -82,14 +80,4 @@ std::vector<ControllerInput::Message> ControllerInput::Take() {
 bool ControllerInput::WaitUntil(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(mutex);
     return queued.wait_until(lock, deadline, [this] { return !queue.empty(); });
-}
-
-int InDeviceNamed(const std::vector<std::string>& names, const std::string& text) {
-    int index = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
-    if (error == std::errc() && end == text.data() + text.size() && !text.empty())
-        return index >= 0 && static_cast<size_t>(index) < names.size() ? index : -1;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i].find(text) != std::string::npos) return static_cast<int>(i);
-    return -1;
 }

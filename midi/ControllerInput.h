@@ -66,6 +66,3 @@ class ControllerInput {
     std::condition_variable queued;
     std::deque<Message> queue;
 };
-
-// The In device text names: an index, or the first whose name contains the text; -1 when none does.
-int InDeviceNamed(const std::vector<std::string>& names, const std::string& text);

@@ -64,9 +64,7 @@ void ControllerMapper::UseControllerIn(const std::string& name) {
             QMetaObject::invokeMethod(this, &ControllerMapper::TakeMessages, Qt::QueuedConnection);
         });
         pendingName = name;
-        const DeviceChoice found = ResolveDevice(driver.InDeviceNames(), -1, name);
-        if (found.outcome == DeviceChoice::Outcome::Kept || found.outcome == DeviceChoice::Outcome::Moved)
-            input->Open(static_cast<unsigned>(found.index));
+        OpenByName();
         // Not there now, or gone later (its program ended, the cable was pulled): it is listened to
         // again once it is back.
         lookAgain.start();
@@ -86,6 +84,10 @@ void ControllerMapper::LookAgain() {
         return;
     }
     // Never opened: the device was not there at start.
+    OpenByName();
+}
+
+void ControllerMapper::OpenByName() {
     const DeviceChoice found = ResolveDevice(driver.InDeviceNames(), -1, pendingName);
     if (found.outcome == DeviceChoice::Outcome::Kept || found.outcome == DeviceChoice::Outcome::Moved)
         input->Open(static_cast<unsigned>(found.index));

@@ -78,6 +78,8 @@ class ControllerMapper : public QObject {
     void Save();
     void FinishLearning(const ControllerSource& source);
     void LookAgain();
+    // Listens to the device named pendingName, if it is there now.
+    void OpenByName();
 
     MidiDriver& driver;
     std::string path;

@@ -30,6 +30,7 @@
 #include "midi/VF1Settings.h"
 #include "midi/drivers/MidiSystem.h"
 #include "model/VF1ValueType.h"
+#include "session/EditSession.h"
 #include "ui/dialogs/DialogTransfers.h"
 #include "ui/dialogs/FileFailures.h"
 #include "ui/dialogs/VF1MessageBox.h"
@@ -181,22 +182,27 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
     // waits or shows, the failures of the sends behind it say nothing more.
     auto link = std::make_unique<UnitLink>(midi);
     auto reporting = std::make_shared<std::atomic<bool>>(false);
-    auto edits = std::make_unique<RealTimeLink>(*link, [this, reporting](const LinkOutcome& outcome) {
-        if (reporting->exchange(true)) return;
-        QMetaObject::invokeMethod(
-            this,
-            [reporting, text = outcome.Reason()] {
-                if (!text.empty()) ShowMessage(text, MessageStyle::Error);
-                *reporting = false;
-            },
-            Qt::QueuedConnection);
-    });
-    RealTimeSink* const previousSink = GetRealTimeSink();
-    SetRealTimeSink(edits.get());
+    auto edits = std::make_unique<RealTimeLink>(
+        *link,
+        [this, reporting](const LinkOutcome& outcome) {
+            if (reporting->exchange(true)) return;
+            QMetaObject::invokeMethod(
+                this,
+                [reporting, text = outcome.Reason()] {
+                    if (!text.empty()) ShowMessage(text, MessageStyle::Error);
+                    *reporting = false;
+                },
+                Qt::QueuedConnection);
+        },
+        [this](std::function<void()> delivered) {
+            QMetaObject::invokeMethod(this, std::move(delivered), Qt::QueuedConnection);
+        });
     {
+        // The window is a view of its edit session, whose edits go to the unit through the link.
+        EditSession session(edits.get());
         // The bank manager outlives the window that calls it.
         VF1BankDlg bankManager(midi);
-        VF1main window(midi);
+        VF1main window(midi, session);
         ConnectBankManager(window, bankManager);
         // Controllers mapped to parameters edit the window's patch; what no mapping follows goes
         // to the unit through the link, as the window's own edits do.
@@ -227,7 +233,6 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
         midi.SetDialogs(nullptr);
         // Destroying the window stores the MIDI settings.
     }
-    SetRealTimeSink(previousSink);
     // What is still queued for the unit goes before the MIDI object does.
     edits.reset();
     link.reset();

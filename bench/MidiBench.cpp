@@ -28,6 +28,7 @@
 #include "midi/drivers/RtMidiBackend.h"
 #include "midi/drivers/VirtualUnit.h"
 #include "model/RealTime.h"
+#include "tests/support/PatchToUnit.h"
 #include "model/Report.h"
 #include "model/SysEx.h"
 #include "model/VF1Algorithm.h"
@@ -66,23 +67,6 @@ int OtherValue(const VF1Param& p) {
     return p.GetValue() == p.ValueAt(0) ? p.ValueAt(1) : p.ValueAt(0);
 }
 
-// Switches real-time edits on for the MIDI object and back off afterwards.
-class RealTimeEditsOn {
-  public:
-    RealTimeEditsOn() : previousSink(GetRealTimeSink()), previousEdits(RealTimeEdits()) {
-        SetRealTimeSink(&VF1MIDI::Instance());
-        SetRealTimeEdits(true);
-    }
-    ~RealTimeEditsOn() {
-        SetRealTimeEdits(previousEdits);
-        SetRealTimeSink(previousSink);
-    }
-
-  private:
-    RealTimeSink* previousSink;
-    bool previousEdits;
-};
-
 // SetValue until the parameter message is handed to the driver, edit after edit.
 void RealTimeEditToDriver(benchmark::State& state, bool refuse, int edits) {
     const MessageHandler previous = SetMessageHandler([](const std::string&, MessageStyle) { return 1; });
@@ -94,7 +78,7 @@ void RealTimeEditToDriver(benchmark::State& state, bool refuse, int edits) {
     VF1Param* p = PlainParameter(algorithm);
     std::vector<double> us;
     {
-        RealTimeEditsOn on;
+        PatchToUnit on(algorithm, VF1MIDI::Instance());
         midi.OpenOutput();
         driver.handedOver.reserve(static_cast<size_t>(edits));
         us.reserve(static_cast<size_t>(edits));
@@ -216,7 +200,7 @@ void BM_RealTimeEdit_OverJack(benchmark::State& state) {
     std::vector<double> us, callUs;
     int lost = 0;
     {
-        RealTimeEditsOn on;
+        PatchToUnit on(algorithm, VF1MIDI::Instance());
         p->SetValue(OtherValue(*p)); // opens the output
         rig.WaitForLines(0, 1, "DT1 20", 5);
         for (auto _ : state) {

@@ -20,9 +20,9 @@
 #include "midi/UnitLink.h"
 #include "midi/VF1MIDI.h"
 #include "midi/VF1Settings.h"
-#include "model/RealTime.h"
 #include "model/Report.h"
 #include "model/VF1Algorithm.h"
+#include "session/EditSession.h"
 
 using ordered_json = nlohmann::ordered_json;
 
@@ -191,17 +191,6 @@ int RunBridge(VF1MIDI& midi, const PortOptions& ports, const MapOptions& o) {
         return kExitFailed;
     }
     if (!answer.Done() || !answer.patch) return kExitFailed;
-    VF1AlgorithmList list;
-    if (!list.LoadFromPatchData(*answer.patch)) return kExitFailed;
-    VF1Algorithm& patch = *list.GetCurrent();
-
-    std::printf("Editing the unit's edit buffer: %s \"%s\"\n", patch.GetDisplayName(), Printable(patch.GetName()).c_str());
-    std::printf("Controller In: \"%s\"%s\n", Printable(input.Name()).c_str(),
-                setup.passThrough ? "; what no mapping follows goes on to the unit" : "");
-    for (const ControllerMapping& m : setup.mappings)
-        std::printf("Following %s: %s%s\n", SourceText(m.source).c_str(), Printable(m.target).c_str(),
-                    FindTarget(patch, m.target) ? "" : " (not in this patch)");
-    std::fflush(stdout);
 
     std::mutex failureMutex;
     std::string failure;
@@ -211,9 +200,21 @@ int RunBridge(VF1MIDI& midi, const PortOptions& ports, const MapOptions& o) {
         if (failure.empty()) failure = outcome.Reason().empty() ? "A message could not reach the unit." : outcome.Reason();
         failed = true;
     };
+    // The edit buffer open in a session of its own, each edit going to the unit through the link.
     RealTimeLink sends(link, onFailure);
-    SetRealTimeSink(&sends);
-    SetRealTimeEdits(true);
+    EditSession editing(&sends);
+    editing.SetRealTimeEdits(true);
+    if (!editing.Patches().LoadFromPatchData(*answer.patch)) return kExitFailed;
+    VF1Algorithm& patch = *editing.Current();
+
+    std::printf("Editing the unit's edit buffer: %s \"%s\"\n", patch.GetDisplayName(), Printable(patch.GetName()).c_str());
+    std::printf("Controller In: \"%s\"%s\n", Printable(input.Name()).c_str(),
+                setup.passThrough ? "; what no mapping follows goes on to the unit" : "");
+    for (const ControllerMapping& m : setup.mappings)
+        std::printf("Following %s: %s%s\n", SourceText(m.source).c_str(), Printable(m.target).c_str(),
+                    FindTarget(patch, m.target) ? "" : " (not in this patch)");
+    std::fflush(stdout);
+
 
     ControllerBridge bridge(setup);
     ClearStopRequest();
@@ -250,11 +251,10 @@ int RunBridge(VF1MIDI& midi, const PortOptions& ports, const MapOptions& o) {
             }
         }
     }
-    SetRealTimeEdits(false);
+    editing.SetRealTimeEdits(false);
     input.Close();
     // The last turn still reaches the unit.
     link.WaitIdle(Clock::now() + kLastSends);
-    SetRealTimeSink(nullptr);
     RestoreSignals(previous);
     if (failed) {
         std::lock_guard lock(failureMutex);

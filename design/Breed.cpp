@@ -7,7 +7,6 @@
 #include "design/ControlAssigns.h"
 #include "design/DesignDraws.h"
 #include "design/PatchWork.h"
-#include "design/QuietEdits.h"
 #include "model/Random.h"
 
 namespace {
@@ -110,7 +109,6 @@ class Crossover {
 DesignResult Breed(std::span<const PatchData> parents, const BreedOptions& options) {
     if (parents.empty()) return {DesignFailure::NoParents, {}};
     if (options.amount < 0 || options.amount > 100) return {DesignFailure::OutOfRange, {}};
-    QuietEdits quiet;
     std::vector<std::unique_ptr<PatchWork>> works;
     for (const PatchData& parent : parents) {
         works.push_back(PatchWork::Open(parent));

@@ -5,7 +5,6 @@
 
 #include "design/ControlAssigns.h"
 #include "design/PatchWork.h"
-#include "design/QuietEdits.h"
 #include "design/ValueOrder.h"
 #include "model/VF1MasterEffect.h"
 
@@ -78,7 +77,6 @@ void MorphBlock(VF1Effect& a, VF1Effect& b, VF1Effect& r, double fraction) {
 
 DesignResult Morph(const PatchData& a, const PatchData& b, double fraction) {
     if (!(fraction >= 0 && fraction <= 1)) return {DesignFailure::OutOfRange, {}};
-    QuietEdits quiet;
     const auto workA = PatchWork::Open(a);
     const auto workB = PatchWork::Open(b);
     if (workA == nullptr || workB == nullptr) return {DesignFailure::NoAlgorithm, {}};

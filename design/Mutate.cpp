@@ -7,7 +7,6 @@
 #include "design/ControlAssigns.h"
 #include "design/DesignDraws.h"
 #include "design/PatchWork.h"
-#include "design/QuietEdits.h"
 #include "design/ValueOrder.h"
 #include "model/Random.h"
 #include "model/TypeCodes.h"
@@ -138,7 +137,6 @@ class Mutation {
 
 DesignResult Mutate(const PatchData& source, const MutateOptions& options) {
     if (options.amount < 0 || options.amount > 100) return {DesignFailure::OutOfRange, {}};
-    QuietEdits quiet;
     const auto work = PatchWork::Open(source);
     if (work == nullptr) return {DesignFailure::NoAlgorithm, {}};
     if (options.block >= work->Patch().GetBlockCount() || options.block < -1)

@@ -7,7 +7,8 @@
 #include "model/PatchStream.h"
 #include "model/VF1Effect.h"
 
-RealTimeLink::RealTimeLink(UnitLink& link_, Failed failed_) : link(link_), failed(std::move(failed_)) {}
+RealTimeLink::RealTimeLink(UnitLink& link_, Failed failed_, Post post_)
+    : link(link_), failed(std::move(failed_)), post(std::move(post_)) {}
 
 UnitLink::Done RealTimeLink::Report() const {
     if (!failed) return {};
@@ -27,5 +28,18 @@ bool RealTimeLink::SendBlock(VF1Effect& block) {
     const int n = block.WriteStream(stream);
     link.Submit(SendBlockBytes{block.GetAddress(), std::vector<uint8_t>(bytes.begin(), bytes.begin() + n)},
                 Report());
+    return true;
+}
+
+bool RealTimeLink::SendEditBuffer(const PatchData& data, Delivered delivered) {
+    if (!delivered || !post) {
+        link.Submit(SendPatchTo{data, PatchTarget::EditBuffer()}, Report());
+        return true;
+    }
+    link.Submit(SendPatchTo{data, PatchTarget::EditBuffer()},
+                [failed = failed, post = post, delivered = std::move(delivered)](const LinkOutcome& outcome) {
+                    if (outcome.Done()) post(delivered);
+                    else if (outcome.result == LinkResult::Failed && failed) failed(outcome);
+                });
     return true;
 }

@@ -71,17 +71,12 @@ VF1MIDI::VF1MIDI() = default;
 
 VF1MIDI& VF1MIDI::Instance() {
     auto& instance = InstancePtr();
-    if (!instance) {
-        instance.reset(new VF1MIDI());
-        SetRealTimeSink(instance.get());
-    }
+    if (!instance) instance.reset(new VF1MIDI());
     return *instance;
 }
 
 void VF1MIDI::Release() {
-    auto& instance = InstancePtr();
-    if (instance && GetRealTimeSink() == instance.get()) SetRealTimeSink(nullptr);
-    instance.reset();
+    InstancePtr().reset();
 }
 
 void VF1MIDI::SetDriver(MidiDriver* d) {
@@ -296,6 +291,12 @@ VF1MIDI::SendResult VF1MIDI::SendOnce(std::span<const uint8_t> bytes, const Midi
         return SendResult::Failed;
     }
     return SendResult::Sent;
+}
+
+bool VF1MIDI::SendEditBuffer(const PatchData& data, Delivered delivered) {
+    if (!SendPatch(data, PatchTarget::EditBuffer())) return false;
+    if (delivered) delivered();
+    return true;
 }
 
 bool VF1MIDI::SendParameter(int address, int value, int width) {

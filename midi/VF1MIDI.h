@@ -126,6 +126,7 @@ class VF1MIDI : public RealTimeSink {
     // A block's stream bytes, as WriteStream gives them, at its real-time address.
     bool SendBlockStream(int address, std::span<const uint8_t> stream);
     bool SendParameter(int address, int value, int width) override;
+    bool SendEditBuffer(const PatchData& data, Delivered delivered) override;
     // A controller's message that no mapping follows, passed on to the unit as it came (a Control
     // Change, a pitch bend, a program change).
     bool SendChannelMessage(std::span<const uint8_t> bytes);

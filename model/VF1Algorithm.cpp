@@ -138,10 +138,15 @@ void VF1Algorithm::OnLayoutChanged() {
     if (ownerWindow) ownerWindow->OnBlockLayoutChanged();
 }
 
-VF1AlgorithmList::VF1AlgorithmList() {
+VF1AlgorithmList::VF1AlgorithmList(PatchEditObserver* observer_) : observer(observer_) {
     algorithms.reserve(10);
-    algorithms.push_back(std::make_unique<VF1Algorithm>(kDefaultAlgorithm));
+    AddDefault();
     Select(0);
+}
+
+VF1Algorithm& VF1AlgorithmList::Adopt(std::unique_ptr<VF1Algorithm>& algorithm) {
+    algorithm->SetEditObserver(observer);
+    return *algorithm;
 }
 
 VF1AlgorithmList::~VF1AlgorithmList() = default;
@@ -157,10 +162,13 @@ void VF1AlgorithmList::Select(int index) {
 
 void VF1AlgorithmList::AddDefault() {
     algorithms.push_back(std::make_unique<VF1Algorithm>(kDefaultAlgorithm));
+    Adopt(algorithms.back());
 }
 
 void VF1AlgorithmList::ReplaceCurrent(int number) {
-    algorithms[static_cast<size_t>(currentIndex)] = std::make_unique<VF1Algorithm>(number);
+    auto& place = algorithms[static_cast<size_t>(currentIndex)];
+    place = std::make_unique<VF1Algorithm>(number);
+    Adopt(place);
     Select(currentIndex);
 }
 
@@ -175,6 +183,7 @@ bool VF1AlgorithmList::LoadFromPatchData(const uint8_t* headerHalf, const uint8_
     auto algorithm = BuildFromPatchData(headerHalf, streamHalf);
     if (algorithm == nullptr) return false;
     algorithms.push_back(std::move(algorithm));
+    Adopt(algorithms.back());
     Select(GetCount() - 1);
     return true;
 }
@@ -182,7 +191,9 @@ bool VF1AlgorithmList::LoadFromPatchData(const uint8_t* headerHalf, const uint8_
 bool VF1AlgorithmList::ReplaceCurrentFromPatchData(const uint8_t* headerHalf, const uint8_t* streamHalf) {
     auto algorithm = BuildFromPatchData(headerHalf, streamHalf);
     if (algorithm == nullptr || current == nullptr) return false;
-    algorithms[static_cast<size_t>(currentIndex)] = std::move(algorithm);
+    auto& place = algorithms[static_cast<size_t>(currentIndex)];
+    place = std::move(algorithm);
+    Adopt(place);
     Select(currentIndex);
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include "model/PatchLayout.h"
 #include "model/PatchStream.h"
+#include "model/RealTime.h"
 #include "model/VF1Effect.h"
 
 class VF1MasterEffect;
@@ -36,6 +37,25 @@ class VF1Algorithm {
     const std::string& GetName() const { return name; }
     void SetName(const std::string& n) { name = n; }
     void SetOwnerWindow(AlgorithmObserver* window) { ownerWindow = window; }
+    // Who hears of this patch's edits (the session it is open in), or null.
+    void SetEditObserver(PatchEditObserver* observer) { editObserver = observer; }
+    PatchEditObserver* EditObserver() const { return editObserver; }
+    // A change being handled: one made inside it is nested. Each parameter's setter holds one.
+    class ChangeScope {
+      public:
+        explicit ChangeScope(VF1Algorithm* patch_) : patch(patch_) {
+            if (patch) ++patch->changeDepth;
+        }
+        ~ChangeScope() {
+            if (patch) --patch->changeDepth;
+        }
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+      private:
+        VF1Algorithm* patch;
+    };
+    bool InChange() const { return changeDepth > 0; }
 
     void First() { iterPos = 0; }
     VF1Effect* Next() { return iterPos < blocks.size() ? blocks[iterPos++].get() : nullptr; }
@@ -75,11 +95,14 @@ class VF1Algorithm {
     VF1MasterEffect* master = nullptr;
     int selectedIndex = 0;
     AlgorithmObserver* ownerWindow = nullptr;
+    PatchEditObserver* editObserver = nullptr;
+    int changeDepth = 0;
 };
 
+// Every patch the list makes or takes in is handed the list's observer.
 class VF1AlgorithmList {
   public:
-    VF1AlgorithmList();
+    explicit VF1AlgorithmList(PatchEditObserver* observer = nullptr);
     ~VF1AlgorithmList();
 
     int GetCount() const { return static_cast<int>(algorithms.size()); }
@@ -104,7 +127,10 @@ class VF1AlgorithmList {
                                                             const uint8_t* streamHalf);
 
   private:
+    VF1Algorithm& Adopt(std::unique_ptr<VF1Algorithm>& algorithm);
+
     std::vector<std::unique_ptr<VF1Algorithm>> algorithms;
+    PatchEditObserver* observer;
     VF1Algorithm* current = nullptr;
     int currentIndex = 0;
 };

@@ -62,9 +62,8 @@ int VF1TargetParam::FindEntry(int v) const {
 }
 
 void VF1TargetParam::SendPart(int partOffset, int v) const {
-    if (!RealTimeEdits()) return;
-    if (RealTimeSink* sink = GetRealTimeSink())
-        sink->SendParameter(HeaderAddressWord(kControlAssignAreaOffset + offset) + partOffset, v, 4);
+    if (PatchEditObserver* observer = EditObserver())
+        observer->OnUnitValue(HeaderAddressWord(kControlAssignAreaOffset + offset) + partOffset, v, 4);
 }
 
 void VF1TargetParam::SetValueIndex(int index) {
@@ -78,9 +77,9 @@ void VF1TargetParam::SetValueIndex(int index) {
 }
 
 void VF1TargetParam::Edited(int oldValue, int oldMin, int oldMax) {
-    if (ParamEditListener* listener = GetParamEditListener())
+    if (PatchEditObserver* observer = EditObserver())
         if (oldValue != value || oldMin != targetMin || oldMax != targetMax)
-            listener->OnTargetEdited(*this, oldValue, oldMin, oldMax);
+            observer->OnTargetEdited(*this, oldValue, oldMin, oldMax);
 }
 
 std::string VF1TargetParam::GetEntryText(int index) const {

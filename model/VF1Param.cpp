@@ -5,6 +5,7 @@
 #include "model/PatchLayout.h"
 #include "model/Random.h"
 #include "model/RealTime.h"
+#include "model/VF1Algorithm.h"
 #include "model/VF1Effect.h"
 
 int HeaderAddressWord(int headerOffset) {
@@ -113,31 +114,24 @@ int VF1Param::RealTimeAddress() const {
     return l;
 }
 
-void VF1Param::SendRealTime(int address, int v, int bytes) const {
-    if (RealTimeSink* sink = GetRealTimeSink()) sink->SendParameter(address, v, bytes);
+VF1Algorithm* VF1Param::Patch() const {
+    return owner ? owner->GetOwner() : nullptr;
 }
 
-namespace {
-// How deep the current change runs: a change made while another one is being handled is nested.
-int changeDepth = 0;
-} // namespace
+PatchEditObserver* VF1Param::EditObserver() const {
+    const VF1Algorithm* patch = Patch();
+    return patch ? patch->EditObserver() : nullptr;
+}
 
 void VF1Param::OnValueChanged(int oldValue) {
-    if (ParamEditListener* listener = GetParamEditListener())
-        listener->OnParamEdited(*this, oldValue, changeDepth > 0);
-    ++changeDepth;
-    struct Leave {
-        ~Leave() { --changeDepth; }
-    } leave;
-    if (RealTimeEdits()) {
-        if (IsSetSelector()) {
-            if (owner)
-                if (RealTimeSink* sink = GetRealTimeSink()) sink->SendBlock(*owner);
-        } else if (IsAssignParam()) {
-            SendRealTime(RealTimeAddress(), value, 4);
-        } else {
-            SendRealTime(RealTimeAddress(), value, width);
-        }
+    VF1Algorithm* const patch = Patch();
+    PatchEditObserver* const observer = EditObserver();
+    if (observer) observer->OnParamEdited(*this, oldValue, patch->InChange());
+    const VF1Algorithm::ChangeScope change(patch);
+    if (observer) {
+        // A control assign always goes as four nibbles.
+        if (IsSetSelector()) observer->OnUnitBlock(*owner);
+        else observer->OnUnitValue(RealTimeAddress(), value, IsAssignParam() ? 4 : width);
     }
     if (IsPositionParam() && owner) owner->NotifyPositionChanged(oldValue, value);
     if (IsSetSelector() && owner) owner->NotifyLayoutChanged();

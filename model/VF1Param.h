@@ -9,6 +9,8 @@
 #include "model/TypeCodes.h"
 #include "model/VF1ValueType.h"
 
+class PatchEditObserver;
+class VF1Algorithm;
 class VF1Effect;
 
 class VF1Param {
@@ -62,11 +64,12 @@ class VF1Param {
 
     // Where a real-time change of this parameter goes (hi * 256 + lo of 20 hi lo).
     int RealTimeAddress() const;
+    // The open patch the parameter belongs to, and who hears of its edits; either may be null.
+    VF1Algorithm* Patch() const;
+    PatchEditObserver* EditObserver() const;
 
   protected:
     void OnValueChanged(int oldValue);
-    void SendRealTime(int address, int v, int bytes) const;
-
     const VF1ValueType* valueType = nullptr;
     VF1Effect* owner = nullptr;
     int value;

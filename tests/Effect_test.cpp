@@ -367,7 +367,7 @@ TEST(MasterEffect, ControlAssignsAreSentInRealTime) {
     VF1Algorithm algorithm(29);
     VF1MasterEffect& master = *algorithm.GetMaster();
     const int own = master.GetOwnParamCount();
-    RecordingSink sink;
+    RecordingSink sink(algorithm);
 
     VF1TargetParam* third = AssignTarget(master, 3);
     third->SetValueIndex(5);
@@ -516,7 +516,7 @@ TEST(MultiModeEffect, SwitchingRebuildsTheTargets) {
     EXPECT_EQ(FindTarget(master, 7)->text, "Comp/Lim [COMP]  Thrshld");
     EXPECT_EQ(FindTarget(master, 13), nullptr);
 
-    RecordingSink sink;
+    RecordingSink sink(algorithm);
     comp->GetParam(1)->SetValue(1);
     EXPECT_EQ(sink.blocks, (std::vector<VF1Effect*>{comp}));
     EXPECT_TRUE(sink.parameters.empty());

@@ -17,6 +17,7 @@
 #include "model/VF1Algorithm.h"
 #include "model/VF1Effect.h"
 #include "model/VF1Param.h"
+#include "tests/support/PatchToUnit.h"
 #include "tests/support/QuickTimings.h"
 #include "tests/support/TestDrivers.h"
 #include "tests/support/TestSupport.h"
@@ -69,10 +70,10 @@ inline VF1Param& ParamNamed(VF1Algorithm& algorithm, int block, const std::strin
     throw std::runtime_error("no parameter " + name);
 }
 
-class RealTimeEditsOn {
+// While it lives, patch's edits go to the unit through the MIDI object.
+class RealTimeEditsOn : public PatchToUnit {
   public:
-    RealTimeEditsOn() { SetRealTimeEdits(true); }
-    ~RealTimeEditsOn() { SetRealTimeEdits(false); }
+    explicit RealTimeEditsOn(VF1Algorithm& patch) : PatchToUnit(patch, VF1MIDI::Instance()) {}
 };
 
 constexpr const char* kWrongPatchSize =

@@ -124,7 +124,7 @@ TEST_F(Midi, SendPatchToEditBufferAndSlots) {
 // and a module selector sends its whole block with the bytes it contributes to the patch data.
 TEST_F(Midi, RealTimeEditsReachThePort) {
     VF1Algorithm algorithm(kDefaultAlgorithm); // Comp/Lim at 124H, ..., Delay at 16CH, Master
-    RealTimeEditsOn on;
+    RealTimeEditsOn on(algorithm);
     struct Case {
         const char* name;
         int block;

@@ -14,10 +14,14 @@
 namespace {
 
 // A block put together parameter by parameter, the way a block constructor does it.
+// A block of a patch of its own, whose edits a RecordingSink of patch hears.
 class TestBlock : public VF1Effect {
   public:
-    TestBlock(int address, int targetBase) : VF1Effect(0x7F0000, address, targetBase), placer(targetBase) {}
+    TestBlock(int address, int targetBase) : VF1Effect(0x7F0000, address, targetBase), placer(targetBase) {
+        SetOwner(&patch);
+    }
 
+    VF1Algorithm patch{kDefaultAlgorithm};
     ParamPlacer placer;
 
     VF1Param& Add(std::unique_ptr<VF1Param> param) {
@@ -119,10 +123,10 @@ TEST(Param, ReadCorrectsValuesOutsideTheList) {
         {"Dummy keeps its value", [](ParamPlacer& at) { return Param(at, 4, 30, kNextTarget, 9); }, {0x01, 0x02, 0x03, 0x04}, 9},
     };
     // clang-format on
-    RecordingSink sink;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestBlock block(0x124, 5);
+        RecordingSink sink(block.patch);
         VF1Param& p = block.Add(c.make(block.placer));
         std::vector<uint8_t> bytes = c.bytes;
         bytes.push_back(0x0E);
@@ -130,8 +134,8 @@ TEST(Param, ReadCorrectsValuesOutsideTheList) {
         p.Read(in);
         EXPECT_EQ(p.GetValue(), c.value);
         EXPECT_EQ(in.Offset(), static_cast<size_t>(p.GetWidth()));
+        EXPECT_TRUE(sink.parameters.empty());
     }
-    EXPECT_TRUE(sink.parameters.empty());
 }
 
 // With "Real-time Edits" on, a change goes to the real-time area at the block's address plus
@@ -154,8 +158,8 @@ TEST(Param, ChangesAreSentInRealTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.blockAddress << " + " << c.offset);
-        RecordingSink sink;
         TestBlock block(c.blockAddress, 5);
+        RecordingSink sink(block.patch);
         ParamPlacer placer(5, c.offset);
         VF1Param& p = block.Add(Param(placer, c.width, c.type, kNextTarget, 7));
         EXPECT_EQ(p.RealTimeAddress(), c.address);
@@ -169,11 +173,6 @@ TEST(Param, ChangesAreSentInRealTime) {
         EXPECT_EQ(sink.parameters, (std::vector<RecordingSink::Sent>{{c.address, 2, c.sentWidth},
                                                                      {c.address, first, c.sentWidth},
                                                                      {c.address, 7, c.sentWidth}}));
-
-        SetRealTimeEdits(false);
-        p.SetValue(3);
-        EXPECT_EQ(p.GetValue(), 3);
-        EXPECT_EQ(sink.parameters.size(), 3u) << "edits off";
     }
 }
 

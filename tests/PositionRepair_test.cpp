@@ -45,8 +45,8 @@ TEST(PositionRepair, TheSecondBlockMovesToTheNearestFreePlace) {
                      << "algorithm " << c.algorithm << " at " << c.first << "/" << c.second);
         const PatchData data = DataWithPositions(c.algorithm, c.first, c.second);
         MessageRecorder messages;
-        RecordingSink unit; // real-time editing on: the repair must send nothing
-        VF1AlgorithmList list;
+        RecordingSink unit; // the list's patches tell it their edits: the repair must send nothing
+        VF1AlgorithmList list(&unit);
         ASSERT_TRUE(list.LoadFromPatchData(data.data(), data.data() + kHeaderHalfSize));
         EXPECT_EQ(Positions(*list.GetCurrent()), c.afterwards);
         const std::vector<std::string> expected =

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "midi/RealTimeLink.h"
 #include "midi/UnitLink.h"
 #include "tests/MidiFixture.h"
 
@@ -114,6 +115,31 @@ TEST_F(Link, FailureIsTheOutcome) {
     EXPECT_EQ(outcome.Reason(), CallFailed("midiOutLongMsg(), rc = 6", "send MIDI patch/parameter", "Out"));
     EXPECT_EQ(called.load(), 1);
     EXPECT_EQ(told.Reason(), outcome.Reason());
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// An edit-buffer patch handed over as an edit: its delivered function runs through post once the
+// patch is on the wire, and a patch that could not go is a failure, told once, never delivered.
+TEST_F(Link, AnEditBufferPatchIsDeliveredThroughPostOrFailed) {
+    std::atomic<int> posted{0}, delivered{0}, failed{0};
+    RealTimeLink edits(
+        *link, [&](const LinkOutcome&) { ++failed; },
+        [&](std::function<void()> run) {
+            ++posted;
+            run();
+        });
+    const PatchData patch = GeneratedPatchData(3);
+    EXPECT_TRUE(edits.SendEditBuffer(patch, [&] { ++delivered; }));
+    ASSERT_TRUE(link->WaitIdle(std::chrono::steady_clock::now() + 5s));
+    EXPECT_EQ(posted.load(), 1);
+    EXPECT_EQ(delivered.load(), 1);
+    EXPECT_EQ(driver.Sent().size(), 1u) << "the patch";
+
+    driver.Fail(Call::Send, kMidiErrNoDriver);
+    EXPECT_TRUE(edits.SendEditBuffer(patch, [&] { ++delivered; }));
+    ASSERT_TRUE(link->WaitIdle(std::chrono::steady_clock::now() + 5s));
+    EXPECT_EQ(delivered.load(), 1);
+    EXPECT_EQ(failed.load(), 1);
     EXPECT_TRUE(messages.Messages().empty());
 }
 

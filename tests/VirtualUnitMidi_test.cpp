@@ -188,7 +188,7 @@ TEST_F(VirtualUnitMidi, RealTimeEditsUpdateTheEditBuffer) {
     VF1Algorithm algorithm(kDefaultAlgorithm);
     ASSERT_TRUE(midi().SendPatch(algorithm.GetPatchData(), PatchTarget::EditBuffer()));
     {
-        RealTimeEditsOn on;
+        RealTimeEditsOn on(algorithm);
         ParamNamed(algorithm, 0, "Thrshld").SetValue(0x2B);
         ParamNamed(algorithm, 4, "Dly Time\nR").SetValue(0x35);
         ParamNamed(algorithm, 5, "Master Lvl").SetValue(0x40);

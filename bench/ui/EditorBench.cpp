@@ -137,8 +137,7 @@ void BM_SliderStep_ToDriver(benchmark::State& state) {
     VF1controlSlider* control = FirstSlider(rig);
     MokSliderCtrl* slider = control->GetSlider();
     slider->SetRange(control->GetParam()->GetMin(), control->GetParam()->GetMax());
-    SetRealTimeSink(&VF1MIDI::Instance());
-    SetRealTimeEdits(true);
+    rig.Window().Session().SetRealTimeEdits(true);
     VF1MIDI::Instance().SetOutDevice(0);
     VF1MIDI::Instance().OpenOutput();
     bench::HandOverDriver& driver = rig.Driver();
@@ -165,7 +164,7 @@ void BM_SliderStep_ToDriver(benchmark::State& state) {
             us.push_back(bench::Micros(driver.handedOver.back() - start));
         }
     }
-    SetRealTimeEdits(false);
+    rig.Window().Session().SetRealTimeEdits(false);
     bench::ReportPercentiles(state, us);
 }
 BENCHMARK(BM_SliderStep_ToDriver)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -244,9 +243,9 @@ void BM_SliderStep_WindowThread(benchmark::State& state) {
         link = std::make_unique<UnitLink>(midi);
         edits = std::make_unique<RealTimeLink>(*link, nullptr);
     }
-    RealTimeSink* const previous = GetRealTimeSink();
-    SetRealTimeSink(linked ? static_cast<RealTimeSink*>(edits.get()) : &midi);
-    SetRealTimeEdits(true);
+    EditSession& session = rig.Window().Session();
+    session.SetUnit(linked ? static_cast<RealTimeSink*>(edits.get()) : &midi);
+    session.SetRealTimeEdits(true);
     slider->setFocus();
     std::vector<double> us;
     const int steps = linked ? 2000 : 200;
@@ -260,8 +259,8 @@ void BM_SliderStep_WindowThread(benchmark::State& state) {
             us.push_back(bench::Micros(Clock::now() - start));
         }
     }
-    SetRealTimeEdits(false);
-    SetRealTimeSink(previous);
+    session.SetRealTimeEdits(false);
+    session.SetUnit(&midi);
     if (link && !link->WaitIdle(Clock::now() + std::chrono::seconds(10))) state.SkipWithError("the link did not end");
     edits.reset();
     link.reset();

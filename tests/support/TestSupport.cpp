@@ -20,24 +20,20 @@ MessageRecorder::~MessageRecorder() {
     SetMessageHandler(previous);
 }
 
-RecordingSink::RecordingSink() : previous(GetRealTimeSink()), previousEdits(RealTimeEdits()) {
-    SetRealTimeSink(this);
-    SetRealTimeEdits(true);
+RecordingSink::RecordingSink(VF1Algorithm& patch_) : patch(&patch_), previous(patch_.EditObserver()) {
+    patch->SetEditObserver(this);
 }
 
 RecordingSink::~RecordingSink() {
-    SetRealTimeEdits(previousEdits);
-    SetRealTimeSink(previous);
+    if (patch) patch->SetEditObserver(previous);
 }
 
-bool RecordingSink::SendParameter(int address, int value, int width) {
+void RecordingSink::OnUnitValue(int address, int value, int width) {
     parameters.push_back({address, value, width});
-    return true;
 }
 
-bool RecordingSink::SendBlock(VF1Effect& block) {
+void RecordingSink::OnUnitBlock(VF1Effect& block) {
     blocks.push_back(&block);
-    return true;
 }
 
 ScriptedRandom::ScriptedRandom(std::vector<int> draws) : pending(draws.begin(), draws.end()) {

@@ -1,6 +1,6 @@
 #pragma once
 // Test doubles shared by the core tests: a message recorder standing in for the message box, a
-// recording real-time sink standing in for the unit, a scripted random source, and generators
+// recording observer of a patch standing in for the unit, a scripted random source, and generators
 // for patch images and bank files.
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "model/RealTime.h"
 #include "model/Report.h"
+#include "model/VF1Algorithm.h"
 #include "model/VF1Patch.h"
 
 // Installs itself as the program's message handler for its lifetime and records every text.
@@ -29,9 +30,9 @@ class MessageRecorder {
     MessageHandler previous;
 };
 
-// Installs itself as the real-time sink with "Real-time Edits" on for its lifetime and records
-// what a parameter change would send to the unit.
-class RecordingSink : public RealTimeSink {
+// Records what the unit would hear of a patch's edits with real-time edits on: single values and
+// whole blocks.
+class RecordingSink : public PatchEditObserver {
   public:
     struct Sent {
         int address;
@@ -40,20 +41,25 @@ class RecordingSink : public RealTimeSink {
         bool operator==(const Sent&) const = default;
     };
 
-    RecordingSink();
+    // Not observing anything until handed to a patch or a patch list.
+    RecordingSink() = default;
+    // Observes patch while it lives, as a session with real-time edits on would.
+    explicit RecordingSink(VF1Algorithm& patch);
     ~RecordingSink() override;
     RecordingSink(const RecordingSink&) = delete;
     RecordingSink& operator=(const RecordingSink&) = delete;
 
-    bool SendParameter(int address, int value, int width) override;
-    bool SendBlock(VF1Effect& block) override;
+    void OnParamEdited(VF1Param&, int, bool) override {}
+    void OnTargetEdited(VF1TargetParam&, int, int, int) override {}
+    void OnUnitValue(int address, int value, int width) override;
+    void OnUnitBlock(VF1Effect& block) override;
 
     std::vector<Sent> parameters;
     std::vector<VF1Effect*> blocks;
 
   private:
-    RealTimeSink* previous;
-    bool previousEdits;
+    VF1Algorithm* patch = nullptr;
+    PatchEditObserver* previous = nullptr;
 };
 
 // Replaces the randomiser's generator with the given draws (0..32767) for its lifetime; once

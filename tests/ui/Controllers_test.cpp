@@ -91,7 +91,6 @@ class ControllersTest : public QObject, VirtualUnitRig {
         mapper.reset();
         window.reset();
         StopUnit();
-        SetRealTimeEdits(false);
     }
 
     // Learn, turn, undo, and the unit hearing it all.
@@ -116,7 +115,7 @@ class ControllersTest : public QObject, VirtualUnitRig {
 
         // Real-time editing on: the unit hears the values, the panel follows, one gesture is one step.
         W().SendCurrentPatch();
-        QVERIFY(RealTimeEdits());
+        QVERIFY(W().Session().RealTimeEdits());
         QCoreApplication::sendPostedEvents();
         const int steps = W().History().Stack(W().Patches().GetCurrentIndex())->count();
         for (int v = 0; v <= 127; v += 8) {

@@ -174,7 +174,7 @@ class DiagramTest : public QObject {
         VF1Algorithm patch(0);
         OnOff(patch.GetBlock(1))->SetValue(0);
         DiagramHost host(patch);
-        RecordingUnit unit;
+        RecordingUnit unit(patch);
 
         // An off block: selected with its SelOff picture, not switched on; nothing sent.
         QTest::mouseClick(&host.Button(1), Qt::LeftButton);

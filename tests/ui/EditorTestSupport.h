@@ -37,28 +37,25 @@ class RecordedMessages {
     MessageHandler previous;
 };
 
-// Turns real-time editing on for its lifetime and records single values and whole blocks sent.
-class RecordingUnit : public RealTimeSink {
+// Hears a patch's edits for its lifetime, as a session with real-time edits on would, and records
+// the single values and whole blocks the unit would get.
+class RecordingUnit : public PatchEditObserver {
   public:
-    RecordingUnit() {
-        SetRealTimeSink(this);
-        SetRealTimeEdits(true);
-    }
-    ~RecordingUnit() override {
-        SetRealTimeSink(nullptr);
-        SetRealTimeEdits(false);
-    }
-    bool SendParameter(int address, int value, int width) override {
-        sent.push_back({address, value, width});
-        return true;
-    }
-    bool SendBlock(VF1Effect&) override {
-        ++blocks;
-        return true;
-    }
+    explicit RecordingUnit(VF1Algorithm& patch_) : patch(patch_) { patch.SetEditObserver(this); }
+    ~RecordingUnit() override { patch.SetEditObserver(nullptr); }
+    RecordingUnit(const RecordingUnit&) = delete;
+    RecordingUnit& operator=(const RecordingUnit&) = delete;
+
+    void OnParamEdited(VF1Param&, int, bool) override {}
+    void OnTargetEdited(VF1TargetParam&, int, int, int) override {}
+    void OnUnitValue(int address, int value, int width) override { sent.push_back({address, value, width}); }
+    void OnUnitBlock(VF1Effect&) override { ++blocks; }
     // address, value, width
     std::vector<std::array<int, 3>> sent;
     int blocks = 0;
+
+  private:
+    VF1Algorithm& patch;
 };
 
 // A block's panel on its own, shown, as the diagram would show it.

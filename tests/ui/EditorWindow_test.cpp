@@ -113,7 +113,6 @@ class EditorWindowTest : public QObject {
         VF1MIDI::Release();
         devices.reset();
         Forget();
-        SetRealTimeEdits(false);
     }
 
     void diagramFollowsTheCurrentPatch() {
@@ -137,7 +136,7 @@ class EditorWindowTest : public QObject {
 
     void sliderStepIsOneMessageToTheUnit() {
         ChooseAlgorithm(0); // auto-send: the patch goes to the edit buffer and real-time editing is on
-        QVERIFY(RealTimeEdits());
+        QVERIFY(W().Session().RealTimeEdits());
         VF1Effect* eq = W().Patches().GetCurrent()->GetBlock(3);
         SelectBlock(eq);
         VF1controlSlider* control = SliderOf(PanelLayout::ShownParams(*eq)[0]);
@@ -163,11 +162,13 @@ class EditorWindowTest : public QObject {
         // The program's own waits: a send waited for on the window's thread would take 10 ms.
         VF1MIDI::Instance().SetTimings(MidiTimings{});
         UnitLink link(VF1MIDI::Instance());
-        RealTimeLink edits(link, nullptr);
-        RealTimeSink* const previous = GetRealTimeSink();
-        SetRealTimeSink(&edits);
+        RealTimeLink edits(link, nullptr, [](std::function<void()> delivered) {
+            QMetaObject::invokeMethod(qApp, std::move(delivered), Qt::QueuedConnection);
+        });
+        W().Session().SetUnit(&edits);
         ChooseAlgorithm(0);
-        QVERIFY(RealTimeEdits());
+        // Real-time edits start once the link has delivered the patch Auto-send sent.
+        QTRY_VERIFY(W().Session().RealTimeEdits());
         VF1Effect* eq = W().Patches().GetCurrent()->GetBlock(3);
         SelectBlock(eq);
         VF1controlSlider* control = SliderOf(PanelLayout::ShownParams(*eq)[0]);
@@ -189,7 +190,7 @@ class EditorWindowTest : public QObject {
         QVERIFY2(slowest < std::chrono::milliseconds(8), "a key waited for the wire");
         QVERIFY(link.WaitIdle(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
         QTRY_VERIFY(devices->Virtual().Unit().Patch(-1) == W().Patches().GetCurrent()->GetPatchData());
-        SetRealTimeSink(previous);
+        W().Session().SetUnit(&VF1MIDI::Instance());
     }
 
     void passingTheOtherBlockSendsThePatchTwice() {

@@ -91,7 +91,7 @@ class GlobalTest : public QObject, VirtualUnitRig {
     void StartRealTime() {
         log.Clear();
         Click(VF1main::kSend);
-        QVERIFY(RealTimeEdits());
+        QVERIFY(W().Session().RealTimeEdits());
         QCOMPARE(log.Heard(), kPatchSend);
         log.Clear();
     }
@@ -116,7 +116,6 @@ class GlobalTest : public QObject, VirtualUnitRig {
         Unit().SetListener({});
         window.reset();
         StopUnit();
-        SetRealTimeEdits(false);
         SetRandomSource({});
     }
 
@@ -407,7 +406,7 @@ class GlobalTest : public QObject, VirtualUnitRig {
     void randomizePatchSendsThePatchOnce() {
         QFETCH(int, algorithm);
         ChooseAlgorithm(algorithm);
-        if (!RealTimeEdits()) StartRealTime();
+        if (!W().Session().RealTimeEdits()) StartRealTime();
         log.Clear();
         VF1Algorithm& patch = *W().Patches().GetCurrent();
         VF1Effect& master = *patch.GetBlock(patch.GetBlockCount() - 1);
@@ -430,7 +429,7 @@ class GlobalTest : public QObject, VirtualUnitRig {
             QCOMPARE(ValuesOf(master), masterBefore);
             for (int i = 0; i + 1 < patch.GetBlockCount(); ++i)
                 QCOMPARE(patch.GetBlock(i)->GetParam(0)->GetValue(), switches[static_cast<size_t>(i)]);
-            QVERIFY(RealTimeEdits());
+            QVERIFY(W().Session().RealTimeEdits());
         }
         QVERIFY(messages.empty());
     }
@@ -443,7 +442,7 @@ class GlobalTest : public QObject, VirtualUnitRig {
         const PatchData before = DataOf(patch);
         Click(VF1main::kRandomizePatch);
         QVERIFY(DataOf(patch) != before);
-        QVERIFY(!RealTimeEdits());
+        QVERIFY(!W().Session().RealTimeEdits());
         QVERIFY(C<MokCheckBox>(VF1main::kRealTimeEdits)->isHidden());
         QTest::qWait(20);
         QCOMPARE(log.Heard(), QString());
@@ -466,7 +465,7 @@ class GlobalTest : public QObject, VirtualUnitRig {
             Click(VF1main::kAutoSend);
             W().ApplyAutoSend();
         }
-        QCOMPARE(RealTimeEdits(), realTime);
+        QCOMPARE(W().Session().RealTimeEdits(), realTime);
         log.Clear();
         VF1Algorithm& patch = *W().Patches().GetCurrent();
         patch.SelectBlock(master ? patch.GetBlockCount() - 1 : 0);
@@ -492,7 +491,7 @@ class GlobalTest : public QObject, VirtualUnitRig {
         } else {
             QCOMPARE(heard, QString());
         }
-        QCOMPARE(RealTimeEdits(), realTime);
+        QCOMPARE(W().Session().RealTimeEdits(), realTime);
     }
 };
 

@@ -78,7 +78,7 @@ class HistoryTest : public QObject, VirtualUnitRig {
     }
     void StartRealTime() {
         Click(VF1main::kSend);
-        QVERIFY(RealTimeEdits());
+        QVERIFY(W().Session().RealTimeEdits());
         DeliverPosted();
         log.Take();
     }
@@ -132,7 +132,6 @@ class HistoryTest : public QObject, VirtualUnitRig {
         Unit().SetListener({});
         window.reset();
         StopUnit();
-        SetRealTimeEdits(false);
     }
 
     // Every kind of step: undo gives the bytes before it back, redo the bytes after it, and the

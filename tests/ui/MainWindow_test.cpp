@@ -185,7 +185,6 @@ class MainWindowTest : public QObject, VirtualUnitRig {
     void cleanup() {
         CloseWindow();
         StopUnit();
-        SetRealTimeEdits(false);
     }
 
     void startsWithOneDefaultPatchAndSendsNothing() {
@@ -352,12 +351,12 @@ class MainWindowTest : public QObject, VirtualUnitRig {
         Click(Id::kSend);
         QVERIFY(!realTime->isHidden());
         QCOMPARE(realTime->GetCheck(), 1);
-        QVERIFY(RealTimeEdits());
+        QVERIFY(W().Session().RealTimeEdits());
         // The check box alone sets the flag.
         Click(Id::kRealTimeEdits);
-        QVERIFY(!RealTimeEdits());
+        QVERIFY(!W().Session().RealTimeEdits());
         Click(Id::kRealTimeEdits);
-        QVERIFY(RealTimeEdits());
+        QVERIFY(W().Session().RealTimeEdits());
 
         Click(Id::kAutoSend);
         QCOMPARE(C<MokCheckBox>(Id::kAutoSend)->GetCheck(), 0);
@@ -369,7 +368,7 @@ class MainWindowTest : public QObject, VirtualUnitRig {
         QCOMPARE(W().Patches().GetCurrent()->GetCategory(), category->currentIndex());
         QVERIFY(realTime->isHidden());
         QCOMPARE(realTime->GetCheck(), 0);
-        QVERIFY(!RealTimeEdits());
+        QVERIFY(!W().Session().RealTimeEdits());
         HandlePendingEvents();
         QCOMPARE(UnitMessages(), sent);
     }
@@ -387,7 +386,7 @@ class MainWindowTest : public QObject, VirtualUnitRig {
         QCOMPARE(C<QComboBox>(Id::kCategoryList)->currentIndex(), patch->GetCategory());
         QCOMPARE(List()->Text(0, 0), QString::fromLatin1(AlgorithmDisplayName(number)));
         QTRY_COMPARE(Unit().Patch(kEditBuffer), DataOf(*patch));
-        QVERIFY(RealTimeEdits());
+        QVERIFY(W().Session().RealTimeEdits());
 
         // Choosing the algorithm the patch already has keeps the patch and its changes.
         auto* category = C<QComboBox>(Id::kCategoryList);
@@ -420,7 +419,7 @@ class MainWindowTest : public QObject, VirtualUnitRig {
         const PatchData expected = DataOf(*W().Patches().GetCurrent());
         QTRY_COMPARE(Unit().Patch(slot), expected);
         QCOMPARE(C<MokCheckBox>(Id::kRealTimeEdits)->isHidden(), slot != kEditBuffer);
-        QCOMPARE(RealTimeEdits(), slot == kEditBuffer);
+        QCOMPARE(W().Session().RealTimeEdits(), slot == kEditBuffer);
         if (slot != kEditBuffer) QCOMPARE(Unit().Patch(kEditBuffer), before);
         QVERIFY(messages.empty());
     }
@@ -461,7 +460,7 @@ class MainWindowTest : public QObject, VirtualUnitRig {
         QCOMPARE(C<QLineEdit>(Id::kNameBox)->text(), QStringLiteral("Held"));
         QCOMPARE(C<QComboBox>(Id::kCategoryList)->currentIndex(), 8);
         QCOMPARE(C<QComboBox>(Id::kAlgorithmList)->currentIndex(), 20);
-        QCOMPARE(RealTimeEdits(), slot == kEditBuffer);
+        QCOMPARE(W().Session().RealTimeEdits(), slot == kEditBuffer);
         QCOMPARE(C<MokCheckBox>(Id::kRealTimeEdits)->isHidden(), slot != kEditBuffer);
         QVERIFY(messages.empty());
     }

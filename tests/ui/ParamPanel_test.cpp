@@ -205,7 +205,7 @@ class ParamPanelTest : public QObject {
 
     void checkAndToggle() {
         VF1Algorithm patch(28); // Comp/Lim 060001 with its three-way "Detect"
-        RecordingUnit unit;
+        RecordingUnit unit(patch);
         PanelHost comp(patch.GetBlock(0));
         auto* detect = comp.Control<VF1controlToggle>("Detect");
         QVERIFY(detect != nullptr);
@@ -276,7 +276,7 @@ class ParamPanelTest : public QObject {
 
     void sliderStoresOnReleaseButSelectorsAtOnce() {
         VF1Algorithm patch(0);
-        RecordingUnit unit;
+        RecordingUnit unit(patch);
         PanelHost eq(patch.GetBlock(3));
         VF1controlSlider* low = eq.Control<VF1controlSlider>(eq.At(0)->GetParam()->GetName());
         QVERIFY(low != nullptr);
@@ -444,7 +444,7 @@ class ParamPanelTest : public QObject {
 
         // The value's range and position; setting the value stores and sends it as a notch of the
         // wheel does, and the box and the slider's value text follow.
-        RecordingUnit unit;
+        RecordingUnit unit(patch);
         QAccessibleValueInterface* value = bar->valueInterface();
         QVERIFY(value != nullptr);
         QCOMPARE(value->currentValue().toInt(), level->GetParam()->GetValue());

@@ -25,7 +25,6 @@
 #include "design/MidiWire.h"
 #include "design/Morph.h"
 #include "design/PatchChanges.h"
-#include "design/QuietEdits.h"
 #include "model/Random.h"
 #include "model/RealTime.h"
 #include "model/tables/AlgorithmInfo.h"
@@ -105,7 +104,7 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
     void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
     void StartRealTime() {
         Click(W().ControlById(VF1main::kSend));
-        QVERIFY(RealTimeEdits());
+        QVERIFY(W().Session().RealTimeEdits());
         QTest::qWait(10);
         log.Take();
         arrivals.Take();
@@ -121,8 +120,7 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
         PatchData data = Data();
         VF1Algorithm partner(Patch().GetNumber());
         {
-            // A patch of the test's own: neither the unit nor the history hears it made.
-            const QuietEdits quiet;
+            // A patch of the test's own, in no session: neither the unit nor the history hears it.
             SeededDraws draws(seed);
             for (int b = 0; b < partner.GetBlockCount(); ++b)
                 if (!partner.GetBlock(b)->IsMaster()) partner.GetBlock(b)->RandomiseAll();
@@ -188,7 +186,6 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
         Unit().SetListener({});
         window.reset();
         StopUnit();
-        SetRealTimeEdits(false);
     }
 
     // Each Apply is one step; with real-time editing on, the unit hears one block message for the

@@ -8,8 +8,7 @@
 #include "design/DragSender.h"
 #include "design/Morph.h"
 #include "design/PatchChanges.h"
-#include "midi/VF1MIDI.h"
-#include "model/RealTime.h"
+#include "session/EditSession.h"
 #include "model/VF1Algorithm.h"
 #include "ui/editor/PatchHistory.h"
 #include "ui/editor/PatchSteps.h"
@@ -18,15 +17,15 @@ namespace {
 
 // The block messages of a plan, from the patch the window holds (whose blocks write the bytes
 // the plan was made from).
-bool SendBlocks(VF1MIDI& midi, VF1Algorithm& patch, const SendPlan& plan) {
+bool SendBlocks(EditSession& session, VF1Algorithm& patch, const SendPlan& plan) {
     for (const int b : plan.blocks)
-        if (VF1Effect* block = patch.GetBlock(b); block == nullptr || !midi.SendBlock(*block)) return false;
+        if (VF1Effect* block = patch.GetBlock(b); block == nullptr || !session.SendBlock(*block)) return false;
     return true;
 }
 
 } // namespace
 
-bool PutDesignedPatch(PatchHistory& history, VF1MIDI& midi, const QString& label, const PatchData& data) {
+bool PutDesignedPatch(PatchHistory& history, const QString& label, const PatchData& data) {
     PatchEditor& editor = history.Editor();
     history.Flush();
     VF1Algorithm* patch = editor.EditedPatch();
@@ -39,16 +38,16 @@ bool PutDesignedPatch(PatchHistory& history, VF1MIDI& midi, const QString& label
     // A step of the one block that changed is undone as that block is sent: whole.
     if (plan.kind == SendKind::Blocks) history.RecordBlockAction(label, plan.blocks.front(), put);
     else history.RecordPatchAction(label, PatchStepSend::WithRealTimeEdits, put);
-    if (!RealTimeEdits()) return true;
-    if (plan.kind == SendKind::Blocks) SendBlocks(midi, *editor.EditedPatch(), plan);
+    if (!history.Session().RealTimeEdits()) return true;
+    if (plan.kind == SendKind::Blocks) SendBlocks(history.Session(), *editor.EditedPatch(), plan);
     else editor.SendEditedPatch();
     return true;
 }
 
 // ---- MorphDrag
 
-MorphDrag::MorphDrag(PatchHistory& history_, VF1MIDI& midi_, QObject* parent)
-    : QObject(parent), history(history_), editor(history_.Editor()), midi(midi_) {
+MorphDrag::MorphDrag(PatchHistory& history_, QObject* parent)
+    : QObject(parent), history(history_), editor(history_.Editor()), session(history_.Session()) {
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
     connect(&wake, &QTimer::timeout, this, &MorphDrag::Pump);
@@ -78,7 +77,7 @@ void MorphDrag::MoveTo(double fraction) {
         dragFrom = patch->GetPatchData();
         // The unit holds the patch while real-time editing is on; a sender of an earlier drag
         // still knows better what it holds.
-        if (RealTimeEdits() && sender == nullptr)
+        if (session.RealTimeEdits() && sender == nullptr)
             sender = std::make_unique<DragSender>(BlockSpans(*patch), *dragFrom);
     }
     const DesignResult moved = Morph(a, b, fraction);
@@ -122,7 +121,7 @@ void MorphDrag::Pump() {
     VF1Algorithm* patch = editor.EditedPatch();
     if (sender == nullptr || patch == nullptr) return;
     // Real-time editing turned off: the unit follows nothing now.
-    if (!RealTimeEdits()) {
+    if (!session.RealTimeEdits()) {
         sender.reset();
         return;
     }
@@ -133,8 +132,8 @@ void MorphDrag::Pump() {
         if (step.wait > 0 && !wake.isActive()) wake.start(static_cast<int>(std::ceil(step.wait * 1000)));
         return;
     }
-    const bool sent = step.plan.kind == SendKind::Patch ? midi.SendPatch(shown, PatchTarget::EditBuffer())
-                                                        : SendBlocks(midi, *patch, step.plan);
+    const bool sent = step.plan.kind == SendKind::Patch ? session.SendEditBuffer(shown)
+                                                        : SendBlocks(session, *patch, step.plan);
     // A failed send has been reported; the unit can't be followed through the rest of the morph.
     if (!sent) {
         sender.reset();

@@ -17,19 +17,21 @@
 
 class DragSender;
 class PatchEditor;
+class EditSession;
 class PatchHistory;
-class VF1MIDI;
 
 // Puts data in place of the current patch as one step named label and sends the unit what it has
 // to hear of it. False when data is the patch as it is.
-bool PutDesignedPatch(PatchHistory& history, VF1MIDI& midi, const QString& label, const PatchData& data);
+// The unit hears it through the history's session.
+bool PutDesignedPatch(PatchHistory& history, const QString& label, const PatchData& data);
 
 // A morph dragged: the current patch moved from A, where it stood when B was chosen, toward B. A
 // drag begins with its first move and ends when the slider is let go; what it changed is one step.
 class MorphDrag : public QObject {
     Q_OBJECT
   public:
-    MorphDrag(PatchHistory& history, VF1MIDI& midi, QObject* parent = nullptr);
+    // What the unit hears goes through the history's session.
+    explicit MorphDrag(PatchHistory& history, QObject* parent = nullptr);
     ~MorphDrag() override;
 
     // b is the far end; A is the current patch as it is now (a comparison ends first).
@@ -58,7 +60,7 @@ class MorphDrag : public QObject {
 
     PatchHistory& history;
     PatchEditor& editor;
-    VF1MIDI& midi;
+    EditSession& session;
     bool started = false;
     PatchData a{};
     PatchData b{};

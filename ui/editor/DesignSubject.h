@@ -15,7 +15,7 @@
 class BlockLocks;
 class PatchHistory;
 class VF1Algorithm;
-class VF1MIDI;
+class EditSession;
 
 class DesignSubject {
   public:
@@ -29,8 +29,8 @@ class DesignSubject {
     virtual bool IsBlockLocked(int block) const = 0;
     virtual DesignLocks CurrentLocks() const = 0;
     virtual PatchHistory& History() = 0;
-    // The MIDI object a morph drag and an audition send through.
-    virtual VF1MIDI& Midi() = 0;
+    // The edit session the patch is open in: a morph drag and an audition send through it.
+    virtual EditSession& Session() = 0;
     // A designed patch in place of the current one: one step, heard as a change is.
     virtual bool PutDesigned(const QString& label, const PatchData& data) = 0;
     // A kept candidate as a new open patch whose history holds the change from from.

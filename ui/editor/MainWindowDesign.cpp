@@ -114,7 +114,7 @@ DesignLocks VF1main::CurrentLocks() const {
 }
 
 bool VF1main::PutDesigned(const QString& label, const PatchData& data) {
-    return PutDesignedPatch(*history, midi, label, data);
+    return PutDesignedPatch(*history, label, data);
 }
 
 bool VF1main::KeepPatch(const PatchData& from, const PatchData& kept) {

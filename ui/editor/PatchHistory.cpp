@@ -46,14 +46,14 @@ struct PatchHistory::Snapshot {
     int category = 0;
 };
 
-PatchHistory::PatchHistory(PatchEditor& editor_, QObject* parent)
-    : QObject(parent), editor(editor_), pending(std::make_unique<Pending>()),
+PatchHistory::PatchHistory(PatchEditor& editor_, EditSession& session_, QObject* parent)
+    : QObject(parent), editor(editor_), session(session_), pending(std::make_unique<Pending>()),
       snapshot(std::make_unique<Snapshot>()), now(SteadyMilliseconds) {
-    SetParamEditListener(this);
+    session.SetRecorder(this);
 }
 
 PatchHistory::~PatchHistory() {
-    if (GetParamEditListener() == this) SetParamEditListener(nullptr);
+    if (session.Recorder() == this) session.SetRecorder(nullptr);
 }
 
 PatchHistory::Entry* PatchHistory::CurrentEntry() const {
@@ -395,7 +395,7 @@ void PatchHistory::Compare() {
         entry->comparing = true;
         RunUnrecorded([this, entry] { editor.PutPatchData(entry->reference); });
     }
-    if (RealTimeEdits()) editor.SendEditedPatch();
+    if (session.RealTimeEdits()) editor.SendEditedPatch();
     TakeSnapshot();
     emit changed();
 }

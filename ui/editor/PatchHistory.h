@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "model/PatchLayout.h"
-#include "model/RealTime.h"
+#include "session/EditSession.h"
 
 class VF1Algorithm;
 enum class PatchStepSend;
@@ -40,10 +40,12 @@ class PatchEditor {
     virtual void SendEditedPatch() = 0;
 };
 
-class PatchHistory : public QObject, public ParamEditListener {
+// The history records what session's patches are edited by: it is the session's recorder while
+// it lives.
+class PatchHistory : public QObject, public EditRecorder {
     Q_OBJECT
   public:
-    explicit PatchHistory(PatchEditor& editor, QObject* parent = nullptr);
+    PatchHistory(PatchEditor& editor, EditSession& session, QObject* parent = nullptr);
     ~PatchHistory() override;
 
     QUndoGroup& Group() { return group; }
@@ -108,12 +110,13 @@ class PatchHistory : public QObject, public ParamEditListener {
     // The clock steps are merged by (milliseconds); tests set their own.
     void SetClock(std::function<int64_t()> clock) { now = std::move(clock); }
 
-    // ParamEditListener.
+    // EditRecorder.
     void OnParamEdited(VF1Param& param, int oldValue, bool nested) override;
     void OnTargetEdited(VF1TargetParam& target, int oldValue, int oldMin, int oldMax) override;
 
     // Used by the steps.
     PatchEditor& Editor() { return editor; }
+    EditSession& Session() { return session; }
     // Changes made inside are not recorded (a step being undone or redone, a comparison).
     void RunUnrecorded(const std::function<void()>& action);
     // The last known state of the current patch follows the patch again.
@@ -136,6 +139,7 @@ class PatchHistory : public QObject, public ParamEditListener {
     bool Locate(const VF1Param& param, int& block, int& index) const;
 
     PatchEditor& editor;
+    EditSession& session;
     QUndoGroup group;
     std::vector<std::unique_ptr<Entry>> entries;
     int current = -1;

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "model/PatchStream.h"
-#include "model/RealTime.h"
 #include "model/VF1Algorithm.h"
 #include "model/VF1MasterEffect.h"
 #include "ui/editor/PatchHistory.h"
@@ -107,7 +106,7 @@ void ParamStep::Apply(bool back) {
         }
     }
     history.Editor().ShowRestoredPatch(changes.front().block);
-    if (mended && RealTimeEdits()) history.Editor().SendEditedPatch();
+    if (mended && history.Session().RealTimeEdits()) history.Editor().SendEditedPatch();
 }
 
 void ParamStep::SetTarget(VF1TargetParam& target, const Change& c, bool back) {
@@ -166,8 +165,7 @@ void BlockStep::Apply(bool back) {
     PatchStream stream(bytes.data(), bytes.size());
     effect->ReadStream(stream);
     patch->RebuildTargets();
-    if (RealTimeEdits())
-        if (RealTimeSink* sink = GetRealTimeSink()) sink->SendBlock(*effect);
+    history.Session().HearBlock(*effect);
     history.Editor().ShowRestoredPatch(block);
 }
 
@@ -179,7 +177,7 @@ PatchStep::PatchStep(PatchHistory& history, const QString& text, const PatchData
 
 void PatchStep::Apply(bool back) {
     if (!history.Editor().PutPatchData(back ? before : after)) return;
-    if (send == PatchStepSend::Always || RealTimeEdits()) history.Editor().SendEditedPatch();
+    if (send == PatchStepSend::Always || history.Session().RealTimeEdits()) history.Editor().SendEditedPatch();
 }
 
 // ---- HeaderStep

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-#include "midi/VF1MIDI.h"
-#include "model/RealTime.h"
+#include "session/EditSession.h"
 #include "model/VF1Algorithm.h"
 #include "ui/editor/PatchHistory.h"
 #include "ui/editor/PatchSteps.h"
@@ -51,8 +50,8 @@ struct Places {
 
 } // namespace
 
-Randomizer::Randomizer(PatchHistory& history_, VF1MIDI& midi_, std::function<void()> sendPatch_)
-    : history(history_), midi(midi_), sendPatch(std::move(sendPatch_)) {}
+Randomizer::Randomizer(PatchHistory& history_, EditSession& session_, std::function<void()> sendPatch_)
+    : history(history_), session(session_), sendPatch(std::move(sendPatch_)) {}
 
 bool Randomizer::NoteMove(bool movedNow) {
     if (!running) return false;
@@ -63,16 +62,15 @@ bool Randomizer::NoteMove(bool movedNow) {
 bool Randomizer::RunQuietly(VF1Algorithm& patch, const DesignLocks& locks,
                             const std::function<void()>& randomise) {
     // Every value changes: the unit gets the block or the patch once, not one message per value.
-    const bool wasRealTime = RealTimeEdits();
-    SetRealTimeEdits(false);
-    running = true;
-    moved = false;
-    Places places(patch, locks);
-    randomise();
-    // Both blocks back where they were: nothing moved after all.
-    if (places.Restore()) moved = false;
-    running = false;
-    SetRealTimeEdits(wasRealTime);
+    session.Unheard([&] {
+        running = true;
+        moved = false;
+        Places places(patch, locks);
+        randomise();
+        // Both blocks back where they were: nothing moved after all.
+        if (places.Restore()) moved = false;
+        running = false;
+    });
     return moved;
 }
 
@@ -81,7 +79,7 @@ void Randomizer::RandomizeEffect(VF1Algorithm& patch, const DesignLocks& locks) 
     if (block == nullptr || block->IsMaster() || Locked(locks, patch.GetSelectedIndex())) return;
     history.RecordBlockAction(QStringLiteral("Randomize Effect"), patch.GetSelectedIndex(), [&, block] {
         const bool movedOther = RunQuietly(patch, locks, [block] { block->RandomiseAll(); });
-        if (RealTimeEdits()) midi.SendBlock(*block);
+        session.HearBlock(*block);
         // A variable-position effect that moved the other one changed more than its block: that
         // change reaches the unit as the edit path sends it, with the whole patch.
         if (movedOther) sendPatch();
@@ -95,6 +93,6 @@ void Randomizer::RandomizePatch(VF1Algorithm& patch, const DesignLocks& locks) {
                 if (VF1Effect* block = patch.GetBlock(i); block && !block->IsMaster() && !Locked(locks, i))
                     block->RandomiseAll();
         });
-        if (RealTimeEdits() || movedOther) sendPatch();
+        if (session.RealTimeEdits() || movedOther) sendPatch();
     });
 }

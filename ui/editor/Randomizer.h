@@ -13,12 +13,12 @@
 
 class PatchHistory;
 class VF1Algorithm;
-class VF1MIDI;
+class EditSession;
 
 class Randomizer {
   public:
     // sendPatch: the window's auto-send step.
-    Randomizer(PatchHistory& history, VF1MIDI& midi, std::function<void()> sendPatch);
+    Randomizer(PatchHistory& history, EditSession& session, std::function<void()> sendPatch);
 
     void RandomizeEffect(VF1Algorithm& patch, const DesignLocks& locks);
     void RandomizePatch(VF1Algorithm& patch, const DesignLocks& locks);
@@ -34,7 +34,7 @@ class Randomizer {
     bool RunQuietly(VF1Algorithm& patch, const DesignLocks& locks, const std::function<void()>& randomise);
 
     PatchHistory& history;
-    VF1MIDI& midi;
+    EditSession& session;
     std::function<void()> sendPatch;
     bool running = false;
     bool moved = false;

@@ -8,15 +8,14 @@
 
 #include "design/HillClimb.h"
 #include "design/PatchChanges.h"
-#include "midi/VF1MIDI.h"
-#include "model/RealTime.h"
+#include "session/EditSession.h"
 #include "model/VF1Algorithm.h"
 #include "ui/editor/BlockPictureTable.h"
 #include "ui/editor/CandidateButton.h"
 #include "ui/editor/DesignWindows.h"
 #include "ui/editor/PatchHistory.h"
 #include "ui/editor/VF1ValueBox.h"
-#include "ui/editor/BlockLocks.h"
+#include "session/BlockLocks.h"
 #include "ui/editor/DesignSubject.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/MokSliderCtrl.h"
@@ -216,9 +215,7 @@ void VF1HillClimbDlg::UpdateButtons() {
 
 bool VF1HillClimbDlg::Audition(int candidate) {
     if (candidate < 0 || candidate >= kClimbCandidates) return false;
-    if (!window.Midi().SendPatch(Shown().candidates[static_cast<size_t>(candidate)],
-                                 PatchTarget::EditBuffer()))
-        return false;
+    if (!window.Session().SendEditBuffer(Shown().candidates[static_cast<size_t>(candidate)])) return false;
     heard = true;
     auditioned = candidate;
     for (int c = 0; c < kClimbCandidates; ++c) cards[static_cast<size_t>(c)]->SetAuditioned(c == candidate);
@@ -272,7 +269,7 @@ void VF1HillClimbDlg::ReturnUnit() {
     if (!heard) return;
     heard = false;
     VF1Algorithm* patch = window.CurrentPatch();
-    if (patch && RealTimeEdits()) window.Midi().SendPatch(patch->GetPatchData(), PatchTarget::EditBuffer());
+    if (patch) window.Session().HearPatch(patch->GetPatchData());
 }
 
 void VF1HillClimbDlg::closeEvent(QCloseEvent* event) {

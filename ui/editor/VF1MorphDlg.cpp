@@ -11,7 +11,7 @@
 #include "ui/editor/DesignEdits.h"
 #include "ui/editor/DesignWindows.h"
 #include "ui/editor/VF1ValueBox.h"
-#include "ui/editor/BlockLocks.h"
+#include "session/BlockLocks.h"
 #include "ui/editor/DesignSubject.h"
 #include "ui/widgets/MokSliderCtrl.h"
 #include "ui/widgets/Palettes.h"
@@ -39,7 +39,7 @@ constexpr std::array kControls = {
 
 VF1MorphDlg::VF1MorphDlg(DesignSubject& window_, std::vector<MorphPartner> partners_)
     : QDialog(window_.DesignParent()), window(window_), partners(std::move(partners_)),
-      drag(new MorphDrag(window_.History(), window_.Midi(), this)) {
+      drag(new MorphDrag(window_.History(), this)) {
     MakeDesignWindow(this, QStringLiteral("Morph"), kTemplateSize);
     // The patch moves only here while the window is open.
     setWindowModality(Qt::ApplicationModal);

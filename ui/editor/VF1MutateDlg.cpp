@@ -10,7 +10,7 @@
 #include "ui/editor/DesignEdits.h"
 #include "ui/editor/DesignWindows.h"
 #include "ui/editor/VF1ValueBox.h"
-#include "ui/editor/BlockLocks.h"
+#include "session/BlockLocks.h"
 #include "ui/editor/DesignSubject.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/MokSliderCtrl.h"

@@ -19,7 +19,6 @@
 #include "midi/VF1MIDI.h"
 #include "model/PatchName.h"
 #include "model/Random.h"
-#include "model/RealTime.h"
 #include "model/Report.h"
 #include "model/tables/AlgorithmInfo.h"
 #include "ui/dialogs/FileFailures.h"
@@ -61,11 +60,17 @@ constexpr const char* kUnsavedBanksKeptQuestion =
 
 } // namespace
 
+VF1main::VF1main(VF1MIDI& midi_, EditSession& shared, QWidget* parent) : VF1main(midi_, nullptr, &shared, parent) {}
+
 VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
+    : VF1main(midi_, std::make_unique<EditSession>(&midi_), nullptr, parent) {}
+
+VF1main::VF1main(VF1MIDI& midi_, std::unique_ptr<EditSession> own, EditSession* shared, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      midi(midi_), midiSettings(std::make_unique<MidiSettingsKeeper>(midi_, this)),
-      history(std::make_unique<PatchHistory>(*this)) {
+      ownSession(std::move(own)), editSession(shared ? *shared : *ownSession), patchList(editSession.Patches()),
+      locks(editSession.Locks()), midi(midi_), midiSettings(std::make_unique<MidiSettingsKeeper>(midi_, this)),
+      history(std::make_unique<PatchHistory>(*this, editSession)) {
     // Before the title is set: setting it reports to assistive technology, which then keeps the
     // interface that answered first.
     InstallEditorAccessibility();
@@ -77,7 +82,7 @@ VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
 
     CreatePictures();
     SetUpControls();
-    randomizer = std::make_unique<Randomizer>(*history, midi, [this] { ApplyAutoSend(); });
+    randomizer = std::make_unique<Randomizer>(*history, editSession, [this] { ApplyAutoSend(); });
     session = std::make_unique<SessionKeeper>(
         patchList, *history, *patchListView,
         [this](const SessionPatch& kept) { return ReopenKeptPatch(kept); }, nullptr);
@@ -221,8 +226,10 @@ void VF1main::Connect() {
         connect(Control<MokCheckBox>(controls, id), &QAbstractButton::clicked, this,
                 [this, id] { OnTargetClicked(id); });
     connect(realTimeEdits, &QAbstractButton::clicked, this,
-            [this] { SetRealTimeEdits(realTimeEdits->GetCheck() != 0); });
+            [this] { editSession.SetRealTimeEdits(realTimeEdits->GetCheck() != 0); });
     // "Auto-send" takes effect at the next change of the patch; its click changes only its state.
+    connect(autoSend, &QAbstractButton::clicked, this,
+            [this] { editSession.SetAutoSend(autoSend->GetCheck() != 0); });
 
     connect(patchListView, &VF1PatchListCtrl::emptyClicked, this, &VF1main::OnEmptyListClick);
     connect(patchListView, &VF1PatchListCtrl::rowDoubleClicked, this, [this] { PatchToBank(); });
@@ -350,18 +357,21 @@ PatchTarget VF1main::ChosenTarget() const {
 void VF1main::ShowRealTimeEdits() {
     realTimeEdits->show();
     realTimeEdits->SetCheck(1);
-    SetRealTimeEdits(true);
+    editSession.SetRealTimeEdits(true);
 }
 
 void VF1main::ApplyAutoSend() {
-    if (autoSend->GetCheck()) {
-        if (midi.SendPatch(patchList.GetCurrent()->GetPatchData(), PatchTarget::EditBuffer()))
-            ShowRealTimeEdits();
+    if (editSession.AutoSend()) {
+        // Real-time edits start once the unit holds the patch: at once where the send is waited
+        // for, when the link has delivered it otherwise.
+        editSession.SendEditBuffer(patchList.GetCurrent()->GetPatchData(), [window = QPointer<VF1main>(this)] {
+            if (window) window->ShowRealTimeEdits();
+        });
         return;
     }
     realTimeEdits->hide();
     realTimeEdits->SetCheck(0);
-    SetRealTimeEdits(false);
+    editSession.SetRealTimeEdits(false);
 }
 
 // ---- Buttons

@@ -18,7 +18,7 @@
 #include "library/KeptBank.h"
 #include "midi/SysExMessages.h"
 #include "model/VF1Algorithm.h"
-#include "ui/editor/BlockLocks.h"
+#include "session/EditSession.h"
 #include "ui/editor/DesignSubject.h"
 #include "ui/editor/PatchHistory.h"
 #include "ui/editor/VF1GlobalSection.h"
@@ -91,7 +91,10 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor, pu
         kDesign = 1121,
     };
 
-    // The window talks to the unit through midi, which its creator hands it and which outlives it.
+    // The window talks to the unit through midi, which its creator hands it and which outlives it,
+    // and is a view of session, whose edits reach the unit as the session sends them.
+    VF1main(VF1MIDI& midi, EditSession& session, QWidget* parent = nullptr);
+    // A window with a session of its own, whose edits reach the unit through midi itself.
     explicit VF1main(VF1MIDI& midi, QWidget* parent = nullptr);
     ~VF1main() override;
 
@@ -204,7 +207,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor, pu
     // Adds kept to the patch list after its last row, as a patch whose history holds the change
     // from from as one step; the current patch stays current.
     bool KeepPatch(const PatchData& from, const PatchData& kept) override;
-    VF1MIDI& Midi() override { return midi; }
+    EditSession& Session() override { return editSession; }
     // DesignSubject: what the sound-design windows work on.
     QWidget* DesignParent() override { return this; }
     VF1Algorithm* CurrentPatch() const override { return patchList.GetCurrent(); }
@@ -330,6 +333,12 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor, pu
     // Closes the sound-design windows (before the history they record into goes).
     void CloseDesignWindows();
 
+    VF1main(VF1MIDI& midi, std::unique_ptr<EditSession> own, EditSession* shared, QWidget* parent);
+
+    std::unique_ptr<EditSession> ownSession;
+    EditSession& editSession;
+    VF1AlgorithmList& patchList;
+    BlockLocks& locks;
     VF1MIDI& midi;
     ControllerMapper* controllers = nullptr;
     std::unique_ptr<MidiSettingsKeeper> midiSettings;
@@ -338,11 +347,9 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor, pu
     // The window's title: "Quellin", or "Quellin (2)" and on while other windows of the program run.
     QString titleBase = QStringLiteral("Quellin");
     std::unique_ptr<Randomizer> randomizer;
-    BlockLocks locks;
     QPointer<VF1MutateDlg> mutatePanel;
     QPointer<QDialog> designSession;
     BankManagerLink* bankManager = nullptr;
-    VF1AlgorithmList patchList;
     // The file each open patch was loaded from or last saved to, and the folder of the last one.
     std::map<const VF1Algorithm*, QString> patchFiles;
     QString lastFolder;

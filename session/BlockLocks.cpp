@@ -1,4 +1,4 @@
-#include "ui/editor/BlockLocks.h"
+#include "session/BlockLocks.h"
 
 #include "model/VF1Algorithm.h"
 

@@ -149,7 +149,8 @@ ArchiveWindow* ArchiveLink::OpenWindow(QWidget* owner) {
             VF1Algorithm* patch = window->Patches().GetCurrent();
             return patch ? std::optional(patch->GetPatchData()) : std::nullopt;
         };
-        archiveWindow = new ArchiveWindow(std::move(opened.archive), *midi, std::move(links), owner);
+        archiveWindow =
+            new ArchiveWindow(std::move(opened.archive), *midi, editor->Session(), std::move(links), owner);
         archiveWindow->SetPlaceFile(placeFile);
     }
     if (archiveWindow) archiveWindow->ShowFor(owner);

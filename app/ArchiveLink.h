@@ -33,7 +33,7 @@ class ArchiveLink : public QObject {
     ~ArchiveLink() override;
 
     // Records what the two windows see from now on, and opens the archive window when either asks
-    // (auditions go to the unit through midi).
+    // (auditions go to the unit through the window's edit session; exports take midi's device ID).
     void Watch(VF1main& window, VF1BankDlg& manager, VF1MIDI& midi);
 
     // The archive window above owner, made on first use with a connection of its own. An archive

@@ -24,6 +24,7 @@
 #include "bench/ui/WindowBenchMain.h"
 #include "midi/VF1MIDI.h"
 #include "model/Report.h"
+#include "session/EditSession.h"
 #include "tests/support/TestSupport.h"
 #include "ui/archive/ArchiveModel.h"
 #include "ui/archive/ArchiveView.h"
@@ -64,8 +65,10 @@ const std::string& LargeArchive() {
 }
 
 std::unique_ptr<ArchiveWindow> MakeWindow() {
+    // No audition is made: a session for the window to hold, kept to the end of the run.
+    static EditSession* const session = new EditSession(&VF1MIDI::Instance());
     auto window = std::make_unique<ArchiveWindow>(std::move(Archive::Open(LargeArchive()).archive),
-                                                  VF1MIDI::Instance(), ArchiveWindow::Links{});
+                                                  VF1MIDI::Instance(), *session, ArchiveWindow::Links{});
     return window;
 }
 

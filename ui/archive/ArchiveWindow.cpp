@@ -103,10 +103,11 @@ constexpr const char* kAllTags = "All tags";
 
 } // namespace
 
-ArchiveWindow::ArchiveWindow(std::unique_ptr<Archive> archive_, VF1MIDI& midi_, Links links_, QWidget* owner)
+ArchiveWindow::ArchiveWindow(std::unique_ptr<Archive> archive_, VF1MIDI& midi_, EditSession& session_, Links links_,
+                             QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      archive(std::move(archive_)), midi(midi_), links(std::move(links_)),
+      archive(std::move(archive_)), midi(midi_), session(session_), links(std::move(links_)),
       model(std::make_unique<ArchiveModel>(*archive)) {
     SetCaption(this, QStringLiteral("  Patch Archive"));
     templateSize = DialogSizeToPixels(kWidth, kHeight);

@@ -36,6 +36,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class StatusLine;
+class EditSession;
 class VF1MIDI;
 
 class ArchiveWindow : public QDialog {
@@ -69,8 +70,10 @@ class ArchiveWindow : public QDialog {
         std::function<std::optional<PatchData>()> current;
     };
 
-    // archive: the window's own connection (the user-interface thread's); midi: for auditions.
-    ArchiveWindow(std::unique_ptr<Archive> archive, VF1MIDI& midi, Links links, QWidget* owner = nullptr);
+    // archive: the window's own connection (the user-interface thread's); midi: the device ID of
+    // what it exports; session: the editor's edit session, through which auditions reach the unit.
+    ArchiveWindow(std::unique_ptr<Archive> archive, VF1MIDI& midi, EditSession& session, Links links,
+                  QWidget* owner = nullptr);
     ~ArchiveWindow() override;
 
     // Shows the window above owner (the window it was opened from), the search box focused and
@@ -164,6 +167,7 @@ class ArchiveWindow : public QDialog {
 
     std::unique_ptr<Archive> archive;
     VF1MIDI& midi;
+    EditSession& session;
     Links links;
     std::unique_ptr<ArchiveModel> model;
     std::unique_ptr<ArchivePreview> preview;

@@ -14,6 +14,7 @@
 #include "archive/Sqlite.h"
 #include "midi/PatchFile.h"
 #include "midi/VF1MIDI.h"
+#include "session/EditSession.h"
 #include "model/Report.h"
 #include "ui/archive/ArchiveModel.h"
 #include "ui/archive/ArchivePreview.h"
@@ -133,7 +134,7 @@ bool ArchiveWindow::AuditionSelected() {
     if (!data) return false;
     // What Escape sends back: the editor's patch as it was before the first audition.
     const std::optional<PatchData> back = auditioning ? beforeAudition : links.current ? links.current() : std::nullopt;
-    if (!midi.SendPatch(*data, PatchTarget::EditBuffer())) return false;
+    if (!session.SendEditBuffer(*data)) return false;
     beforeAudition = back;
     auditioning = true;
     SetStatus(QStringLiteral("The unit plays %1; Escape sends the editor's patch back").arg(Quoted(rows.front().name)));
@@ -144,7 +145,7 @@ bool ArchiveWindow::EndAudition() {
     if (!auditioning) return false;
     auditioning = false;
     const std::optional<PatchData> back = std::exchange(beforeAudition, std::nullopt);
-    if (back && midi.SendPatch(*back, PatchTarget::EditBuffer()))
+    if (back && session.SendEditBuffer(*back))
         SetStatus(QStringLiteral("The unit has the editor's patch again"));
     return true;
 }

@@ -20,6 +20,7 @@
 #include "tests/ui/xvfb/PointerDrag.h"
 #include "ui/archive/ArchiveModel.h"
 #include "ui/archive/ArchiveView.h"
+#include "session/EditSession.h"
 #include "ui/archive/ArchiveWindow.h"
 #include "ui/librarian/VF1BankDlg.h"
 #include "ui/librarian/VF1BankListBox.h"
@@ -63,7 +64,8 @@ class ArchiveDragTest : public QObject {
         manager.ShowManager();
         manager.move(10, 10);
         QVERIFY(QTest::qWaitForWindowActive(&manager));
-        ArchiveWindow window(std::move(Archive::Open(path).archive), VF1MIDI::Instance(), {});
+        EditSession session(&VF1MIDI::Instance());
+        ArchiveWindow window(std::move(Archive::Open(path).archive), VF1MIDI::Instance(), session, {});
         window.ShowFor(&manager);
         window.move(manager.frameGeometry().right() + 20, 10);
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -143,7 +143,7 @@ class WindowManagerTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.ShowBankManager();
         QVERIFY(QTest::qWaitForWindowExposed(&manager));
-        ArchiveWindow archive(std::move(Archive::Open(path).archive), VF1MIDI::Instance(), {});
+        ArchiveWindow archive(std::move(Archive::Open(path).archive), VF1MIDI::Instance(), window.Session(), {});
         archive.ShowFor(&window);
         archive.move(manager.frameGeometry().topLeft() + QPoint(60, 60));
         QVERIFY(QTest::qWaitForWindowExposed(&archive));

@@ -202,7 +202,7 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
         EditSession session(edits.get());
         // The bank manager outlives the window that calls it.
         VF1BankDlg bankManager(midi);
-        VF1main window(midi, session);
+        VF1main window(midi, session, *link);
         ConnectBankManager(window, bankManager);
         // Controllers mapped to parameters edit the window's patch; what no mapping follows goes
         // to the unit through the link, as the window's own edits do.

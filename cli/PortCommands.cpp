@@ -122,7 +122,7 @@ LinkOutcome RunOnLink(UnitLink& link, UnitTransaction transaction) {
         stopped = true;
     }
     if (!stopped) RestoreSignals(previous);
-    for (const LinkMessage& m : outcome->messages) ShowMessage(m.text, m.style);
+    outcome->Say();
     if (stopped && outcome->result == LinkResult::Cancelled) {
         ShowMessage(bank ? Format("Stopped after %d of %d patches.", outcome->reached, kPatchCount)
                          : std::string("Stopped before the transfer ended."),

@@ -43,6 +43,10 @@ std::string LinkOutcome::Reason() const {
     return {};
 }
 
+void LinkOutcome::Say() const {
+    for (const LinkMessage& m : messages) ShowMessage(m.text, m.style);
+}
+
 bool LinkTicket::Finished() const {
     std::lock_guard lock(mutex);
     return outcome.has_value();
@@ -294,7 +298,7 @@ void UnitLink::Work() {
 
         LinkOutcome outcome;
         if (entry.ticket->CancelRequested()) outcome.result = LinkResult::Cancelled;
-        else outcome = Perform(entry.transaction, *entry.ticket, entry.progress);
+        else outcome = PerformTransaction(midi, entry.transaction, *entry.ticket, entry.progress);
         if (logNow)
             for (const LinkMessage& m : outcome.messages)
                 logNow(std::string(TransactionName(entry.transaction)) + ": " + m.text);
@@ -323,7 +327,17 @@ LinkResult FromSend(bool sent) {
 }
 } // namespace
 
-LinkOutcome UnitLink::Perform(const UnitTransaction& transaction, LinkTicket& ticket, const Progress& progress) {
+std::shared_ptr<LinkTicket> InlineUnit::Submit(UnitTransaction transaction, Done done, Progress progress) {
+    auto ticket = std::make_shared<LinkTicket>();
+    ticket->started = true;
+    LinkOutcome outcome = PerformTransaction(midi, transaction, *ticket, progress);
+    if (done) done(outcome);
+    ticket->Finish(std::move(outcome));
+    return ticket;
+}
+
+LinkOutcome PerformTransaction(VF1MIDI& midi, const UnitTransaction& transaction, LinkTicket& ticket,
+                               const UnitPort::Progress& progress) {
     LinkOutcome outcome;
     // What the MIDI object says while it runs belongs to this transaction's outcome; the caller
     // shows it (the window in its message box, the tool on stderr).

@@ -25,6 +25,8 @@
 
 #include "midi/VF1MIDI.h"
 
+class InlineUnit;
+
 // One transaction handed to the link: its progress, what the person watching it decides, and,
 // once it has ended, its outcome.
 class LinkTicket {
@@ -53,6 +55,7 @@ class LinkTicket {
 
   private:
     friend class UnitLink;
+    friend class InlineUnit;
     friend class LinkTransfers;
     void Finish(LinkOutcome outcome);
 
@@ -66,12 +69,38 @@ class LinkTicket {
     std::optional<LinkOutcome> outcome;
 };
 
-class UnitLink : private TransactionGate {
+// Where transactions are handed in: the link, or, where nothing runs beside the caller, the unit
+// at once on the caller's thread (InlineUnit). Either way the outcome comes as a value.
+class UnitPort {
   public:
     using Done = std::function<void(const LinkOutcome&)>;
-    // Told on the worker's thread of each step a bank send reached (its patches on the ticket),
-    // in order, none left out: the tool prints its "20 / 202" lines from it.
+    // Told of each step a bank send reached (its patches on the ticket), in order, none left out:
+    // the tool prints its "20 / 202" lines from it.
     using Progress = std::function<void(const LinkTicket&)>;
+
+    virtual ~UnitPort() = default;
+    // Hands in a transaction; done runs once it ended, on the thread that ran it.
+    virtual std::shared_ptr<LinkTicket> Submit(UnitTransaction transaction, Done done = {}, Progress progress = {}) = 0;
+};
+
+// What a transaction does with the MIDI object, and what it said, as an outcome.
+LinkOutcome PerformTransaction(VF1MIDI& midi, const UnitTransaction& transaction, LinkTicket& ticket,
+                               const UnitPort::Progress& progress);
+
+// Runs each transaction at once on the caller's thread, which waits for it: for a window that
+// has no link of its creator's (the window tests), where the caller's edits go to the MIDI object
+// on the same thread, so that nothing overtakes anything.
+class InlineUnit : public UnitPort {
+  public:
+    explicit InlineUnit(VF1MIDI& midi_) : midi(midi_) {}
+    std::shared_ptr<LinkTicket> Submit(UnitTransaction transaction, Done done = {}, Progress progress = {}) override;
+
+  private:
+    VF1MIDI& midi;
+};
+
+class UnitLink : public UnitPort, private TransactionGate {
+  public:
     // Told of each transaction as it ends, on the worker's thread: a line for the log.
     using Log = std::function<void(const std::string& line)>;
 
@@ -86,7 +115,7 @@ class UnitLink : private TransactionGate {
 
     // Queues a transaction; done runs on the worker's thread once it ended (a callback of a
     // parameter value that a newer one replaced runs with the newer one's outcome).
-    std::shared_ptr<LinkTicket> Submit(UnitTransaction transaction, Done done = {}, Progress progress = {});
+    std::shared_ptr<LinkTicket> Submit(UnitTransaction transaction, Done done = {}, Progress progress = {}) override;
     // Queues a transaction and waits for its outcome.
     LinkOutcome Run(UnitTransaction transaction);
 
@@ -116,7 +145,6 @@ class UnitLink : private TransactionGate {
     };
 
     void Work();
-    LinkOutcome Perform(const UnitTransaction& transaction, LinkTicket& ticket, const Progress& progress);
     // A newer value of a parameter still queued behind nothing but other parameters replaces it.
     std::shared_ptr<LinkTicket> Coalesce(const SendParameterValue& value, const Done& done);
 

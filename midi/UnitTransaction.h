@@ -119,4 +119,6 @@ struct LinkOutcome {
     bool Done() const { return result == LinkResult::Done; }
     // The last error said, or empty.
     std::string Reason() const;
+    // Says what it said, in order, through the program's message function.
+    void Say() const;
 };

@@ -31,6 +31,7 @@
 #include "ui/editor/VF1ParamControlWnd.h"
 #include "ui/editor/VF1PatchListCtrl.h"
 #include "ui/editor/VF1controlSlider.h"
+#include "session/EditSession.h"
 #include "ui/editor/VF1main.h"
 #include "ui/widgets/MokSliderCtrl.h"
 
@@ -191,6 +192,43 @@ class EditorWindowTest : public QObject {
         QVERIFY(link.WaitIdle(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
         QTRY_VERIFY(devices->Virtual().Unit().Patch(-1) == W().Patches().GetCurrent()->GetPatchData());
         W().Session().SetUnit(&VF1MIDI::Instance());
+    }
+
+    // A window over the link: Send hands the patch over and the window goes on at once. What it
+    // changes follows once the unit has the patch: the patch sent counts as stored, an edit made
+    // while it was on its way keeps the patch edited, and real-time edits start.
+    void sendOverTheLinkLeavesTheWindowFree() {
+        window.reset();
+        VF1MIDI& midi = VF1MIDI::Instance();
+        midi.SetTimings(MidiTimings{});
+        UnitLink link(midi);
+        RealTimeLink edits(link, nullptr, [](std::function<void()> delivered) {
+            QMetaObject::invokeMethod(qApp, std::move(delivered), Qt::QueuedConnection);
+        });
+        EditSession session(&edits);
+        window = std::make_unique<VF1main>(midi, session, link);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        std::vector<PatchData> sent;
+        connect(window.get(), &VF1main::patchSent, this,
+                [&sent](const PatchData& data, PatchTarget, const PatchData&) { sent.push_back(data); });
+        const PatchData data = W().Patches().GetCurrent()->GetPatchData();
+
+        const auto before = std::chrono::steady_clock::now();
+        QTest::mouseClick(W().ControlById(VF1main::kSend), Qt::LeftButton);
+        QVERIFY2(std::chrono::steady_clock::now() - before < std::chrono::milliseconds(50), "Send waited for the wire");
+        QVERIFY(sent.empty());
+        VF1Param& level = *W().Patches().GetCurrent()->GetBlock(0)->LiveParams().back();
+        level.SetValue(level.GetValue() == level.GetMin() ? level.GetMax() : level.GetMin());
+        W().History().Flush();
+
+        QTRY_COMPARE_WITH_TIMEOUT(sent.size(), size_t(1), 5000);
+        QVERIFY(sent[0] == data);
+        QVERIFY(devices->Virtual().Unit().Patch(-1) == data);
+        QVERIFY(W().History().IsEdited(W().Patches().GetCurrentIndex()));
+        QVERIFY(W().History().Reference(W().Patches().GetCurrentIndex()) == data);
+        QVERIFY(W().Session().RealTimeEdits());
+        window.reset();
     }
 
     void passingTheOtherBlockSendsThePatchTwice() {

@@ -1,6 +1,7 @@
 #include "ui/editor/VF1main.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,15 +61,18 @@ constexpr const char* kUnsavedBanksKeptQuestion =
 
 } // namespace
 
-VF1main::VF1main(VF1MIDI& midi_, EditSession& shared, QWidget* parent) : VF1main(midi_, nullptr, &shared, parent) {}
+VF1main::VF1main(VF1MIDI& midi_, EditSession& shared, UnitPort& port, QWidget* parent)
+    : VF1main(midi_, Own{}, &shared, &port, parent) {}
 
 VF1main::VF1main(VF1MIDI& midi_, QWidget* parent)
-    : VF1main(midi_, std::make_unique<EditSession>(&midi_), nullptr, parent) {}
+    : VF1main(midi_, Own{std::make_unique<EditSession>(&midi_), std::make_unique<InlineUnit>(midi_)}, nullptr, nullptr,
+              parent) {}
 
-VF1main::VF1main(VF1MIDI& midi_, std::unique_ptr<EditSession> own, EditSession* shared, QWidget* parent)
+VF1main::VF1main(VF1MIDI& midi_, Own own_, EditSession* shared, UnitPort* port, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      ownSession(std::move(own)), editSession(shared ? *shared : *ownSession), patchList(editSession.Patches()),
+      own(std::move(own_)), editSession(shared ? *shared : *own.session), unitPort(port ? *port : *own.port),
+      patchList(editSession.Patches()),
       locks(editSession.Locks()), midi(midi_), midiSettings(std::make_unique<MidiSettingsKeeper>(midi_, this)),
       history(std::make_unique<PatchHistory>(*this, editSession)) {
     // Before the title is set: setting it reports to assistive technology, which then keeps the
@@ -477,10 +481,32 @@ bool VF1main::SavePatchToFile(const QString& path) {
 void VF1main::SendCurrentPatch() {
     history->Flush();
     const PatchTarget target = ChosenTarget();
-    const PatchData data = patchList.GetCurrent()->GetPatchData();
-    if (!midi.SendPatch(data, target)) return;
+    VF1Algorithm* patch = patchList.GetCurrent();
+    const PatchData data = patch->GetPatchData();
     const PatchData origin = history->Reference(patchList.GetCurrentIndex());
-    history->MarkStored();
+    // The window goes on while the patch is on its way; the end comes back to its thread (at once
+    // where the port runs on it).
+    unitPort.Submit(SendPatchTo{data, target},
+                    [window = QPointer<VF1main>(this), patch, data, target, origin](const LinkOutcome& outcome) {
+                        QMetaObject::invokeMethod(qApp, [window, patch, data, target, origin, outcome] {
+                            if (window) window->PatchSendEnded(outcome, patch, data, target, origin);
+                        });
+                    });
+}
+
+void VF1main::PatchSendEnded(const LinkOutcome& outcome, VF1Algorithm* patch, const PatchData& data,
+                             PatchTarget target, const PatchData& origin) {
+    outcome.Say();
+    if (!outcome.Done()) return;
+    int row = -1;
+    for (int i = 0; i < patchList.GetCount(); ++i)
+        if (patchList.GetAt(i) == patch) row = i;
+    // The patch was removed while it was on its way: the unit has it all the same.
+    if (row >= 0) {
+        // What the unit holds is what Compare shows from now on; a patch edited meanwhile stays edited.
+        if (row == patchList.GetCurrentIndex() && patch->GetPatchData() == data) history->MarkStored();
+        else history->SetReference(row, data);
+    }
     emit patchSent(data, target, origin);
     if (!target.ToMemory()) ShowRealTimeEdits();
 }

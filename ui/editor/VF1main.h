@@ -17,6 +17,7 @@
 #include "library/VF1Bank.h"
 #include "library/KeptBank.h"
 #include "midi/SysExMessages.h"
+#include "midi/UnitLink.h"
 #include "model/VF1Algorithm.h"
 #include "session/EditSession.h"
 #include "ui/editor/DesignSubject.h"
@@ -91,10 +92,12 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor, pu
         kDesign = 1121,
     };
 
-    // The window talks to the unit through midi, which its creator hands it and which outlives it,
-    // and is a view of session, whose edits reach the unit as the session sends them.
-    VF1main(VF1MIDI& midi, EditSession& session, QWidget* parent = nullptr);
-    // A window with a session of its own, whose edits reach the unit through midi itself.
+    // The window is a view of session, whose edits reach the unit as the session sends them; its
+    // own transfers go through port (the link, in the program). midi keeps the ports and the
+    // device ID. All three come from its creator and outlive it.
+    VF1main(VF1MIDI& midi, EditSession& session, UnitPort& port, QWidget* parent = nullptr);
+    // A window with a session of its own whose edits, like its transfers, reach the unit through
+    // midi at once on the window's thread.
     explicit VF1main(VF1MIDI& midi, QWidget* parent = nullptr);
     ~VF1main() override;
 
@@ -333,10 +336,18 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor, pu
     // Closes the sound-design windows (before the history they record into goes).
     void CloseDesignWindows();
 
-    VF1main(VF1MIDI& midi, std::unique_ptr<EditSession> own, EditSession* shared, QWidget* parent);
+    struct Own {
+        std::unique_ptr<EditSession> session;
+        std::unique_ptr<UnitPort> port;
+    };
+    VF1main(VF1MIDI& midi, Own own, EditSession* shared, UnitPort* port, QWidget* parent);
+    // A patch send ended: what it said is said, and a patch delivered counts as stored.
+    void PatchSendEnded(const LinkOutcome& outcome, VF1Algorithm* patch, const PatchData& data,
+                        PatchTarget target, const PatchData& origin);
 
-    std::unique_ptr<EditSession> ownSession;
+    Own own;
     EditSession& editSession;
+    UnitPort& unitPort;
     VF1AlgorithmList& patchList;
     BlockLocks& locks;
     VF1MIDI& midi;

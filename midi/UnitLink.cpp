@@ -330,18 +330,19 @@ LinkResult FromSend(bool sent) {
 std::shared_ptr<LinkTicket> InlineUnit::Submit(UnitTransaction transaction, Done done, Progress progress) {
     auto ticket = std::make_shared<LinkTicket>();
     ticket->started = true;
-    LinkOutcome outcome = PerformTransaction(midi, transaction, *ticket, progress);
+    LinkOutcome outcome = PerformTransaction(midi, transaction, *ticket, progress, PersonWaits::OnDialogs);
     if (done) done(outcome);
     ticket->Finish(std::move(outcome));
     return ticket;
 }
 
 LinkOutcome PerformTransaction(VF1MIDI& midi, const UnitTransaction& transaction, LinkTicket& ticket,
-                               const UnitPort::Progress& progress) {
+                               const UnitPort::Progress& progress, PersonWaits waits) {
     LinkOutcome outcome;
     // What the MIDI object says while it runs belongs to this transaction's outcome; the caller
     // shows it (the window in its message box, the tool on stderr).
-    MessageCapture capture;
+    std::optional<MessageCapture> capture;
+    if (waits == PersonWaits::OnTicket) capture.emplace();
     LinkTransfers transfers(ticket, std::visit(Overloaded{
                                                    [](const ReceivePatchFrom& r) { return r.end; },
                                                    [](const ReceiveBankDump& r) { return r.end; },
@@ -350,7 +351,7 @@ LinkOutcome PerformTransaction(VF1MIDI& midi, const UnitTransaction& transaction
                                                transaction),
                             progress);
     TransferDialogs* const previous = midi.GetDialogs();
-    midi.SetDialogs(&transfers);
+    if (waits == PersonWaits::OnTicket) midi.SetDialogs(&transfers);
     std::visit(Overloaded{
                    [&](const SendPatchTo& t) { outcome.result = FromSend(midi.SendPatch(t.data, t.target)); },
                    [&](const SendParameterValue& t) {
@@ -403,6 +404,7 @@ LinkOutcome PerformTransaction(VF1MIDI& midi, const UnitTransaction& transaction
                },
                transaction);
     midi.SetDialogs(previous);
-    for (const auto& [text, style] : capture.Entries()) outcome.messages.push_back({text, style});
+    if (capture)
+        for (const auto& [text, style] : capture->Entries()) outcome.messages.push_back({text, style});
     return outcome;
 }

@@ -83,13 +83,19 @@ class UnitPort {
     virtual std::shared_ptr<LinkTicket> Submit(UnitTransaction transaction, Done done = {}, Progress progress = {}) = 0;
 };
 
-// What a transaction does with the MIDI object, and what it said, as an outcome.
-LinkOutcome PerformTransaction(VF1MIDI& midi, const UnitTransaction& transaction, LinkTicket& ticket,
-                               const UnitPort::Progress& progress);
+// Who a transaction's waits on a person go to, and what it says: the ticket, its words kept in
+// the outcome (the link); or the MIDI object's own dialogs, its words said as they come (a
+// transaction run on the window's thread).
+enum class PersonWaits { OnTicket, OnDialogs };
 
-// Runs each transaction at once on the caller's thread, which waits for it: for a window that
-// has no link of its creator's (the window tests), where the caller's edits go to the MIDI object
-// on the same thread, so that nothing overtakes anything.
+// What a transaction does with the MIDI object, as an outcome.
+LinkOutcome PerformTransaction(VF1MIDI& midi, const UnitTransaction& transaction, LinkTicket& ticket,
+                               const UnitPort::Progress& progress, PersonWaits waits = PersonWaits::OnTicket);
+
+// Runs each transaction at once on the caller's thread, which waits for it, as if the caller had
+// called the MIDI object itself: its dialogs show, its messages are said as they come. For a
+// window that has no link of its creator's (the window tests), where the window's edits go to the
+// MIDI object on the same thread, so that nothing overtakes anything.
 class InlineUnit : public UnitPort {
   public:
     explicit InlineUnit(VF1MIDI& midi_) : midi(midi_) {}

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +33,7 @@
 #include "ui/editor/VF1PatchListCtrl.h"
 #include "ui/editor/VF1controlSlider.h"
 #include "session/EditSession.h"
+#include "ui/dialogs/VF1RcvPatchDlg.h"
 #include "ui/editor/VF1main.h"
 #include "ui/widgets/MokSliderCtrl.h"
 
@@ -61,6 +63,27 @@ class EditorWindowTest : public QObject {
     RecordedMessages messages;
     std::mutex receivedMutex;
     std::vector<VirtualUnit::Received> received;
+
+    // The program's wiring: a link over the MIDI object, real-time edits handed to it whose
+    // deliveries come back to the window's thread, and a session sending through them.
+    struct Wiring {
+        explicit Wiring(VF1MIDI& midi)
+            : link(midi), edits(link, nullptr,
+                                [](std::function<void()> delivered) {
+                                    QMetaObject::invokeMethod(qApp, std::move(delivered), Qt::QueuedConnection);
+                                }),
+              session(&edits) {}
+        UnitLink link;
+        RealTimeLink edits;
+        EditSession session;
+    };
+    // The fixture's window replaced by one over wiring, as the program makes it.
+    void OpenOver(Wiring& wiring) {
+        window.reset();
+        window = std::make_unique<VF1main>(VF1MIDI::Instance(), wiring.session, wiring.link);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
 
     VF1main& W() { return *window; }
     VF1FXControlWnd& Diagram() { return *window->Diagram(); }
@@ -162,11 +185,9 @@ class EditorWindowTest : public QObject {
     void linkedKeyStepsEndAtTheLastValue() {
         // The program's own waits: a send waited for on the window's thread would take 10 ms.
         VF1MIDI::Instance().SetTimings(MidiTimings{});
-        UnitLink link(VF1MIDI::Instance());
-        RealTimeLink edits(link, nullptr, [](std::function<void()> delivered) {
-            QMetaObject::invokeMethod(qApp, std::move(delivered), Qt::QueuedConnection);
-        });
-        W().Session().SetUnit(&edits);
+        Wiring wiring(VF1MIDI::Instance());
+        UnitLink& link = wiring.link;
+        W().Session().SetUnit(&wiring.edits);
         ChooseAlgorithm(0);
         // Real-time edits start once the link has delivered the patch Auto-send sent.
         QTRY_VERIFY(W().Session().RealTimeEdits());
@@ -198,17 +219,9 @@ class EditorWindowTest : public QObject {
     // changes follows once the unit has the patch: the patch sent counts as stored, an edit made
     // while it was on its way keeps the patch edited, and real-time edits start.
     void sendOverTheLinkLeavesTheWindowFree() {
-        window.reset();
-        VF1MIDI& midi = VF1MIDI::Instance();
-        midi.SetTimings(MidiTimings{});
-        UnitLink link(midi);
-        RealTimeLink edits(link, nullptr, [](std::function<void()> delivered) {
-            QMetaObject::invokeMethod(qApp, std::move(delivered), Qt::QueuedConnection);
-        });
-        EditSession session(&edits);
-        window = std::make_unique<VF1main>(midi, session, link);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        VF1MIDI::Instance().SetTimings(MidiTimings{});
+        Wiring wiring(VF1MIDI::Instance());
+        OpenOver(wiring);
         std::vector<PatchData> sent;
         connect(window.get(), &VF1main::patchSent, this,
                 [&sent](const PatchData& data, PatchTarget, const PatchData&) { sent.push_back(data); });
@@ -228,6 +241,44 @@ class EditorWindowTest : public QObject {
         QVERIFY(W().History().IsEdited(W().Patches().GetCurrentIndex()));
         QVERIFY(W().History().Reference(W().Patches().GetCurrentIndex()) == data);
         QVERIFY(W().Session().RealTimeEdits());
+        window.reset();
+    }
+
+    // Request over the link: the receive dialog is a view of the reception's ticket, shown without
+    // holding the window's thread; its Load takes the patch, which opens as a new row.
+    void requestOverTheLinkIsAViewOfItsTicket() {
+        Wiring wiring(VF1MIDI::Instance());
+        OpenOver(wiring);
+        const PatchData held = devices->Virtual().Unit().Patch(-1);
+        const auto before = std::chrono::steady_clock::now();
+        QTest::mouseClick(W().ControlById(VF1main::kRequest), Qt::LeftButton);
+        QVERIFY2(std::chrono::steady_clock::now() - before < std::chrono::milliseconds(50),
+                 "Request waited for the reception");
+        VF1RcvPatchDlg* view = W().findChild<VF1RcvPatchDlg*>();
+        QVERIFY(view != nullptr);
+        QVERIFY(view->isVisible() && view->isModal());
+        QPushButton* load = nullptr;
+        for (QPushButton* button : view->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Load")) load = button;
+        QVERIFY(load != nullptr);
+        QTRY_VERIFY(load->isEnabled());
+        QCOMPARE(W().Patches().GetCount(), 1);
+        QTest::mouseClick(load, Qt::LeftButton);
+        QTRY_COMPARE(W().Patches().GetCount(), 2);
+        QVERIFY(W().Patches().GetCurrent()->GetPatchData() == held);
+        QTRY_VERIFY(W().findChild<VF1RcvPatchDlg*>() == nullptr);
+        QVERIFY(W().Session().RealTimeEdits());
+
+        // Cancel ends the reception with nothing opened and nothing said.
+        messages.texts.clear();
+        QTest::mouseClick(W().ControlById(VF1main::kRequest), Qt::LeftButton);
+        view = W().findChild<VF1RcvPatchDlg*>();
+        QVERIFY(view != nullptr);
+        view->reject();
+        QVERIFY(wiring.link.WaitIdle(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+        QTest::qWait(50);
+        QCOMPARE(W().Patches().GetCount(), 2);
+        QVERIFY(messages.texts.empty());
         window.reset();
     }
 

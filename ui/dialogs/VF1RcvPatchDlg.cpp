@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "midi/UnitLink.h"
 #include "midi/VF1MIDI.h"
 #include "model/Report.h"
 #include "ui/widgets/Colours.h"
@@ -36,8 +37,16 @@ constexpr Caption kCaptions[] = {{kCountBox, kBytesLabel}};
 
 } // namespace
 
-VF1RcvPatchDlg::VF1RcvPatchDlg(VF1MIDI& midi_, PatchTarget target_, QWidget* parent)
-    : QDialog(parent), midi(midi_), target(target_) {
+VF1RcvPatchDlg::VF1RcvPatchDlg(VF1MIDI& midi_, PatchTarget target_, QWidget* parent) : VF1RcvPatchDlg(parent) {
+    midi = &midi_;
+    target = target_;
+}
+
+VF1RcvPatchDlg::VF1RcvPatchDlg(std::shared_ptr<LinkTicket> ticket_, QWidget* parent) : VF1RcvPatchDlg(parent) {
+    ticket = std::move(ticket_);
+}
+
+VF1RcvPatchDlg::VF1RcvPatchDlg(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     SetCaption(this, QStringLiteral(" Requesting Patch"));
     setFixedSize(DialogSizeToPixels(kWidth, kHeight));
@@ -58,19 +67,29 @@ void VF1RcvPatchDlg::showEvent(QShowEvent* event) {
     opened = true;
     timer.start(kRefreshMs);
     // Sent once the dialog is up, so that an error message about the request appears over it.
-    QMetaObject::invokeMethod(this, &VF1RcvPatchDlg::SendRequest, Qt::QueuedConnection);
+    if (midi) QMetaObject::invokeMethod(this, &VF1RcvPatchDlg::SendRequest, Qt::QueuedConnection);
+}
+
+void VF1RcvPatchDlg::accept() {
+    if (ticket) ticket->Load();
+    QDialog::accept();
+}
+
+void VF1RcvPatchDlg::reject() {
+    if (ticket) ticket->Cancel();
+    QDialog::reject();
 }
 
 void VF1RcvPatchDlg::SendRequest() {
     // The count starts before the request goes out: a quick unit's first bytes would otherwise
     // be counted away. If the request fails, its message has been shown and the dialog still
     // waits for a patch sent by hand from the unit.
-    midi.ResetReceivedCount();
-    midi.RequestPatch(target);
+    midi->ResetReceivedCount();
+    midi->RequestPatch(target);
 }
 
 void VF1RcvPatchDlg::Tick() {
-    const int count = midi.ReceivedCount();
+    const int count = ticket ? ticket->Bytes() : midi->ReceivedCount();
     // The box keeps the last count shown once Load is offered.
     // A patch reply is 410 or 598 bytes; Load is offered from 410 on.
     if (count >= kPatchReplySize) {

@@ -26,6 +26,7 @@
 #include "ui/dialogs/SysExFileDialog.h"
 #include "ui/dialogs/VF1AboutDlg.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
+#include "ui/dialogs/VF1RcvPatchDlg.h"
 #include "ui/editor/BankManagerLink.h"
 #include "ui/editor/EditorAccessible.h"
 #include "ui/editor/MainWindowFace.h"
@@ -512,13 +513,34 @@ void VF1main::PatchSendEnded(const LinkOutcome& outcome, VF1Algorithm* patch, co
 }
 
 void VF1main::RequestPatch() {
+    // One request at a time: the view of the one under way is modal.
+    if (receptionView) return;
     history->Leave();
     const PatchTarget target = ChosenTarget();
-    const PatchReception reception = midi.ReceivePatch(target);
-    if (reception.result != ReceiveResult::Received) return;
-    if (!patchList.LoadFromPatchData(reception.data)) return;
+    const auto ticket = unitPort.Submit(ReceivePatchFrom{target, std::nullopt},
+                                        [window = QPointer<VF1main>(this), target](const LinkOutcome& outcome) {
+                                            QMetaObject::invokeMethod(qApp, [window, target, outcome] {
+                                                if (window) window->PatchRequestEnded(outcome, target);
+                                            });
+                                        });
+    // Run at once on this thread, with the dialog of its own: it has ended.
+    if (ticket->Finished()) return;
+    // The link runs it: the dialog is a view of its ticket, and the window's thread waits for
+    // nothing.
+    receptionView = new VF1RcvPatchDlg(ticket, this);
+    receptionView->setAttribute(Qt::WA_DeleteOnClose);
+    receptionView->setModal(true);
+    receptionView->show();
+}
+
+void VF1main::PatchRequestEnded(const LinkOutcome& outcome, PatchTarget target) {
+    if (receptionView) receptionView->done(QDialog::Rejected);
+    outcome.Say();
+    if (!outcome.Done() || !outcome.patch) return;
+    history->Leave();
+    if (!patchList.LoadFromPatchData(*outcome.patch)) return;
     InsertPatchRow(target.ToMemory() ? QString::fromLatin1(SlotName(target.slot)) : QStringLiteral("edit"));
-    emit patchReceived(reception.data, target);
+    emit patchReceived(*outcome.patch, target);
     if (!target.ToMemory()) ShowRealTimeEdits();
 }
 

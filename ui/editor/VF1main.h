@@ -344,6 +344,8 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor, pu
     // A patch send ended: what it said is said, and a patch delivered counts as stored.
     void PatchSendEnded(const LinkOutcome& outcome, VF1Algorithm* patch, const PatchData& data,
                         PatchTarget target, const PatchData& origin);
+    // A patch request ended: the view of it closes, and a patch received opens as a new row.
+    void PatchRequestEnded(const LinkOutcome& outcome, PatchTarget target);
 
     Own own;
     EditSession& editSession;
@@ -359,6 +361,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor, pu
     QString titleBase = QStringLiteral("Quellin");
     std::unique_ptr<Randomizer> randomizer;
     QPointer<VF1MutateDlg> mutatePanel;
+    QPointer<QDialog> receptionView;
     QPointer<QDialog> designSession;
     BankManagerLink* bankManager = nullptr;
     // The file each open patch was loaded from or last saved to, and the folder of the last one.

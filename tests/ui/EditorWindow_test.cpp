@@ -34,6 +34,7 @@
 #include "ui/editor/VF1controlSlider.h"
 #include "session/EditSession.h"
 #include "ui/dialogs/VF1RcvPatchDlg.h"
+#include "ui/editor/VF1GlobalSection.h"
 #include "ui/editor/VF1main.h"
 #include "ui/widgets/MokSliderCtrl.h"
 
@@ -278,6 +279,36 @@ class EditorWindowTest : public QObject {
         QVERIFY(wiring.link.WaitIdle(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
         QTest::qWait(50);
         QCOMPARE(W().Patches().GetCount(), 2);
+        QVERIFY(messages.texts.empty());
+        window.reset();
+    }
+
+    // Global Get and Set over the link: each hands its transaction over and returns; what Get read
+    // reaches the controls once it has come, and Set gives the unit back what it gave.
+    void globalsOverTheLink() {
+        GlobalRecord record;
+        record.outLevel = 37;
+        record.nsThreshold = 12;
+        record.reverbLevel = 80;
+        record.output = 3;
+        record.tempo = 121;
+        record.directMix = 1;
+        QVERIFY(VF1MIDI::Instance().SetGlobal(record));
+        Wiring wiring(VF1MIDI::Instance());
+        OpenOver(wiring);
+        auto* output = qobject_cast<QComboBox*>(W().ControlById(VF1GlobalSection::kOutputList));
+        QVERIFY(output != nullptr);
+        QVERIFY(output->currentIndex() != record.output);
+        W().GlobalSection().GetFromUnit();
+        QVERIFY(output->currentIndex() != record.output);
+        QTRY_COMPARE(output->currentIndex(), record.output);
+
+        const auto held = devices->Virtual().Unit().Global();
+        QVERIFY(VF1MIDI::Instance().SetGlobal(GlobalRecord{}));
+        QVERIFY(devices->Virtual().Unit().Global() != held);
+        W().GlobalSection().SetToUnit();
+        QVERIFY(wiring.link.WaitIdle(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+        QVERIFY(devices->Virtual().Unit().Global() == held);
         QVERIFY(messages.texts.empty());
         window.reset();
     }

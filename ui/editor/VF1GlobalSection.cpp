@@ -1,6 +1,8 @@
 #include "ui/editor/VF1GlobalSection.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -8,7 +10,7 @@
 #include <chrono>
 #include <string>
 
-#include "midi/VF1MIDI.h"
+#include "midi/UnitLink.h"
 #include "model/Report.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
@@ -79,8 +81,8 @@ std::string OutOfRangeMessage(const GlobalRecord& record, const std::vector<Glob
 
 } // namespace
 
-VF1GlobalSection::VF1GlobalSection(QWidget* window_, VF1MIDI& midi_)
-    : QObject(window_), window(window_), midi(midi_), tapClock(SystemTicks) {
+VF1GlobalSection::VF1GlobalSection(QWidget* window_, UnitPort& port_)
+    : QObject(window_), window(window_), port(port_), tapClock(SystemTicks) {
     controls = BuildControls(window, kControls);
     for (const ControlSpec& row : kControls)
         if (!(row.flags & kHidden)) shownWithSection.push_back(controls.at(row.id));
@@ -193,16 +195,25 @@ void VF1GlobalSection::SetToUnit() {
                     MessageStyle::Error);
         return;
     }
-    midi.SetGlobal(record);
+    port.Submit(SetGlobals{record}, [](const LinkOutcome& outcome) {
+        QMetaObject::invokeMethod(qApp, [outcome] { outcome.Say(); });
+    });
 }
 
 void VF1GlobalSection::GetFromUnit() {
-    const GlobalReception read = midi.GetGlobal();
-    if (read.result != ReceiveResult::Received) return;
+    port.Submit(GetGlobals{}, [section = QPointer<VF1GlobalSection>(this)](const LinkOutcome& outcome) {
+        QMetaObject::invokeMethod(qApp, [section, outcome] {
+            outcome.Say();
+            if (section && outcome.Done() && outcome.global) section->ShowRead(*outcome.global);
+        });
+    });
+}
+
+void VF1GlobalSection::ShowRead(const GlobalRecord& record) {
     const int bpmListTempo = fields.tempo;
-    fields = read.record;
+    fields = record;
     SelectIndex(outputList, fields.output);
-    if (read.record.FollowsMidiClock()) {
+    if (record.FollowsMidiClock()) {
         midiTempo->SetCheck(1);
         internalTempo->SetCheck(0);
         // The tempo is not the unit's to give now: the BPM list keeps what it shows.
@@ -213,8 +224,8 @@ void VF1GlobalSection::GetFromUnit() {
     }
     SelectIndex(directMixList, fields.directMix);
     TransferToControls();
-    if (const std::vector<GlobalField> bad = read.record.OutOfRange(); !bad.empty())
-        ShowMessage(OutOfRangeMessage(read.record, bad), MessageStyle::Warning);
+    if (const std::vector<GlobalField> bad = record.OutOfRange(); !bad.empty())
+        ShowMessage(OutOfRangeMessage(record, bad), MessageStyle::Warning);
 }
 
 void VF1GlobalSection::SetTapClock(TickClock clock) {

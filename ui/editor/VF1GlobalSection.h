@@ -16,7 +16,7 @@
 #include "ui/widgets/DialogTemplate.h"
 
 class QComboBox;
-class VF1MIDI;
+class UnitPort;
 class MokCheckBox;
 
 // VF1GlobalSection: the Global section of the main window.
@@ -51,8 +51,9 @@ class VF1GlobalSection : public QObject {
 
     // Creates the section's controls in window (client pixels from the window's dialog units),
     // filled and preset, hidden until Show.
-    // "Get" and "Set" go through midi.
-    VF1GlobalSection(QWidget* window, VF1MIDI& midi);
+    // "Get" and "Set" go through port; the window goes on meanwhile, and what Get read is shown
+    // once it has come.
+    VF1GlobalSection(QWidget* window, UnitPort& port);
 
     // The group box's rectangle in the window: the section's extent.
     static QRect GroupRect();
@@ -70,6 +71,8 @@ class VF1GlobalSection : public QObject {
     // "Set": sends what the controls show to the unit; while a list shows no entry for what the
     // unit reported out of range, says so and sends nothing.
     void SetToUnit();
+    // What Get read, in the controls.
+    void ShowRead(const GlobalRecord& record);
     // "Tap": one tap of the tap-tempo button.
     void Tap();
     void SetTapClock(TickClock clock);
@@ -85,7 +88,7 @@ class VF1GlobalSection : public QObject {
     void TransferToControls();
 
     QWidget* window;
-    VF1MIDI& midi;
+    UnitPort& port;
     ControlMap controls;
     std::vector<QWidget*> shownWithSection;
     QComboBox* outLevelList = nullptr;

@@ -152,7 +152,7 @@ void VF1main::SetUpControls() {
 }
 
 void VF1main::CreateGlobalSection() {
-    globalSection = new VF1GlobalSection(this, midi);
+    globalSection = new VF1GlobalSection(this, unitPort);
     controls.insert(globalSection->Controls().begin(), globalSection->Controls().end());
 }
 

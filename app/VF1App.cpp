@@ -201,7 +201,7 @@ int VF1App::Run(const std::function<void(VF1main&)>& started, const QStringList&
         // The window is a view of its edit session, whose edits go to the unit through the link.
         EditSession session(edits.get());
         // The bank manager outlives the window that calls it.
-        VF1BankDlg bankManager(midi);
+        VF1BankDlg bankManager(midi, *link);
         VF1main window(midi, session, *link);
         ConnectBankManager(window, bankManager);
         // Controllers mapped to parameters edit the window's patch; what no mapping follows goes

@@ -119,6 +119,7 @@ class LinkTransfers : public TransferDialogs {
         for (;;) {
             const int count = midi.ReceivedCount();
             ticket.bytes.store(count, std::memory_order_release);
+            if (dump && midi.DumpEnded()) ticket.dumpEnded = true;
             const auto now = Clock::now();
             if (count != last) {
                 last = count;

@@ -46,6 +46,8 @@ class LinkTicket {
     int Patches() const { return patches.load(std::memory_order_acquire); }
     // Whether the link has begun it (it waited behind others until then).
     bool Started() const { return started.load(); }
+    // A bank dump's end message has come (a dump that lost messages on the way is over then).
+    bool DumpEnded() const { return dumpEnded.load(); }
     bool Finished() const;
 
     // Waits for the outcome.
@@ -62,6 +64,7 @@ class LinkTicket {
     std::atomic<bool> cancelled{false};
     std::atomic<bool> load{false};
     std::atomic<bool> started{false};
+    std::atomic<bool> dumpEnded{false};
     std::atomic<int> bytes{0};
     std::atomic<int> patches{0};
     mutable std::mutex mutex;

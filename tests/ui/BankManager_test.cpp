@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include "tests/support/TestDrivers.h"
+#include "midi/UnitLink.h"
+#include "ui/dialogs/VF1RcvBankDlg.h"
 #include "ui/dialogs/VF1SendBankDlg.h"
 #include "tests/ui/SessionChild.h"
 
@@ -313,6 +315,55 @@ class BankManagerTest : public QObject, BankManagerRig {
         QCOMPARE(Name(sent, kPatchCount - 1), std::string("Unit 0"));
         // Sending is not saving.
         QVERIFY(B(1).IsModified());
+    }
+
+    // A manager over the link, as the program makes it: Receive and Send hand their transfer over
+    // and return at once; the dialogs are views of the tickets, the send's progress is seen to its
+    // end, and a click on Send meanwhile starts nothing.
+    void receiveAndSendOverTheLink() {
+        UnitLink link(VF1MIDI::Instance());
+        dialog = std::make_unique<VF1BankDlg>(VF1MIDI::Instance(), link);
+        transfers = std::make_unique<DialogTransfers>(dialog.get());
+        dialog->ShowManager();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        VirtualUnit& unit = devices->Virtual().Unit();
+        QVERIFY(unit.LoadBankFile(BankFile("Unit ")));
+        const auto quick = [](const std::function<void()>& act) {
+            const auto before = std::chrono::steady_clock::now();
+            act();
+            return std::chrono::steady_clock::now() - before < std::chrono::milliseconds(50);
+        };
+
+        Click(Id::kBank2Radio);
+        QVERIFY2(quick([&] { Click(Id::kReceive); }), "Receive waited for the dump");
+        auto* receiving = D().findChild<VF1RcvBankDlg*>();
+        QVERIFY(receiving != nullptr && receiving->isModal());
+        auto* load = receiving->findChild<QPushButton*>(QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(load->isEnabled(), 10000);
+        load->click();
+        QTRY_COMPARE(D().NameBox(2)->text(), QStringLiteral("from VF-1"));
+        for (const int slot : {0, 100, 201}) QCOMPARE(Name(B(2), slot), "Unit " + std::to_string(slot));
+
+        WriteFile(Path("one.syx"), BankFile("One "));
+        QVERIFY(D().LoadBankFile(1, Path("one.syx")));
+        Click(Id::kBank1Radio);
+        QSignalSpy sends(&D(), &VF1BankDlg::bankSent);
+        QVERIFY2(quick([&] { Click(Id::kSend); }), "Send waited for the wire");
+        auto* progress = D().findChild<VF1SendBankDlg*>();
+        QVERIFY(progress != nullptr && progress->isVisible());
+        auto* count = progress->findChild<QLabel*>(QStringLiteral("1111"));
+        Click(Id::kSend);
+        QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("202 / 202"), 10000);
+        QTRY_VERIFY(D().findChild<VF1SendBankDlg*>() == nullptr);
+        QCOMPARE(sends.count(), 1);
+        QVERIFY(D().isEnabled());
+        unit.Flush();
+        const std::vector<uint8_t> memory = unit.BankFile();
+        VF1Bank sent(memory.data(), memory.size());
+        for (const int slot : {0, 100, 201}) QCOMPARE(Name(sent, slot), "One " + std::to_string(slot));
+        QVERIFY(messages.empty());
+        dialog.reset();
+        transfers.reset();
     }
 
     void stepPatchWrapsAround_data() {

@@ -12,12 +12,11 @@
 
 namespace {
 
-// A unit that takes a bank at once (the built-in virtual unit) would show its progress for no
-// time at all: each count stays at least kStepShownMs, the last one kEndShownMs, and the dialog
-// kShortestSendShownMs in all. A unit at MIDI speed takes seconds per count and waits for none.
+// Each count of a bank send stays at least kStepShownMs (the last one and the dialog as long as
+// VF1SendBankDlg says). A unit at MIDI speed takes seconds per count and waits for none.
 constexpr qint64 kStepShownMs = 40;
-constexpr qint64 kEndShownMs = 400;
-constexpr qint64 kShortestSendShownMs = 800;
+constexpr qint64 kEndShownMs = VF1SendBankDlg::kEndShownMs;
+constexpr qint64 kShortestSendShownMs = VF1SendBankDlg::kShortestShownMs;
 
 } // namespace
 

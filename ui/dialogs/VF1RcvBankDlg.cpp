@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "midi/UnitLink.h"
 #include "midi/VF1MIDI.h"
 #include "model/Report.h"
 #include "ui/widgets/Colours.h"
@@ -44,8 +45,16 @@ constexpr Caption kCaptions[] = {{kCountBox, kBytesLabel}};
 
 } // namespace
 
-VF1RcvBankDlg::VF1RcvBankDlg(VF1MIDI& midi_, int expected_, QWidget* parent)
-    : QDialog(parent), midi(midi_), expected(expected_) {
+VF1RcvBankDlg::VF1RcvBankDlg(VF1MIDI& midi_, int expected_, QWidget* parent) : VF1RcvBankDlg(expected_, parent) {
+    midi = &midi_;
+}
+
+VF1RcvBankDlg::VF1RcvBankDlg(std::shared_ptr<LinkTicket> ticket_, int expected_, QWidget* parent)
+    : VF1RcvBankDlg(expected_, parent) {
+    ticket = std::move(ticket_);
+}
+
+VF1RcvBankDlg::VF1RcvBankDlg(int expected_, QWidget* parent) : QDialog(parent), expected(expected_) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     SetCaption(this, QStringLiteral(" Receiving Patch Bank"));
     setFixedSize(DialogSizeToPixels(kWidth, kHeight));
@@ -66,11 +75,22 @@ void VF1RcvBankDlg::showEvent(QShowEvent* event) {
     if (!timer.isActive()) timer.start(kRefreshMs);
 }
 
+void VF1RcvBankDlg::accept() {
+    if (ticket) ticket->Load();
+    QDialog::accept();
+}
+
+void VF1RcvBankDlg::reject() {
+    if (ticket) ticket->Cancel();
+    QDialog::reject();
+}
+
 void VF1RcvBankDlg::Tick() {
-    const int count = midi.ReceivedCount();
+    const int count = ticket ? ticket->Bytes() : midi->ReceivedCount();
+    const bool ended = ticket ? ticket->DumpEnded() : midi->DumpEnded();
     // Bytes past the expected count keep coming in (the end message, a patch sent by hand); the
     // box follows them and Load stays offered. A dump that lost messages on the way never reaches
     // the count, but is over once its end message has come: what arrived can then be loaded.
-    if (count >= expected || midi.DumpEnded()) OfferDefaultButton(Control<QPushButton>(controls, kLoad));
+    if (count >= expected || ended) OfferDefaultButton(Control<QPushButton>(controls, kLoad));
     Control<QLineEdit>(controls, kCountBox)->setText(QString::fromStdString(Format("%d", count)));
 }

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "midi/TransferDialogs.h"
+#include "midi/UnitLink.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
 #include "ui/widgets/Palettes.h"
@@ -27,8 +28,20 @@ constexpr std::array kControls = {
 
 } // namespace
 
+// How often a view of a ticket reads the count.
+constexpr int kTicketRefreshMs = 40;
+
 VF1SendBankDlg::VF1SendBankDlg(const int& counter_, bool& cancelFlag_, QWidget* parent)
-    : QDialog(parent), counter(counter_), cancelFlag(cancelFlag_) {
+    : VF1SendBankDlg([&counter_] { return counter_; }, [&cancelFlag_] { cancelFlag_ = true; }, parent) {}
+
+VF1SendBankDlg::VF1SendBankDlg(std::shared_ptr<LinkTicket> ticket, QWidget* parent)
+    : VF1SendBankDlg([ticket] { return ticket->Patches(); }, [ticket] { ticket->Cancel(); }, parent) {
+    connect(&refresh, &QTimer::timeout, this, &VF1SendBankDlg::Refresh);
+    refresh.start(kTicketRefreshMs);
+}
+
+VF1SendBankDlg::VF1SendBankDlg(std::function<int()> counter_, std::function<void()> cancel_, QWidget* parent)
+    : QDialog(parent), counter(std::move(counter_)), cancel(std::move(cancel_)) {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(DialogSizeToPixels(kWidth, kHeight));
     controls = BuildControls(this, kControls);
@@ -45,7 +58,7 @@ void VF1SendBankDlg::Refresh() {
 }
 
 void VF1SendBankDlg::reject() {
-    cancelFlag = true;
+    cancel();
     QDialog::reject();
 }
 
@@ -63,5 +76,5 @@ void VF1SendBankDlg::paintEvent(QPaintEvent* event) {
 }
 
 void VF1SendBankDlg::ShowCounter() {
-    Control<QLabel>(controls, kCounterText)->setText(QString::fromStdString(BankSendProgress(counter)));
+    Control<QLabel>(controls, kCounterText)->setText(QString::fromStdString(BankSendProgress(counter())));
 }

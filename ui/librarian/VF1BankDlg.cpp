@@ -1,5 +1,6 @@
 #include "ui/librarian/VF1BankDlg.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +23,8 @@
 #include "midi/VF1MIDI.h"
 #include "model/Report.h"
 #include "ui/dialogs/SysExFileDialog.h"
+#include "ui/dialogs/VF1RcvBankDlg.h"
+#include "ui/dialogs/VF1SendBankDlg.h"
 #include "ui/widgets/ClickLabel.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
@@ -63,10 +67,15 @@ constexpr const char* kFromUnit = "from VF-1";
 
 } // namespace
 
+VF1BankDlg::VF1BankDlg(VF1MIDI& midi_, UnitPort& port_, QWidget* parent) : VF1BankDlg(midi_, nullptr, &port_, parent) {}
+
 VF1BankDlg::VF1BankDlg(VF1MIDI& midi_, QWidget* parent)
+    : VF1BankDlg(midi_, std::make_unique<InlineUnit>(midi_), nullptr, parent) {}
+
+VF1BankDlg::VF1BankDlg(VF1MIDI& midi_, std::unique_ptr<UnitPort> own, UnitPort* port_, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      midi(midi_), bank1(std::make_unique<VF1Bank>(kPatchCount)),
+      midi(midi_), ownPort(std::move(own)), port(port_ ? *port_ : *ownPort), bank1(std::make_unique<VF1Bank>(kPatchCount)),
       bank2(std::make_unique<VF1Bank>(kPatchCount)) {
     SetCaption(this, QStringLiteral("  Patch Banks"));
     setFixedSize(DialogSizeToPixels(kWidth, kHeight));
@@ -426,23 +435,78 @@ bool VF1BankDlg::SaveBankFile(const QString& path) {
 }
 
 void VF1BankDlg::SendBank() {
+    if (transferView) return;
     VF1Bank& bank = *Bank(activeBankNumber);
     if (!BankCanBeSent(bank)) return;
     const std::vector<uint8_t> bytes = BankFileBytes(bank, midi.GetDeviceID(), ImageDeviceIds::AsTheyAre);
-    if (midi.SendBank(bytes)) emit bankSent(bytes);
+    const auto ticket = port.Submit(SendBankBytes{bytes}, [manager = QPointer<VF1BankDlg>(this), bytes](
+                                                              const LinkOutcome& outcome) {
+        QMetaObject::invokeMethod(qApp, [manager, bytes, outcome] {
+            if (manager) manager->BankSendEnded(outcome, bytes);
+        });
+    });
+    // Run at once on this thread, with the progress of its own: it has ended.
+    if (ticket->Finished()) return;
+    auto* view = new VF1SendBankDlg(ticket, this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    transferView = view;
+    sendingFrom = QApplication::activeWindow();
+    view->show();
+    // Another click does not send again: the windows wait, the view's Cancel stays usable.
+    EnableSenders(false);
+    view->setEnabled(true);
+    sendShown.start();
+}
+
+void VF1BankDlg::BankSendEnded(const LinkOutcome& outcome, const std::vector<uint8_t>& bytes) {
+    const auto end = [this, outcome, bytes] {
+        if (transferView) transferView->close();
+        EnableSenders(true);
+        sendingFrom = nullptr;
+        outcome.Say();
+        if (outcome.Done()) emit bankSent(bytes);
+    };
+    auto* view = qobject_cast<VF1SendBankDlg*>(transferView.data());
+    if (view == nullptr || !view->isVisible()) return end();
+    // The last count is seen too, however quickly the unit took the bank.
+    view->Refresh();
+    QTimer::singleShot(std::max(VF1SendBankDlg::kEndShownMs, VF1SendBankDlg::kShortestShownMs - sendShown.elapsed()),
+                       this, end);
+}
+
+void VF1BankDlg::EnableSenders(bool enable) {
+    setEnabled(enable);
+    if (sendingFrom) sendingFrom->setEnabled(enable);
 }
 
 void VF1BankDlg::ReceiveBank() {
+    if (transferView) return;
     const int number = activeBankNumber;
     if (!ConfirmDiscard(number)) return;
-    const BankReception dump = midi.ReceiveBank();
-    if (dump.result != ReceiveResult::Received) return;
+    const auto ticket = port.Submit(ReceiveBankDump{}, [manager = QPointer<VF1BankDlg>(this),
+                                                        number](const LinkOutcome& outcome) {
+        QMetaObject::invokeMethod(qApp, [manager, number, outcome] {
+            if (manager) manager->BankReceptionEnded(outcome, number);
+        });
+    });
+    if (ticket->Finished()) return;
+    auto* view = new VF1RcvBankDlg(ticket, kBankImagesSize, this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setModal(true);
+    transferView = view;
+    view->show();
+}
+
+void VF1BankDlg::BankReceptionEnded(const LinkOutcome& outcome, int number) {
+    if (transferView) transferView->done(QDialog::Rejected);
+    outcome.Say();
+    if (!outcome.Done()) return;
     // The slots that arrived damaged are left empty and named in one message; the rest are kept.
-    std::unique_ptr<VF1Bank> fresh = TakeBank(dump.bytes.data(), dump.bytes.size(),
+    std::unique_ptr<VF1Bank> fresh = TakeBank(outcome.dump.data(), outcome.dump.size(),
                                               {BankReading::Source::Dump, BankReading::Damaged::Empty});
     if (fresh == nullptr) return;
     PutBank(number, std::move(fresh), QString::fromLatin1(kFromUnit), QStringLiteral("Receive"));
-    emit bankReceived(dump.bytes);
+    emit bankReceived(outcome.dump);
 }
 
 void VF1BankDlg::EditPatch() {

@@ -7,6 +7,8 @@
 // Created once, hidden, beside the main window; it lives until the program ends.
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,7 @@
 
 #include "library/KeptBank.h"
 #include "library/VF1Bank.h"
+#include "midi/UnitLink.h"
 #include "ui/librarian/BankHistory.h"
 #include "ui/librarian/VF1BankListBox.h"
 #include "ui/widgets/DialogTemplate.h"
@@ -48,7 +51,10 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     // Opens a bank patch in the editor: its image, bank 1 or 2, slot 0..201.
     using PatchOpener = std::function<bool(const PatchImage& image, int bankNumber, int index)>;
 
-    // Banks go to and come from the unit through midi, which the creator hands it.
+    // Banks go to and come from the unit through port (the link, in the program), and midi gives
+    // the device ID; both come from the creator and outlive the window.
+    VF1BankDlg(VF1MIDI& midi, UnitPort& port, QWidget* parent = nullptr);
+    // The same, the transfers run at once on the window's thread through midi.
     explicit VF1BankDlg(VF1MIDI& midi, QWidget* parent = nullptr);
     ~VF1BankDlg() override;
 
@@ -135,6 +141,14 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    VF1BankDlg(VF1MIDI& midi, std::unique_ptr<UnitPort> own, UnitPort* port, QWidget* parent);
+    // A bank send or reception the link ran has ended: its view goes (a send's after its last
+    // count has been seen), what it said is said, and a bank received takes the place of bank
+    // number's.
+    void BankSendEnded(const LinkOutcome& outcome, const std::vector<uint8_t>& bytes);
+    void BankReceptionEnded(const LinkOutcome& outcome, int number);
+    // The windows the send was started from, disabled while it runs (its view stays usable).
+    void EnableSenders(bool enable);
     void SetUpControls();
     void SetColours();
     void Connect();
@@ -149,6 +163,12 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     void OpenRow(VF1BankListBox* list, int row);
 
     VF1MIDI& midi;
+    std::unique_ptr<UnitPort> ownPort;
+    UnitPort& port;
+    // The view of a transfer the link runs, while it is shown.
+    QPointer<QDialog> transferView;
+    QPointer<QWidget> sendingFrom;
+    QElapsedTimer sendShown;
     PatchOpener openPatch;
     std::unique_ptr<VF1Bank> bank1;
     std::unique_ptr<VF1Bank> bank2;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/UnitLink.h"
 #include "midi/VF1MIDI.h"
 #include "midi/drivers/MidiSystem.h"
 #include "midi/drivers/VirtualUnitDriver.h"
@@ -456,6 +457,39 @@ class DialogsTest : public QObject {
         QCOMPARE(dialog.DeviceIdIndex(), 9);
         QCOMPARE(dialog.OutIndex(), 0);
         QCOMPARE(dialog.InIndex(), 0);
+    }
+
+    // Find over the link: the search is handed over and the dialog stays usable, Find waiting
+    // until it has ended; then the unit that answered is selected.
+    void findOverTheLinkLeavesTheDialogUsable() {
+        VirtualUnitDriver unit;
+        unit.SetDeviceId(9);
+        unit.SetPacing(0);
+        VF1MIDI& midi = VF1MIDI::Instance();
+        midi.SetDriver(&unit);
+        {
+            UnitLink link(midi);
+            RecordedMessages messages;
+            VF1MIDIDlg dialog;
+            dialog.SetMidi(&midi, &link);
+            bool waited = false;
+            int idRow = -1;
+            OnModal([&](QDialog& box) {
+                QWidget* find = Child<QPushButton>(&box, 1040);
+                Click(&box, 1040);
+                waited = !find->isEnabled();
+                for (int i = 0; i < 1000 && !find->isEnabled(); ++i) QTest::qWait(10);
+                idRow = Child<QComboBox>(&box, 1019)->currentIndex();
+                Click(&box, 1);
+                return true;
+            });
+            QCOMPARE(dialog.Run(midi.GetOutDevNames(), midi.GetInDevNames()), int(QDialog::Accepted));
+            QVERIFY(waited);
+            QCOMPARE(idRow, 9);
+            QCOMPARE(dialog.DeviceIdIndex(), 9);
+            QCOMPARE(messages.texts.size(), size_t(1));
+        }
+        midi.SetDriver(system.get());
     }
 
     // Find with one unit answering selects its devices and ID and says so; with none, says that.

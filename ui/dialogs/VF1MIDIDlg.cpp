@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 #include <array>
 
+#include "midi/UnitLink.h"
 #include "midi/VF1MIDI.h"
 #include "model/Report.h"
 #include "ui/dialogs/VF1FoundUnitsDlg.h"
@@ -154,12 +156,29 @@ int VF1MIDIDlg::Run(VF1MIDI& midi_) {
 
 void VF1MIDIDlg::Find() {
     if (!midi) return;
-    std::vector<FoundUnit> units;
-    {
+    if (port == nullptr) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        units = midi->FindUnits();
+        const std::vector<FoundUnit> units = midi->FindUnits();
         QApplication::restoreOverrideCursor();
+        ShowFound(units);
+        return;
     }
+    QWidget* find = controls.at(kFind);
+    find->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    port->Submit(SearchForUnits{}, [dialog = QPointer<VF1MIDIDlg>(this)](const LinkOutcome& outcome) {
+        QMetaObject::invokeMethod(qApp, [dialog, outcome] {
+            outcome.Say();
+            if (!dialog) return;
+            dialog->unsetCursor();
+            dialog->controls.at(kFind)->setEnabled(true);
+            // Closed meanwhile: its selections have been taken already.
+            if (dialog->isVisible()) dialog->ShowFound(outcome.units);
+        });
+    });
+}
+
+void VF1MIDIDlg::ShowFound(const std::vector<FoundUnit>& units) {
     // The lists as the search saw them, whose indexes the units name.
     const std::vector<std::string> outNames = midi->GetOutDevNames();
     const std::vector<std::string> inNames = midi->GetInDevNames();

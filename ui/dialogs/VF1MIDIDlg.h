@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "midi/UnitFinder.h"
 #include "ui/widgets/DialogTemplate.h"
 
 class QComboBox;
 class QListWidget;
+class UnitPort;
 class VF1MIDI;
 
 // VF1MIDIDlg: the MIDI settings dialog.
@@ -38,8 +40,13 @@ class VF1MIDIDlg : public QDialog {
     void SetControllerIn(const std::string& name, bool offered);
     const std::string& ControllerIn() const { return controllerIn; }
 
-    // The MIDI object Find asks through (not owned); without one, Find is disabled.
-    void SetMidi(VF1MIDI* midi_) { midi = midi_; }
+    // The MIDI object whose devices Find's answers name (not owned); without one, Find is
+    // disabled. The search goes through port where there is one (the link: the dialog stays
+    // usable meanwhile, and the answers come once it has ended), else at once through midi.
+    void SetMidi(VF1MIDI* midi_, UnitPort* port_ = nullptr) {
+        midi = midi_;
+        port = port_;
+    }
     // "Find": asks every device for the unit (VF1MIDI::FindUnits) and selects what answered: the
     // one unit, or the one the user picks of several; "No unit answered." when none did. Only in a
     // run with the MIDI object; the selections take effect as any others, once the dialog closes.
@@ -49,7 +56,10 @@ class VF1MIDIDlg : public QDialog {
 
   private:
     void Show(const std::vector<std::string>& outNames, const std::vector<std::string>& inNames);
+    // What Find found, selected and said.
+    void ShowFound(const std::vector<FoundUnit>& units);
     VF1MIDI* midi = nullptr;
+    UnitPort* port = nullptr;
     int outIndex = 0;
     int inIndex = 0;
     int deviceIdIndex = 0;

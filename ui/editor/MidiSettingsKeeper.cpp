@@ -9,8 +9,8 @@
 #include "midi/VF1Settings.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
 
-MidiSettingsKeeper::MidiSettingsKeeper(VF1MIDI& midi_, QWidget* window)
-    : midi(midi_), dialog(std::make_unique<VF1MIDIDlg>(window)) {}
+MidiSettingsKeeper::MidiSettingsKeeper(VF1MIDI& midi_, UnitPort& port_, QWidget* window)
+    : midi(midi_), port(port_), dialog(std::make_unique<VF1MIDIDlg>(window)) {}
 
 MidiSettingsKeeper::~MidiSettingsKeeper() = default;
 
@@ -37,7 +37,7 @@ void MidiSettingsKeeper::Open() {
     const std::vector<std::string> outNames = midi.GetOutDevNames();
     const std::vector<std::string> inNames = midi.GetInDevNames();
     FollowChosenDevices(outNames, inNames);
-    dialog->SetMidi(&midi);
+    dialog->SetMidi(&midi, &port);
     const bool accepted = dialog->Run(outNames, inNames) == QDialog::Accepted;
     // Whichever way the dialog closed, its selections apply.
     midi.SetOutDevice(static_cast<unsigned>(dialog->OutIndex()));

@@ -8,13 +8,14 @@
 #include <vector>
 
 class QWidget;
+class UnitPort;
 class VF1MIDI;
 class VF1MIDIDlg;
 
 class MidiSettingsKeeper {
   public:
-    // The dialog is window's child; the settings go to midi.
-    MidiSettingsKeeper(VF1MIDI& midi, QWidget* window);
+    // The dialog is window's child; the settings go to midi, and Find searches through port.
+    MidiSettingsKeeper(VF1MIDI& midi, UnitPort& port, QWidget* window);
     ~MidiSettingsKeeper();
 
     // At start: the stored settings, followed and applied. True when a chosen device is gone and
@@ -42,5 +43,6 @@ class MidiSettingsKeeper {
                                const std::vector<std::string>& inNames);
 
     VF1MIDI& midi;
+    UnitPort& port;
     std::unique_ptr<VF1MIDIDlg> dialog;
 };

@@ -74,7 +74,7 @@ VF1main::VF1main(VF1MIDI& midi_, Own own_, EditSession* shared, UnitPort* port, 
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       own(std::move(own_)), editSession(shared ? *shared : *own.session), unitPort(port ? *port : *own.port),
       patchList(editSession.Patches()),
-      locks(editSession.Locks()), midi(midi_), midiSettings(std::make_unique<MidiSettingsKeeper>(midi_, this)),
+      locks(editSession.Locks()), midi(midi_), midiSettings(std::make_unique<MidiSettingsKeeper>(midi_, unitPort, this)),
       history(std::make_unique<PatchHistory>(*this, editSession)) {
     // Before the title is set: setting it reports to assistive technology, which then keeps the
     // interface that answered first.

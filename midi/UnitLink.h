@@ -84,6 +84,9 @@ class UnitPort {
     virtual ~UnitPort() = default;
     // Hands in a transaction; done runs once it ended, on the thread that ran it.
     virtual std::shared_ptr<LinkTicket> Submit(UnitTransaction transaction, Done done = {}, Progress progress = {}) = 0;
+    // Whether Submit runs the transaction on the caller's thread and returns once it has ended
+    // (its dialogs, if any, shown by the MIDI object's own), rather than handing it over.
+    virtual bool RunsOnCaller() const { return false; }
 };
 
 // Who a transaction's waits on a person go to, and what it says: the ticket, its words kept in
@@ -103,6 +106,7 @@ class InlineUnit : public UnitPort {
   public:
     explicit InlineUnit(VF1MIDI& midi_) : midi(midi_) {}
     std::shared_ptr<LinkTicket> Submit(UnitTransaction transaction, Done done = {}, Progress progress = {}) override;
+    bool RunsOnCaller() const override { return true; }
 
   private:
     VF1MIDI& midi;

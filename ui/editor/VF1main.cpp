@@ -524,7 +524,7 @@ void VF1main::RequestPatch() {
                                             });
                                         });
     // Run at once on this thread, with the dialog of its own: it has ended.
-    if (ticket->Finished()) return;
+    if (unitPort.RunsOnCaller()) return;
     // The link runs it: the dialog is a view of its ticket, and the window's thread waits for
     // nothing.
     receptionView = new VF1RcvPatchDlg(ticket, this);
@@ -535,6 +535,8 @@ void VF1main::RequestPatch() {
 
 void VF1main::PatchRequestEnded(const LinkOutcome& outcome, PatchTarget target) {
     if (receptionView) receptionView->done(QDialog::Rejected);
+    // Deleted once control is back; the next request need not wait for that.
+    receptionView = nullptr;
     outcome.Say();
     if (!outcome.Done() || !outcome.patch) return;
     history->Leave();

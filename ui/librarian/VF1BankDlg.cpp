@@ -445,12 +445,12 @@ void VF1BankDlg::SendBank() {
             if (manager) manager->BankSendEnded(outcome, bytes);
         });
     });
-    // Run at once on this thread, with the progress of its own: it has ended.
-    if (ticket->Finished()) return;
+    // Run at once on this thread, with the progress of its own: it has ended. On the link the view
+    // shows even when the unit took the bank at once: its end is posted, and held for a moment.
+    if (port.RunsOnCaller()) return;
     auto* view = new VF1SendBankDlg(ticket, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     transferView = view;
-    sendingFrom = QApplication::activeWindow();
     view->show();
     // Another click does not send again: the windows wait, the view's Cancel stays usable.
     EnableSenders(false);
@@ -460,9 +460,10 @@ void VF1BankDlg::SendBank() {
 
 void VF1BankDlg::BankSendEnded(const LinkOutcome& outcome, const std::vector<uint8_t>& bytes) {
     const auto end = [this, outcome, bytes] {
+        // Gone at once as far as the next transfer is concerned; deleted once control is back.
         if (transferView) transferView->close();
+        transferView = nullptr;
         EnableSenders(true);
-        sendingFrom = nullptr;
         outcome.Say();
         if (outcome.Done()) emit bankSent(bytes);
     };
@@ -475,8 +476,17 @@ void VF1BankDlg::BankSendEnded(const LinkOutcome& outcome, const std::vector<uin
 }
 
 void VF1BankDlg::EnableSenders(bool enable) {
-    setEnabled(enable);
-    if (sendingFrom) sendingFrom->setEnabled(enable);
+    if (enable) {
+        for (const QPointer<QWidget>& window : waitingWindows)
+            if (window) window->setEnabled(true);
+        waitingWindows.clear();
+        return;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->isEnabled() && window != transferView.data()) {
+            waitingWindows.emplace_back(window);
+            window->setEnabled(false);
+        }
 }
 
 void VF1BankDlg::ReceiveBank() {
@@ -489,7 +499,7 @@ void VF1BankDlg::ReceiveBank() {
             if (manager) manager->BankReceptionEnded(outcome, number);
         });
     });
-    if (ticket->Finished()) return;
+    if (port.RunsOnCaller()) return;
     auto* view = new VF1RcvBankDlg(ticket, kBankImagesSize, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->setModal(true);
@@ -499,6 +509,7 @@ void VF1BankDlg::ReceiveBank() {
 
 void VF1BankDlg::BankReceptionEnded(const LinkOutcome& outcome, int number) {
     if (transferView) transferView->done(QDialog::Rejected);
+    transferView = nullptr;
     outcome.Say();
     if (!outcome.Done()) return;
     // The slots that arrived damaged are left empty and named in one message; the rest are kept.

@@ -147,7 +147,8 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     // number's.
     void BankSendEnded(const LinkOutcome& outcome, const std::vector<uint8_t>& bytes);
     void BankReceptionEnded(const LinkOutcome& outcome, int number);
-    // The windows the send was started from, disabled while it runs (its view stays usable).
+    // The program's windows wait while a bank goes out, so that nothing sends again or quits
+    // half-way (the send's view stays usable); enabled again, those that were.
     void EnableSenders(bool enable);
     void SetUpControls();
     void SetColours();
@@ -167,7 +168,7 @@ class VF1BankDlg : public QDialog, public BankHistoryHost {
     UnitPort& port;
     // The view of a transfer the link runs, while it is shown.
     QPointer<QDialog> transferView;
-    QPointer<QWidget> sendingFrom;
+    std::vector<QPointer<QWidget>> waitingWindows;
     QElapsedTimer sendShown;
     PatchOpener openPatch;
     std::unique_ptr<VF1Bank> bank1;

@@ -210,6 +210,7 @@ class WireDriver : public bench::HandOverDriver {
             queue.pop_front();
             lock.unlock();
             std::this_thread::sleep_for(std::chrono::microseconds(320 * m->size));
+            m->settled = true;
             m->done = true;
             if (notice) notice(kMidiOutDone);
             lock.lock();

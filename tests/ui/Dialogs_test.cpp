@@ -321,6 +321,31 @@ class DialogsTest : public QObject {
         QCOMPARE(parent, &window);
     }
 
+    // A message said again while it is still up adds no second box (a stopped unit fails a send
+    // and the edits behind it in the same words); another message, or a question, still shows.
+    void aMessageStillUpIsNotShownTwice() {
+        const auto previous = SetMessageHandler(ShowProgramMessage);
+        std::vector<QString> boxes;
+        int again = 0;
+        OnModal([&](QDialog& box) {
+            boxes.push_back(Text(&box, 1101));
+            again = ShowMessage("The unit stopped.", MessageStyle::Error);
+            OnModal([&](QDialog& other) {
+                boxes.push_back(Text(&other, 1101));
+                Click(&other, 1);
+                return true;
+            });
+            ShowMessage("Something else.", MessageStyle::Error);
+            Click(&box, 1);
+            return true;
+        });
+        QCOMPARE(ShowMessage("The unit stopped.", MessageStyle::Error), 1);
+        QCOMPARE(again, 1);
+        QCOMPARE(boxes.size(), size_t(2));
+        QVERIFY(!gaveUp);
+        SetMessageHandler(previous);
+    }
+
     // Enter answers what the focused default button says: "Yes" to a question, "No" to one whose
     // "Yes" throws work away (quitting with unsaved banks, discarding a bank's changes).
     void enterKeepsTheWorkADiscardQuestionWouldThrowAway() {

@@ -198,5 +198,13 @@ QWidget* AskingWindow() {
 }
 
 int ShowProgramMessage(const std::string& text, MessageStyle style) {
-    return VF1MessageBox::Run(AskingWindow(), QString::fromStdString(text), MessageBoxTypeFor(style));
+    // A message said again while it is still up tells nothing new: a unit that stopped fails a
+    // send and each edit queued behind it in the same words. A question is always asked.
+    static std::vector<std::string> showing;
+    const bool question = style == MessageStyle::Question || style == MessageStyle::DiscardQuestion;
+    if (!question && std::find(showing.begin(), showing.end(), text) != showing.end()) return 1;
+    showing.push_back(text);
+    const int answer = VF1MessageBox::Run(AskingWindow(), QString::fromStdString(text), MessageBoxTypeFor(style));
+    showing.erase(std::find(showing.begin(), showing.end(), text));
+    return answer;
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -217,7 +218,10 @@ TEST_F(ClockOverJack, StopSongPositionContinueAndSilence) {
         if (e.frame > stopFrame + static_cast<uint64_t>(15 * kMs) && e.frame + 2 < resumeFrame) during.push_back(e);
     ASSERT_EQ(during.size(), 1u) << "events while stopped";
     EXPECT_EQ(during[0].bytes[2], 64u);
-    EXPECT_LE(during[0].frame - continueFrame, 2u * 256) << "the Continue answered";
+    // The answer and the Continue can share a period, where the two clients' events need not keep
+    // their order: either side of it, within two periods.
+    const int64_t answered = static_cast<int64_t>(during[0].frame) - static_cast<int64_t>(continueFrame);
+    EXPECT_LE(std::llabs(answered), 2 * 256) << "the Continue answered " << answered << " frames from it";
 
     // After the Continue the song stands at 32 quarters (sixteenth 128) at clock resume: the song
     // started at clock resume - 32 * 24 as far as the frames go.

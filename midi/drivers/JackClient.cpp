@@ -336,15 +336,18 @@ void JackClient::ProcessTimed(void* buffer, jack_nframes_t frames) {
         jack_ringbuffer_read_advance(timed, sizeof e);
     }
     uint32_t count = 0;
-    jack_nframes_t last = 0;
     while (jack_ringbuffer_read_space(timed) >= sizeof e) {
         jack_ringbuffer_peek(timed, reinterpret_cast<char*>(&e), sizeof e);
         if (e.frame >= lastFrame + frames) break;
-        // Late (its period has passed): at once.
-        jack_nframes_t offset = e.frame > lastFrame ? static_cast<jack_nframes_t>(e.frame - lastFrame) : 0;
-        offset = std::max(offset, last);
+        // Late (its period has passed): at once, but never before the bytes of the one before it
+        // have had their time on a MIDI cable (a worker woken late hands on several at once).
+        // What no longer fits in this period goes in the next.
+        const uint64_t at = std::max({e.frame, lastFrame, timedFree});
+        if (at >= lastFrame + frames) break;
+        const auto offset = static_cast<jack_nframes_t>(at - lastFrame);
         if (jack_midi_event_write(buffer, offset, e.bytes, e.size) != 0) break;
-        last = offset;
+        // 320 µs a byte, rounded down: events the sender spaced by the wire's time keep their frames.
+        timedFree = at + uint64_t{e.size} * rate * 32 / 100000;
         jack_ringbuffer_read_advance(timed, sizeof e);
         ++count;
     }

@@ -251,6 +251,8 @@ class JackClient {
     uint32_t lastFrames = 0;
     uint32_t dropSeen = 0;
     uint32_t steadyRun = 0;
+    // The frame before which the last timed event still holds the wire.
+    uint64_t timedFree = 0;
 
     std::atomic<uint32_t> dropRequest{0}, timedDropRequest{0};
     std::atomic<uint64_t> cycleFrame{0};

@@ -218,8 +218,8 @@ TEST_F(ClockOverJack, StopSongPositionContinueAndSilence) {
         if (e.frame > stopFrame + static_cast<uint64_t>(15 * kMs) && e.frame + 2 < resumeFrame) during.push_back(e);
     ASSERT_EQ(during.size(), 1u) << "events while stopped";
     EXPECT_EQ(during[0].bytes[2], 64u);
-    // The answer and the Continue can share a period, where the two clients' events need not keep
-    // their order: either side of it, within two periods.
+    // The monitor may run before the clock's source in a cycle and then stamp the Continue a
+    // period late: the answer can come up to a period before that stamp.
     const int64_t answered = static_cast<int64_t>(during[0].frame) - static_cast<int64_t>(continueFrame);
     EXPECT_LE(std::llabs(answered), 2 * 256) << "the Continue answered " << answered << " frames from it";
 
@@ -350,10 +350,13 @@ TEST_F(ClockOverJack, StartAndEachBarBringTheStartingLevel) {
     for (const auto& t : run.heard.transport)
         if (t.status == 0xFA) startFrame = t.frame;
     ASSERT_GT(startFrame, 0u);
+    // The monitor may run before the clock's source in a cycle and then stamp the Start a period
+    // late: the answer can come up to a period before that stamp.
     const auto firstAfter = std::find_if(run.events.begin(), run.events.end(),
-                                         [&](const lfo_timing::Event& e) { return e.frame >= startFrame; });
+                                         [&](const lfo_timing::Event& e) { return e.frame + 256 >= startFrame; });
     ASSERT_NE(firstAfter, run.events.end());
-    EXPECT_LE(firstAfter->frame - startFrame, 2u * 256) << "the Start answered";
+    const int64_t answered = static_cast<int64_t>(firstAfter->frame) - static_cast<int64_t>(startFrame);
+    EXPECT_LE(std::llabs(answered), 2 * 256) << "the Start answered " << answered << " frames from it";
     EXPECT_EQ(firstAfter->bytes[2], startLevel);
     double worst = 0;
     for (int64_t b = 0; b < bars; ++b) {

@@ -1,5 +1,6 @@
 #include "model/VF1Param.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/PatchLayout.h"
@@ -104,6 +105,12 @@ void VF1Param::SetValue(int v) {
 
 void VF1Param::ResetToDefault() {
     SetValue(defaultValue);
+}
+
+std::string VF1Param::OneLineName() const {
+    std::string line = name;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
 }
 
 int VF1Param::RealTimeAddress() const {

@@ -56,6 +56,9 @@ class VF1Param {
     int GetOffset() const { return offset; }
     int GetTarget() const { return target; }
     const std::string& GetName() const { return name; }
+    // The name on one line, as the parameter goes by outside its control (for assistive
+    // technology, and in the history's steps: "Undo Dly Time R").
+    std::string OneLineName() const;
     const std::string& GetLabel() const { return label; }
     int GetType() const { return type; }
     int GetWidth() const { return width; }

@@ -2,12 +2,21 @@
 
 #include <utility>
 
-EditSession::EditSession(RealTimeSink* unit_) : unit(unit_), patches(this) {}
+#include "session/PatchHistory.h"
+
+EditSession::EditSession(RealTimeSink* unit_)
+    : unit(unit_), patches(this), history(std::make_unique<PatchHistory>(*this)) {}
+
+EditSession::~EditSession() = default;
 
 void EditSession::RemovePatch(int index) {
     if (patches.GetCount() < 2 || index < 0 || index >= patches.GetCount()) return;
+    // What is pending belongs to the current patch, which may be the one that goes.
+    history->Leave();
     patches.RemoveAt(index);
     locks.PatchRemoved(index);
+    history->PatchRemoved(index);
+    history->SetCurrent(patches.GetCurrentIndex());
 }
 
 DesignLocks EditSession::CurrentLocks() const {

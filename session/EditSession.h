@@ -1,31 +1,27 @@
 #pragma once
 // The patches open for editing and how their edits travel: the open patches with the current one,
-// each patch's block locks, Auto-send and the real-time policy. The session observes every patch it
-// opens: an edit goes to the recorder it is handed (the window's history), and, while real-time
-// edits are on, to the unit through the sender it is handed (in the program, the link's real-time
-// edits, which never wait for the wire). Two sessions share nothing: a window, a second window and
+// each patch's undo history and block locks, Auto-send and the real-time policy. The session
+// observes every patch it opens: an edit goes to its recorder (the session's own history, unless
+// another is handed in), and, while real-time edits are on, to the unit through the sender it is
+// handed (in the program, the link's real-time edits, which never wait for the wire). Two sessions share nothing: a window, a second window and
 // a tool each have their own. A session is used from one thread.
 
 #include <functional>
+#include <memory>
 
 #include "design/Mutate.h"
 #include "model/RealTime.h"
 #include "model/VF1Algorithm.h"
 #include "session/BlockLocks.h"
+#include "session/EditRecorder.h"
 
-// What records the edits of a session's patches (the window's undo history).
-class EditRecorder {
-  public:
-    virtual ~EditRecorder() = default;
-    // After the value is stored; nested for a change another change made.
-    virtual void OnParamEdited(VF1Param& param, int oldValue, bool nested) = 0;
-    virtual void OnTargetEdited(VF1TargetParam& target, int oldValue, int oldMin, int oldMax) = 0;
-};
+class PatchHistory;
 
 class EditSession : private PatchEditObserver {
   public:
     // unit may be null (nothing reaches a unit) and be handed in later.
     explicit EditSession(RealTimeSink* unit = nullptr);
+    ~EditSession() override;
     EditSession(const EditSession&) = delete;
     EditSession& operator=(const EditSession&) = delete;
 
@@ -34,7 +30,7 @@ class EditSession : private PatchEditObserver {
     const VF1AlgorithmList& Patches() const { return patches; }
     VF1Algorithm* Current() const { return patches.GetCurrent(); }
     int CurrentIndex() const { return patches.GetCurrentIndex(); }
-    // Removes the patch at index with its locks (the list keeps its last patch).
+    // Removes the patch at index with its history and locks (the list keeps its last patch).
     void RemovePatch(int index);
 
     BlockLocks& Locks() { return locks; }
@@ -42,6 +38,10 @@ class EditSession : private PatchEditObserver {
     // The current patch's locks as the design functions take them.
     DesignLocks CurrentLocks() const;
 
+    // The open patches' undo history and Compare.
+    PatchHistory& History() { return *history; }
+
+    // Where edits are recorded: the history, or another recorder (null: nowhere).
     void SetRecorder(EditRecorder* recorder_) { recorder = recorder_; }
     EditRecorder* Recorder() const { return recorder; }
     void SetUnit(RealTimeSink* unit_) { unit = unit_; }
@@ -79,6 +79,7 @@ class EditSession : private PatchEditObserver {
     bool autoSend = true;
     int unheard = 0;
     BlockLocks locks;
-    // Last: its patches point at this session.
+    // Last: its patches point at this session, and the history at them.
     VF1AlgorithmList patches;
+    std::unique_ptr<PatchHistory> history;
 };

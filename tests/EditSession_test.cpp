@@ -1,7 +1,8 @@
-// The edit session: where the edits of its patches go, and the patches it keeps.
+// The edit session: where the edits of its patches go, the patches it keeps, and their history.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "model/VF1Effect.h"
 #include "model/VF1Param.h"
 #include "session/EditSession.h"
+#include "session/PatchHistory.h"
+#include "session/PatchSteps.h"
+#include "session/UndoStack.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -169,4 +173,114 @@ TEST(EditSession, RemovingAPatchTakesItsLocks) {
     session.RemovePatch(0);
     session.RemovePatch(0);
     EXPECT_EQ(session.Patches().GetCount(), 1) << "the last patch stays";
+}
+
+namespace {
+
+// Sets one number from one value to another; steps of one kind take the next one's end.
+class SetStep : public UndoStep {
+  public:
+    SetStep(int& target_, int from_, int to_, int kind_ = 1)
+        : UndoStep(std::to_string(from_) + ">" + std::to_string(to_)), target(target_), from(from_), to(to_),
+          kind(kind_) {}
+    void Undo() override { target = from; }
+    void Redo() override { target = to; }
+    int MergeKind() const override { return kind; }
+    bool MergeWith(const UndoStep& next) override {
+        to = static_cast<const SetStep&>(next).to;
+        return true;
+    }
+    bool Obsolete() const override { return from == to; }
+
+  private:
+    int& target;
+    int from, to;
+    int kind;
+};
+
+} // namespace
+
+// Steps of one kind merge, a merge that ends where it began leaves no step, a step that never
+// merges stays apart, and a new step after an undo drops what could have been redone.
+TEST(UndoStack, MergesDropsAndTruncates) {
+    int value = 0;
+    UndoStack stack;
+    const auto set = [&](int to, int kind = 1) {
+        const int from = value;
+        value = to;
+        stack.Push(std::make_unique<SetStep>(value, from, to, kind));
+    };
+    set(1);
+    set(2);
+    EXPECT_EQ(stack.Count(), 1);
+    stack.Undo();
+    EXPECT_EQ(value, 0);
+    stack.Redo();
+    EXPECT_EQ(value, 2);
+    set(0);
+    EXPECT_EQ(stack.Count(), 0) << "back where it began";
+    EXPECT_FALSE(stack.CanUndo());
+    set(5, -1);
+    set(6, -1);
+    EXPECT_EQ(stack.Count(), 2);
+    stack.Undo();
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(stack.RedoText(), "5>6");
+    set(7);
+    EXPECT_EQ(stack.Count(), 2) << "the redo went";
+    EXPECT_FALSE(stack.CanRedo());
+    stack.Undo();
+    stack.Undo();
+    EXPECT_EQ(value, 0);
+    stack.Redo();
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(stack.Index(), 1);
+}
+
+// The session's own history, with no window: the changes of one gesture become one step when
+// the deferral runs; an undo puts a value back as a control sets it (the unit hears it with
+// real-time edits on), and a whole patch back into the list, sent as Auto-send sends it.
+TEST(EditSession, ItsHistoryUndoesWithoutAWindow) {
+    UnitRecorder unit;
+    EditSession session(&unit);
+    PatchHistory& history = session.History();
+    history.PatchAdded(*session.Current());
+    history.SetCurrent(0);
+    std::vector<std::function<void()>> deferred;
+    history.SetDeferral([&](std::function<void()> run) { deferred.push_back(std::move(run)); });
+    session.SetRealTimeEdits(true);
+
+    VF1Param& param = FirstPlain(*session.Current()->GetBlock(0));
+    const int before = param.GetValue();
+    param.SetValue(Other(param));
+    const int after = param.GetValue();
+    param.SetValue(before);
+    param.SetValue(after);
+    ASSERT_EQ(deferred.size(), 1u) << "one gesture";
+    EXPECT_EQ(history.Steps(0)->Count(), 0) << "until the deferral runs";
+    deferred[0]();
+    ASSERT_EQ(history.Steps(0)->Count(), 1);
+    EXPECT_EQ(history.UndoText(), "Undo " + param.OneLineName());
+    EXPECT_TRUE(history.IsEdited(0));
+
+    unit.sent.clear();
+    history.Undo();
+    EXPECT_EQ(param.GetValue(), before);
+    EXPECT_EQ(unit.sent, (std::vector<std::string>{"value " + std::to_string(param.RealTimeAddress()) + "=" +
+                                                   std::to_string(before) + "/" + std::to_string(param.GetWidth())}));
+    EXPECT_FALSE(history.IsEdited(0));
+    history.Redo();
+    EXPECT_EQ(param.GetValue(), after);
+
+    const PatchData edited = session.Current()->GetPatchData();
+    history.RecordPatchAction("Algorithm", PatchStepSend::Always, [&] { session.Patches().ReplaceCurrent(5); });
+    ASSERT_NE(session.Current()->GetPatchData(), edited);
+    EXPECT_EQ(history.UndoText(), "Undo Algorithm");
+    unit.sent.clear();
+    history.Undo();
+    EXPECT_EQ(session.Current()->GetPatchData(), edited);
+    EXPECT_EQ(unit.sent, (std::vector<std::string>{"patch"}));
+    history.MarkStored();
+    EXPECT_FALSE(history.IsEdited(0));
+    EXPECT_EQ(history.RedoText(), "Redo Algorithm");
 }

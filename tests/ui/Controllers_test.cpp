@@ -20,11 +20,11 @@
 #include "model/RealTime.h"
 #include "model/VF1Effect.h"
 #include "model/VF1Param.h"
+#include "session/PatchHistory.h"
 #include "tests/ui/VirtualUnitRig.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
 #include "ui/editor/ControllerMapper.h"
 #include "ui/editor/ControllerMappingsDlg.h"
-#include "ui/editor/PatchHistory.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXControlWnd.h"
 #include "ui/editor/VF1ParamControlWnd.h"
@@ -117,7 +117,7 @@ class ControllersTest : public QObject, VirtualUnitRig {
         W().SendCurrentPatch();
         QVERIFY(W().Session().RealTimeEdits());
         QCoreApplication::sendPostedEvents();
-        const int steps = W().History().Stack(W().Patches().GetCurrentIndex())->count();
+        const int steps = W().History().Steps(W().Patches().GetCurrentIndex())->Count();
         for (int v = 0; v <= 127; v += 8) {
             mapper->Hear(Cc(20, v), clock);
             clock += 20;
@@ -126,12 +126,12 @@ class ControllersTest : public QObject, VirtualUnitRig {
         QCOMPARE(level->GetValue(), 100);
         QCOMPARE(control->FocusSlider()->GetPos(), 100);
         W().History().Flush();
-        QCOMPARE(W().History().Stack(W().Patches().GetCurrentIndex())->count(), steps + 1);
+        QCOMPARE(W().History().Steps(W().Patches().GetCurrentIndex())->Count(), steps + 1);
         // After a pause, the next turn is a step of its own.
         clock += 2000;
         mapper->Hear(Cc(20, 0), clock);
         W().History().Flush();
-        QCOMPARE(W().History().Stack(W().Patches().GetCurrentIndex())->count(), steps + 2);
+        QCOMPARE(W().History().Steps(W().Patches().GetCurrentIndex())->Count(), steps + 2);
         // The unit holds what the window shows.
         QTRY_VERIFY(Unit().Patch(-1) == Patch().GetPatchData());
         W().Undo();

@@ -26,8 +26,8 @@
 #include "model/Report.h"
 #include "model/VF1MasterEffect.h"
 #include "model/tables/AlgorithmInfo.h"
+#include "session/PatchHistory.h"
 #include "tests/ui/VirtualUnitRig.h"
-#include "ui/editor/PatchHistory.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXButtonWnd.h"
 #include "ui/editor/VF1FXControlWnd.h"
@@ -166,7 +166,7 @@ class HistoryTest : public QObject, VirtualUnitRig {
         StartRealTime();
         SelectBlock(block);
         const PatchData before = PatchDataOf(Patch());
-        const int stepsBefore = H().Stack(0)->count();
+        const int stepsBefore = H().Steps(0)->Count();
 
         if (kind == "slider") {
             Keys(Control(), Qt::Key_Right);
@@ -221,7 +221,7 @@ class HistoryTest : public QObject, VirtualUnitRig {
         const PatchData after = PatchDataOf(Patch());
         QVERIFY2(after != before, "the edit changed nothing");
         QVERIFY(!edit.isEmpty());
-        QCOMPARE(H().Stack(0)->count(), stepsBefore + 1);
+        QCOMPARE(H().Steps(0)->Count(), stepsBefore + 1);
 
         W().Undo();
         QVERIFY2(PatchDataOf(Patch()) == before, "undo");
@@ -245,17 +245,17 @@ class HistoryTest : public QObject, VirtualUnitRig {
             Keys(first, Qt::Key_Right);
             clock += 300;
         }
-        QCOMPARE(H().Stack(0)->count(), 1);
+        QCOMPARE(H().Steps(0)->Count(), 1);
         // Another control: a step of its own; the first control after a pause: another.
         VF1control* second = nullptr;
         for (VF1control* c : W().Diagram()->GetSelectedPanel()->findChildren<VF1control*>())
             if (c != first && c->FocusSlider() && c->GetParam()->GetType() != TypeCode::kFxOnOff) second = c;
         QVERIFY(second);
         Keys(second, Qt::Key_Right);
-        QCOMPARE(H().Stack(0)->count(), 2);
+        QCOMPARE(H().Steps(0)->Count(), 2);
         clock += 2000;
         Keys(second, Qt::Key_Right);
-        QCOMPARE(H().Stack(0)->count(), 3);
+        QCOMPARE(H().Steps(0)->Count(), 3);
         W().Undo();
         W().Undo();
         W().Undo();
@@ -266,7 +266,7 @@ class HistoryTest : public QObject, VirtualUnitRig {
         Keys(first, Qt::Key_Right);
         Keys(first, Qt::Key_Left);
         H().Flush();
-        QVERIFY(!H().CanUndo() || H().Stack(0)->index() == 0);
+        QVERIFY(!H().CanUndo() || H().Steps(0)->Index() == 0);
     }
 
     void keysAndMenuNameTheStep() {
@@ -275,8 +275,8 @@ class HistoryTest : public QObject, VirtualUnitRig {
         const PatchData before = PatchDataOf(Patch());
         Keys(control, Qt::Key_Right);
         const PatchData after = PatchDataOf(Patch());
-        QCOMPARE(H().UndoText(), QStringLiteral("Undo ") + name);
-        QCOMPARE(H().RedoText(), QStringLiteral("Redo"));
+        QCOMPARE(QString::fromLatin1(H().UndoText().c_str()), QStringLiteral("Undo ") + name);
+        QCOMPARE(H().RedoText(), std::string("Redo"));
 
         // The keys work wherever the focus is in the window.
         QTest::keyClick(control->FocusSlider(), Qt::Key_Z, Qt::ControlModifier);
@@ -410,7 +410,7 @@ class HistoryTest : public QObject, VirtualUnitRig {
             H().Flush();
         }
         const size_t used = mallinfo2().uordblks - start;
-        QCOMPARE(H().Stack(0)->count(), 1000);
+        QCOMPARE(H().Steps(0)->Count(), 1000);
         qInfo("1000 steps: %zu bytes", used);
         QVERIFY2(used < 2 * 1024 * 1024, qPrintable(QString::number(used)));
     }

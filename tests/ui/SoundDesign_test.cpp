@@ -28,11 +28,11 @@
 #include "model/Random.h"
 #include "model/RealTime.h"
 #include "model/tables/AlgorithmInfo.h"
+#include "session/PatchHistory.h"
 #include "tests/ui/VirtualUnitRig.h"
 #include "tests/ui/WhenModal.h"
 #include "ui/editor/CandidateButton.h"
 #include "ui/editor/DesignEdits.h"
-#include "ui/editor/PatchHistory.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXControlWnd.h"
 #include "ui/editor/VF1HillClimbDlg.h"
@@ -100,7 +100,7 @@ class SoundDesignTest : public QObject, VirtualUnitRig {
     PatchHistory& H() { return window->History(); }
     VF1Algorithm& Patch() { return *W().Patches().GetCurrent(); }
     PatchData Data() { return Patch().GetPatchData(); }
-    int Steps(int row = -1) { return H().Stack(row < 0 ? W().Patches().GetCurrentIndex() : row)->count(); }
+    int Steps(int row = -1) { return H().Steps(row < 0 ? W().Patches().GetCurrentIndex() : row)->Count(); }
     void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
     void StartRealTime() {
         Click(W().ControlById(VF1main::kSend));

@@ -8,10 +8,10 @@
 #include "design/DragSender.h"
 #include "design/Morph.h"
 #include "design/PatchChanges.h"
-#include "session/EditSession.h"
 #include "model/VF1Algorithm.h"
-#include "ui/editor/PatchHistory.h"
-#include "ui/editor/PatchSteps.h"
+#include "session/EditSession.h"
+#include "session/PatchHistory.h"
+#include "session/PatchSteps.h"
 
 namespace {
 
@@ -25,29 +25,28 @@ bool SendBlocks(EditSession& session, VF1Algorithm& patch, const SendPlan& plan)
 
 } // namespace
 
-bool PutDesignedPatch(PatchHistory& history, const QString& label, const PatchData& data) {
-    PatchEditor& editor = history.Editor();
+bool PutDesignedPatch(PatchHistory& history, const std::string& label, const PatchData& data) {
     history.Flush();
-    VF1Algorithm* patch = editor.EditedPatch();
+    VF1Algorithm* patch = history.Current();
     if (patch == nullptr) return false;
     const std::vector<BlockSpan> spans = BlockSpans(*patch);
     const PatchChanges changes = ChangesBetween(spans, patch->GetPatchData(), data);
     if (!changes.Any()) return false;
     const SendPlan plan = PlanEditSend(spans, changes);
-    const auto put = [&editor, &data] { editor.PutPatchData(data); };
+    const auto put = [&history, &data] { history.PutPatch(data); };
     // A step of the one block that changed is undone as that block is sent: whole.
     if (plan.kind == SendKind::Blocks) history.RecordBlockAction(label, plan.blocks.front(), put);
     else history.RecordPatchAction(label, PatchStepSend::WithRealTimeEdits, put);
     if (!history.Session().RealTimeEdits()) return true;
-    if (plan.kind == SendKind::Blocks) SendBlocks(history.Session(), *editor.EditedPatch(), plan);
-    else editor.SendEditedPatch();
+    if (plan.kind == SendKind::Blocks) SendBlocks(history.Session(), *history.Current(), plan);
+    else history.SendPatch();
     return true;
 }
 
 // ---- MorphDrag
 
 MorphDrag::MorphDrag(PatchHistory& history_, QObject* parent)
-    : QObject(parent), history(history_), editor(history_.Editor()), session(history_.Session()) {
+    : QObject(parent), history(history_), session(history_.Session()) {
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
     connect(&wake, &QTimer::timeout, this, &MorphDrag::Pump);
@@ -62,7 +61,7 @@ void MorphDrag::Start(const PatchData& b_) {
     EndDrag();
     // A is what shows as the user edits it, not a state shown for comparison.
     history.Leave();
-    VF1Algorithm* patch = editor.EditedPatch();
+    VF1Algorithm* patch = history.Current();
     if (patch == nullptr) return;
     a = patch->GetPatchData();
     b = b_;
@@ -70,7 +69,7 @@ void MorphDrag::Start(const PatchData& b_) {
 }
 
 void MorphDrag::MoveTo(double fraction) {
-    VF1Algorithm* patch = editor.EditedPatch();
+    VF1Algorithm* patch = history.Current();
     if (!started || patch == nullptr) return;
     if (!dragFrom) {
         history.Flush();
@@ -83,7 +82,7 @@ void MorphDrag::MoveTo(double fraction) {
     const DesignResult moved = Morph(a, b, fraction);
     if (!moved.Ok()) return;
     if (moved.data != patch->GetPatchData())
-        history.RunUnrecorded([this, &moved] { editor.PutPatchData(moved.data); });
+        history.RunUnrecorded([this, &moved] { history.PutPatch(moved.data); });
     Pump();
 }
 
@@ -91,7 +90,7 @@ void MorphDrag::EndDrag() {
     if (!dragFrom) return;
     const PatchData from = *dragFrom;
     dragFrom.reset();
-    history.RecordPatchChange(QStringLiteral("Morph"), from, PatchStepSend::WithRealTimeEdits);
+    history.RecordPatchChange("Morph", from, PatchStepSend::WithRealTimeEdits);
 }
 
 void MorphDrag::Finish() {
@@ -109,7 +108,7 @@ void MorphDrag::Finish() {
 }
 
 bool MorphDrag::Settled() const {
-    VF1Algorithm* patch = editor.EditedPatch();
+    VF1Algorithm* patch = history.Current();
     return sender == nullptr || patch == nullptr || sender->Settled(patch->GetPatchData());
 }
 
@@ -118,7 +117,7 @@ double MorphDrag::Now() const {
 }
 
 void MorphDrag::Pump() {
-    VF1Algorithm* patch = editor.EditedPatch();
+    VF1Algorithm* patch = history.Current();
     if (sender == nullptr || patch == nullptr) return;
     // Real-time editing turned off: the unit follows nothing now.
     if (!session.RealTimeEdits()) {

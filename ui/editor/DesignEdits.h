@@ -16,14 +16,13 @@
 #include "model/PatchLayout.h"
 
 class DragSender;
-class PatchEditor;
 class EditSession;
 class PatchHistory;
 
 // Puts data in place of the current patch as one step named label and sends the unit what it has
 // to hear of it. False when data is the patch as it is.
 // The unit hears it through the history's session.
-bool PutDesignedPatch(PatchHistory& history, const QString& label, const PatchData& data);
+bool PutDesignedPatch(PatchHistory& history, const std::string& label, const PatchData& data);
 
 // A morph dragged: the current patch moved from A, where it stood when B was chosen, toward B. A
 // drag begins with its first move and ends when the slider is let go; what it changed is one step.
@@ -59,7 +58,6 @@ class MorphDrag : public QObject {
     double Now() const;
 
     PatchHistory& history;
-    PatchEditor& editor;
     EditSession& session;
     bool started = false;
     PatchData a{};

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 #include "design/Mutate.h"
 #include "model/PatchLayout.h"
@@ -32,7 +33,7 @@ class DesignSubject {
     // The edit session the patch is open in: a morph drag and an audition send through it.
     virtual EditSession& Session() = 0;
     // A designed patch in place of the current one: one step, heard as a change is.
-    virtual bool PutDesigned(const QString& label, const PatchData& data) = 0;
+    virtual bool PutDesigned(const std::string& label, const PatchData& data) = 0;
     // A kept candidate as a new open patch whose history holds the change from from.
     virtual bool KeepPatch(const PatchData& from, const PatchData& kept) = 0;
     // Runs changed on context's thread each time the current patch, its diagram or its locks

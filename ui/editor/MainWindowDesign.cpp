@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "session/PatchHistory.h"
 #include "ui/editor/DesignEdits.h"
-#include "ui/editor/PatchHistory.h"
 #include "ui/editor/VF1FXButton.h"
 #include "ui/editor/VF1FXButtonWnd.h"
 #include "ui/editor/VF1FXControlWnd.h"
@@ -88,7 +88,9 @@ VF1HillClimbDlg* VF1main::OpenHillClimb() {
 }
 
 void VF1main::CloseDesignWindows() {
-    delete designSession.data();
+    // Every one open, not only the last: Morph and Hill-climb each open as often as they are asked.
+    qDeleteAll(findChildren<VF1MorphDlg*>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(findChildren<VF1HillClimbDlg*>(Qt::FindDirectChildrenOnly));
     delete mutatePanel.data();
 }
 
@@ -113,7 +115,7 @@ DesignLocks VF1main::CurrentLocks() const {
     return patch ? locks.For(patchList.GetCurrentIndex(), *patch) : DesignLocks{};
 }
 
-bool VF1main::PutDesigned(const QString& label, const PatchData& data) {
+bool VF1main::PutDesigned(const std::string& label, const PatchData& data) {
     return PutDesignedPatch(*history, label, data);
 }
 
@@ -125,7 +127,7 @@ bool VF1main::KeepPatch(const PatchData& from, const PatchData& kept) {
     VF1Algorithm* patch = patchList.GetAt(row);
     // The list's current patch stays the one the window shows.
     patchList.Select(current);
-    history->PatchAddedAsChange(*patch, from, QStringLiteral("Hill-climb"));
+    history->PatchAddedAsChange(*patch, from, "Hill-climb");
     patchListView->InsertRow(row, QString::fromLatin1(patch->GetDisplayName()),
                              QString::fromLatin1(patch->GetName().c_str()), QStringLiteral("climb"));
     emit patchKept(row, from);

@@ -119,10 +119,10 @@ void VF1main::contextMenuEvent(QContextMenuEvent* event) {
         menu.addSeparator();
     }
     // The keys shown beside the entries are the window's own shortcuts.
-    QAction* undo = menu.addAction(plain(history->UndoText()), this, &VF1main::Undo);
+    QAction* undo = menu.addAction(plain(QString::fromLatin1(history->UndoText().c_str())), this, &VF1main::Undo);
     undo->setEnabled(history->CanUndo());
     undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = menu.addAction(plain(history->RedoText()), this, &VF1main::Redo);
+    QAction* redo = menu.addAction(plain(QString::fromLatin1(history->RedoText().c_str())), this, &VF1main::Redo);
     redo->setEnabled(history->CanRedo());
     redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     QAction* compare = menu.addAction(QStringLiteral("Compare"), this, &VF1main::Compare);

@@ -1,6 +1,6 @@
 // The main window's open patches kept between runs: the session it keeps and offers again, and the
 // patches it reopens from it.
-#include "ui/editor/PatchHistory.h"
+#include "session/PatchHistory.h"
 #include "ui/editor/SessionKeeper.h"
 #include "ui/editor/VF1main.h"
 

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "session/EditSession.h"
 #include "model/VF1Algorithm.h"
-#include "ui/editor/PatchHistory.h"
-#include "ui/editor/PatchSteps.h"
+#include "session/EditSession.h"
+#include "session/PatchHistory.h"
+#include "session/PatchSteps.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ bool Randomizer::RunQuietly(VF1Algorithm& patch, const DesignLocks& locks,
 void Randomizer::RandomizeEffect(VF1Algorithm& patch, const DesignLocks& locks) {
     VF1Effect* block = patch.GetSelectedBlock();
     if (block == nullptr || block->IsMaster() || Locked(locks, patch.GetSelectedIndex())) return;
-    history.RecordBlockAction(QStringLiteral("Randomize Effect"), patch.GetSelectedIndex(), [&, block] {
+    history.RecordBlockAction("Randomize Effect", patch.GetSelectedIndex(), [&, block] {
         const bool movedOther = RunQuietly(patch, locks, [block] { block->RandomiseAll(); });
         session.HearBlock(*block);
         // A variable-position effect that moved the other one changed more than its block: that
@@ -87,7 +87,7 @@ void Randomizer::RandomizeEffect(VF1Algorithm& patch, const DesignLocks& locks) 
 }
 
 void Randomizer::RandomizePatch(VF1Algorithm& patch, const DesignLocks& locks) {
-    history.RecordPatchAction(QStringLiteral("Randomize Patch"), PatchStepSend::WithRealTimeEdits, [&] {
+    history.RecordPatchAction("Randomize Patch", PatchStepSend::WithRealTimeEdits, [&] {
         const bool movedOther = RunQuietly(patch, locks, [&] {
             for (int i = 0; i < patch.GetBlockCount(); ++i)
                 if (VF1Effect* block = patch.GetBlock(i); block && !block->IsMaster() && !Locked(locks, i))

@@ -8,7 +8,7 @@
 #include "model/FileIO.h"
 #include "model/Report.h"
 #include "model/VF1Algorithm.h"
-#include "ui/editor/PatchHistory.h"
+#include "session/PatchHistory.h"
 #include "ui/editor/SessionFiles.h"
 #include "ui/editor/VF1PatchListCtrl.h"
 
@@ -43,7 +43,9 @@ SessionKeeper::SessionKeeper(VF1AlgorithmList& patches_, PatchHistory& history_,
                              Reopen reopen_, QObject* parent)
     : QObject(parent), patches(patches_), history(history_), list(list_), reopen(std::move(reopen_)) {}
 
-SessionKeeper::~SessionKeeper() = default;
+SessionKeeper::~SessionKeeper() {
+    if (historyListener) history.RemoveListener(historyListener);
+}
 
 void SessionKeeper::Resume(const std::string& folder) {
     if (folder.empty()) return;
@@ -119,7 +121,7 @@ void SessionKeeper::Keep(const std::string& folder_) {
         timer->setSingleShot(true);
         timer->setInterval(kSessionDelayMs);
         connect(timer, &QTimer::timeout, this, &SessionKeeper::WriteNow);
-        connect(&history, &PatchHistory::changed, timer, qOverload<>(&QTimer::start));
+        historyListener = history.AddListener([this] { timer->start(); });
     }
     timer->start();
 }

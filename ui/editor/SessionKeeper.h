@@ -74,4 +74,5 @@ class SessionKeeper : public QObject {
     // The patches opened again from sessions, as they were then.
     std::vector<PatchData> restored;
     QTimer* timer = nullptr;
+    int historyListener = 0;
 };

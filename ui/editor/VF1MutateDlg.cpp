@@ -7,11 +7,11 @@
 
 #include "design/Mutate.h"
 #include "model/VF1Algorithm.h"
+#include "session/BlockLocks.h"
 #include "ui/editor/DesignEdits.h"
+#include "ui/editor/DesignSubject.h"
 #include "ui/editor/DesignWindows.h"
 #include "ui/editor/VF1ValueBox.h"
-#include "session/BlockLocks.h"
-#include "ui/editor/DesignSubject.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/MokSliderCtrl.h"
 
@@ -126,5 +126,5 @@ bool VF1MutateDlg::Apply() {
     options.locks = window.CurrentLocks();
     options.seed = DrawDesignSeed();
     const DesignResult mutated = Mutate(patch->GetPatchData(), options);
-    return mutated.Ok() && window.PutDesigned(QStringLiteral("Mutate"), mutated.data);
+    return mutated.Ok() && window.PutDesigned("Mutate", mutated.data);
 }

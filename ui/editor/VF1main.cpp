@@ -22,17 +22,17 @@
 #include "model/Random.h"
 #include "model/Report.h"
 #include "model/tables/AlgorithmInfo.h"
+#include "session/PatchSteps.h"
 #include "ui/dialogs/FileFailures.h"
 #include "ui/dialogs/SysExFileDialog.h"
 #include "ui/dialogs/VF1AboutDlg.h"
 #include "ui/dialogs/VF1MIDIDlg.h"
 #include "ui/dialogs/VF1RcvPatchDlg.h"
 #include "ui/editor/BankManagerLink.h"
+#include "ui/editor/ControllerMapper.h"
 #include "ui/editor/EditorAccessible.h"
 #include "ui/editor/MainWindowFace.h"
-#include "ui/editor/ControllerMapper.h"
 #include "ui/editor/MidiSettingsKeeper.h"
-#include "ui/editor/PatchSteps.h"
 #include "ui/editor/Randomizer.h"
 #include "ui/editor/SessionKeeper.h"
 #include "ui/editor/VF1FXButton.h"
@@ -75,7 +75,10 @@ VF1main::VF1main(VF1MIDI& midi_, Own own_, EditSession* shared, UnitPort* port, 
       own(std::move(own_)), editSession(shared ? *shared : *own.session), unitPort(port ? *port : *own.port),
       patchList(editSession.Patches()),
       locks(editSession.Locks()), midi(midi_), midiSettings(std::make_unique<MidiSettingsKeeper>(midi_, unitPort, this)),
-      history(std::make_unique<PatchHistory>(*this, editSession)) {
+      history(&editSession.History()) {
+    history->SetEditor(this);
+    // The changes of one gesture become one step once the window's thread is back in its loop.
+    history->SetDeferral([this](std::function<void()> run) { QTimer::singleShot(0, this, std::move(run)); });
     // Before the title is set: setting it reports to assistive technology, which then keeps the
     // interface that answered first.
     InstallEditorAccessibility();
@@ -109,7 +112,7 @@ VF1main::VF1main(VF1MIDI& midi_, Own own_, EditSession* shared, UnitPort* port, 
     SetUpHistoryKeys();
     SetUpFileKeys();
     SetUpMenuKey();
-    connect(history.get(), &PatchHistory::changed, this, &VF1main::ShowComparing);
+    historyListener = history->AddListener([this] { ShowComparing(); });
     // The archive window, from anywhere in the window.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated, this,
             &VF1main::archiveRequested);
@@ -126,8 +129,11 @@ VF1main::~VF1main() {
     // What is open and edited now is what the next start offers.
     if (session) session->Close();
     session.reset();
-    // No step is recorded while the window goes.
-    history.reset();
+    // What this window's gestures changed is one step; the history shows through it no more.
+    history->Flush();
+    history->RemoveListener(historyListener);
+    history->SetDeferral({});
+    history->SetEditor(nullptr);
     // The MIDI settings of this run are what the next run starts with.
     midiSettings->Store();
     DestroyDiagram();
@@ -297,7 +303,7 @@ void VF1main::OnAlgorithmChosen(int listIndex) {
     if (AlgorithmAtRow(listIndex) == patchList.GetCurrent()->GetNumber()) return;
     // The new algorithm's defaults replace every value: the step keeps the whole patch, and its
     // undo sends the patch as the change did.
-    history->RecordPatchAction(QStringLiteral("Algorithm"), PatchStepSend::Always,
+    history->RecordPatchAction("Algorithm", PatchStepSend::Always,
                                [this, listIndex] { ChangeAlgorithm(listIndex); });
 }
 
@@ -317,7 +323,7 @@ void VF1main::ChangeAlgorithm(int listIndex) {
 void VF1main::OnCategoryChosen(int index) {
     if (index == patchList.GetCurrent()->GetCategory()) return;
     patchList.GetCurrent()->SetCategory(index);
-    history->RecordHeaderChange(QStringLiteral("Category"));
+    history->RecordHeaderChange("Category");
     ApplyAutoSend();
 }
 
@@ -344,7 +350,7 @@ void VF1main::OnNameFocusLost() {
     if (!nameBox->isModified()) return;
     nameText = nameBox->text().toStdString();
     nameBox->setModified(false);
-    history->RecordHeaderChange(QStringLiteral("Name"));
+    history->RecordHeaderChange("Name");
     ApplyAutoSend();
 }
 
@@ -395,11 +401,8 @@ void VF1main::RemovePatch() {
     // The diagram shows the patch that goes; it goes first.
     DestroyDiagram();
     patchFiles.erase(patchList.GetAt(row));
-    patchList.RemoveAt(row);
     // Its history and its locks go with it.
-    history->PatchRemoved(row);
-    locks.PatchRemoved(row);
-    history->SetCurrent(patchList.GetCurrentIndex());
+    editSession.RemovePatch(row);
     patchListView->DeleteRow(row);
     patchListView->SelectRow(patchList.GetCurrentIndex());
 }
@@ -696,7 +699,7 @@ void VF1main::BuildDiagram() {
 void VF1main::ShowComparing() {
     // While Compare shows the patch as it was stored, the display says so: the LCD's tag and the
     // window's title.
-    const bool comparing = history && history->ShowsStoredState();
+    const bool comparing = history->ShowsStoredState();
     if (diagram) diagram->GetButtonWindow()->ShowComparing(comparing);
     setWindowTitle(comparing ? titleBase + QStringLiteral(" - Compare") : titleBase);
 }

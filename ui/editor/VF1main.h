@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "library/VF1Bank.h"
 #include "library/KeptBank.h"
+#include "library/VF1Bank.h"
 #include "midi/SysExMessages.h"
 #include "midi/UnitLink.h"
 #include "model/VF1Algorithm.h"
 #include "session/EditSession.h"
+#include "session/PatchHistory.h"
 #include "ui/editor/DesignSubject.h"
-#include "ui/editor/PatchHistory.h"
 #include "ui/editor/VF1GlobalSection.h"
 #include "ui/widgets/DialogTemplate.h"
 
@@ -111,13 +111,11 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor, pu
     void OnBlockLayoutChanged() override;
 
     // PatchEditor: what undo, redo and Compare do to the window.
-    VF1Algorithm* EditedPatch() const override { return patchList.GetCurrent(); }
-    VF1Algorithm* PatchAt(int index) const override { return patchList.GetAt(index); }
     void ShowRestoredPatch(int block) override;
     bool PutPatchData(const PatchData& data) override;
     void SendEditedPatch() override { ApplyAutoSend(); }
 
-    // The open patches' histories and Compare.
+    // The open patches' histories and Compare (the session's).
     PatchHistory& History() override { return *history; }
     void Undo() { history->Undo(); }
     void Redo() { history->Redo(); }
@@ -206,7 +204,7 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor, pu
     DesignLocks CurrentLocks() const override;
     // A patch the design tools made, in place of the current one: one step of its history, and
     // the unit hears it as real-time editing sends a change. False when it is the patch as it is.
-    bool PutDesigned(const QString& label, const PatchData& data) override;
+    bool PutDesigned(const std::string& label, const PatchData& data) override;
     // Adds kept to the patch list after its last row, as a patch whose history holds the change
     // from from as one step; the current patch stays current.
     bool KeepPatch(const PatchData& from, const PatchData& kept) override;
@@ -355,7 +353,9 @@ class VF1main : public QDialog, public AlgorithmObserver, public PatchEditor, pu
     VF1MIDI& midi;
     ControllerMapper* controllers = nullptr;
     std::unique_ptr<MidiSettingsKeeper> midiSettings;
-    std::unique_ptr<PatchHistory> history;
+    // The session's history, which this window shows and edits through.
+    PatchHistory* history;
+    int historyListener = 0;
     std::unique_ptr<SessionKeeper> session;
     // The window's title: "Quellin", or "Quellin (2)" and on while other windows of the program run.
     QString titleBase = QStringLiteral("Quellin");

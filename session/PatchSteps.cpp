@@ -1,4 +1,4 @@
-#include "ui/editor/PatchSteps.h"
+#include "session/PatchSteps.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,8 @@
 #include "model/PatchStream.h"
 #include "model/VF1Algorithm.h"
 #include "model/VF1MasterEffect.h"
-#include "ui/editor/PatchHistory.h"
+#include "session/EditSession.h"
+#include "session/PatchHistory.h"
 
 namespace {
 
@@ -34,16 +35,13 @@ VF1Param* ParamAt(VF1Algorithm& patch, int block, int index) {
 
 // ---- Step
 
-Step::Step(PatchHistory& history_, const QString& text) : history(history_) {
-    setText(text);
-}
+Step::Step(PatchHistory& history_, std::string text) : UndoStep(std::move(text)), history(history_) {}
 
-void Step::undo() {
+void Step::Undo() {
     Run(true);
 }
 
-void Step::redo() {
-    if (std::exchange(pushed, false)) return;
+void Step::Redo() {
     Run(false);
 }
 
@@ -54,15 +52,19 @@ void Step::Run(bool back) {
 
 // ---- ParamStep
 
-ParamStep::ParamStep(PatchHistory& history, const QString& text, std::vector<Change> changes_, int64_t at_)
-    : Step(history, text), changes(std::move(changes_)), at(at_) {}
+ParamStep::ParamStep(PatchHistory& history, std::string text, std::vector<Change> changes_, int64_t at_)
+    : Step(history, std::move(text)), changes(std::move(changes_)), at(at_) {}
 
-int ParamStep::id() const {
+int ParamStep::MergeKind() const {
     return kParamStepId;
 }
 
-bool ParamStep::mergeWith(const QUndoCommand* other) {
-    const auto* next = static_cast<const ParamStep*>(other);
+bool ParamStep::Obsolete() const {
+    return std::all_of(changes.begin(), changes.end(), [](const Change& c) { return c.Unchanged(); });
+}
+
+bool ParamStep::MergeWith(const UndoStep& other) {
+    const auto* next = static_cast<const ParamStep*>(&other);
     if (next->at - at > kMergeWindowMs || !SameControls(*next)) return false;
     for (const Change& c : next->changes) {
         const auto mine = std::find_if(changes.begin(), changes.end(), [&c](const Change& m) {
@@ -77,12 +79,11 @@ bool ParamStep::mergeWith(const QUndoCommand* other) {
         mine->newMax = c.newMax;
     }
     at = next->at;
-    setObsolete(std::all_of(changes.begin(), changes.end(), [](const Change& c) { return c.Unchanged(); }));
     return true;
 }
 
 void ParamStep::Apply(bool back) {
-    VF1Algorithm* patch = history.Editor().EditedPatch();
+    VF1Algorithm* patch = history.Current();
     if (patch == nullptr) return;
     // The values the user set, in the order they were set (backwards for undo); the values that
     // followed from them follow again.
@@ -105,8 +106,8 @@ void ParamStep::Apply(bool back) {
             mended = true;
         }
     }
-    history.Editor().ShowRestoredPatch(changes.front().block);
-    if (mended && history.Session().RealTimeEdits()) history.Editor().SendEditedPatch();
+    history.ShowRestored(changes.front().block);
+    if (mended && history.Session().RealTimeEdits()) history.SendPatch();
 }
 
 void ParamStep::SetTarget(VF1TargetParam& target, const Change& c, bool back) {
@@ -138,27 +139,30 @@ bool ParamStep::SameControls(const ParamStep& next) const {
 
 // ---- BlockStep
 
-BlockStep::BlockStep(PatchHistory& history, const QString& text, int block_, int control_,
+BlockStep::BlockStep(PatchHistory& history, std::string text, int block_, int control_,
                      std::vector<uint8_t> before_, std::vector<uint8_t> after_, int64_t at_)
-    : Step(history, text), block(block_), control(control_), before(std::move(before_)),
+    : Step(history, std::move(text)), block(block_), control(control_), before(std::move(before_)),
       after(std::move(after_)), at(at_) {}
 
-int BlockStep::id() const {
+int BlockStep::MergeKind() const {
     // Only the steps of one control (a selector's thumb moving through its values) merge.
     return control >= 0 ? kBlockStepId : -1;
 }
 
-bool BlockStep::mergeWith(const QUndoCommand* other) {
-    const auto* next = static_cast<const BlockStep*>(other);
+bool BlockStep::Obsolete() const {
+    return before == after;
+}
+
+bool BlockStep::MergeWith(const UndoStep& other) {
+    const auto* next = static_cast<const BlockStep*>(&other);
     if (next->block != block || next->control != control || next->at - at > kMergeWindowMs) return false;
     after = next->after;
     at = next->at;
-    setObsolete(before == after);
     return true;
 }
 
 void BlockStep::Apply(bool back) {
-    VF1Algorithm* patch = history.Editor().EditedPatch();
+    VF1Algorithm* patch = history.Current();
     VF1Effect* effect = patch ? patch->GetBlock(block) : nullptr;
     if (effect == nullptr) return;
     std::vector<uint8_t> bytes = back ? before : after;
@@ -166,32 +170,32 @@ void BlockStep::Apply(bool back) {
     effect->ReadStream(stream);
     patch->RebuildTargets();
     history.Session().HearBlock(*effect);
-    history.Editor().ShowRestoredPatch(block);
+    history.ShowRestored(block);
 }
 
 // ---- PatchStep
 
-PatchStep::PatchStep(PatchHistory& history, const QString& text, const PatchData& before_,
+PatchStep::PatchStep(PatchHistory& history, std::string text, const PatchData& before_,
                      const PatchData& after_, PatchStepSend send_)
-    : Step(history, text), before(before_), after(after_), send(send_) {}
+    : Step(history, std::move(text)), before(before_), after(after_), send(send_) {}
 
 void PatchStep::Apply(bool back) {
-    if (!history.Editor().PutPatchData(back ? before : after)) return;
-    if (send == PatchStepSend::Always || history.Session().RealTimeEdits()) history.Editor().SendEditedPatch();
+    if (!history.PutPatch(back ? before : after)) return;
+    if (send == PatchStepSend::Always || history.Session().RealTimeEdits()) history.SendPatch();
 }
 
 // ---- HeaderStep
 
-HeaderStep::HeaderStep(PatchHistory& history, const QString& text, std::string oldName_, std::string newName_,
+HeaderStep::HeaderStep(PatchHistory& history, std::string text, std::string oldName_, std::string newName_,
                        int oldCategory_, int newCategory_)
-    : Step(history, text), oldName(std::move(oldName_)), newName(std::move(newName_)),
+    : Step(history, std::move(text)), oldName(std::move(oldName_)), newName(std::move(newName_)),
       oldCategory(oldCategory_), newCategory(newCategory_) {}
 
 void HeaderStep::Apply(bool back) {
-    VF1Algorithm* patch = history.Editor().EditedPatch();
+    VF1Algorithm* patch = history.Current();
     if (patch == nullptr) return;
     patch->SetName(back ? oldName : newName);
     patch->SetCategory(back ? oldCategory : newCategory);
-    history.Editor().ShowRestoredPatch(-1);
-    history.Editor().SendEditedPatch();
+    history.ShowRestored(-1);
+    history.SendPatch();
 }

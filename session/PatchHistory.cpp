@@ -1,7 +1,4 @@
-#include "ui/editor/PatchHistory.h"
-
-#include <QTimer>
-#include <QUndoCommand>
+#include "session/PatchHistory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,8 +6,8 @@
 
 #include "model/VF1Algorithm.h"
 #include "model/VF1MasterEffect.h"
-#include "ui/editor/ParamName.h"
-#include "ui/editor/PatchSteps.h"
+#include "session/EditSession.h"
+#include "session/PatchSteps.h"
 
 namespace {
 
@@ -23,7 +20,7 @@ int64_t SteadyMilliseconds() {
 } // namespace
 
 struct PatchHistory::Entry {
-    QUndoStack stack;
+    UndoStack stack;
     PatchData reference{};
     bool comparing = false;
     PatchData edited{};
@@ -35,7 +32,7 @@ struct PatchHistory::Pending {
     // The first selector that changed, which makes the step a block's worth.
     int selectorBlock = -1;
     int selectorIndex = -1;
-    QString name;
+    std::string name;
 };
 
 // The current patch as the last step left it.
@@ -46,8 +43,8 @@ struct PatchHistory::Snapshot {
     int category = 0;
 };
 
-PatchHistory::PatchHistory(PatchEditor& editor_, EditSession& session_, QObject* parent)
-    : QObject(parent), editor(editor_), session(session_), pending(std::make_unique<Pending>()),
+PatchHistory::PatchHistory(EditSession& session_)
+    : session(session_), self(std::make_shared<PatchHistory*>(this)), pending(std::make_unique<Pending>()),
       snapshot(std::make_unique<Snapshot>()), now(SteadyMilliseconds) {
     session.SetRecorder(this);
 }
@@ -56,11 +53,44 @@ PatchHistory::~PatchHistory() {
     if (session.Recorder() == this) session.SetRecorder(nullptr);
 }
 
+int PatchHistory::AddListener(std::function<void()> listener) {
+    listeners.emplace_back(nextListener, std::move(listener));
+    return nextListener++;
+}
+
+void PatchHistory::RemoveListener(int id) {
+    std::erase_if(listeners, [id](const auto& l) { return l.first == id; });
+}
+
+void PatchHistory::Changed() {
+    // A copy: a listener may add or remove listeners.
+    const auto told = listeners;
+    for (const auto& l : told) l.second();
+}
+
+VF1Algorithm* PatchHistory::Current() const {
+    return session.Current();
+}
+
+bool PatchHistory::PutPatch(const PatchData& data) {
+    if (editor) return editor->PutPatchData(data);
+    return session.Patches().ReplaceCurrentFromPatchData(data.data(), data.data() + kHeaderHalfSize);
+}
+
+void PatchHistory::ShowRestored(int block) {
+    if (editor) editor->ShowRestoredPatch(block);
+}
+
+void PatchHistory::SendPatch() {
+    if (editor) editor->SendEditedPatch();
+    else if (session.AutoSend() && Current()) session.SendEditBuffer(Current()->GetPatchData());
+}
+
 PatchHistory::Entry* PatchHistory::CurrentEntry() const {
     return current >= 0 && current < PatchCount() ? entries[static_cast<size_t>(current)].get() : nullptr;
 }
 
-QUndoStack* PatchHistory::Stack(int index) const {
+const UndoStack* PatchHistory::Steps(int index) const {
     return index >= 0 && index < PatchCount() ? &entries[static_cast<size_t>(index)]->stack : nullptr;
 }
 
@@ -68,19 +98,18 @@ void PatchHistory::PatchAdded(VF1Algorithm& patch) {
     Flush();
     auto entry = std::make_unique<Entry>();
     entry->reference = patch.GetPatchData();
-    group.addStack(&entry->stack);
     entries.push_back(std::move(entry));
-    emit changed();
+    Changed();
 }
 
-void PatchHistory::PatchAddedAsChange(VF1Algorithm& patch, const PatchData& from, const QString& label) {
+void PatchHistory::PatchAddedAsChange(VF1Algorithm& patch, const PatchData& from, const std::string& label) {
     PatchAdded(patch);
     const PatchData now = patch.GetPatchData();
     if (now == from) return;
     Entry& entry = *entries.back();
     entry.reference = from;
-    entry.stack.push(new PatchStep(*this, label, from, now, PatchStepSend::WithRealTimeEdits));
-    emit changed();
+    entry.stack.Push(std::make_unique<PatchStep>(*this, label, from, now, PatchStepSend::WithRealTimeEdits));
+    Changed();
 }
 
 void PatchHistory::PatchRemoved(int index) {
@@ -89,7 +118,7 @@ void PatchHistory::PatchRemoved(int index) {
     entries.erase(entries.begin() + index);
     if (current == index) current = -1;
     else if (current > index) --current;
-    emit changed();
+    Changed();
 }
 
 void PatchHistory::Leave() {
@@ -100,14 +129,12 @@ void PatchHistory::Leave() {
 void PatchHistory::SetCurrent(int index) {
     Flush();
     current = index;
-    Entry* entry = CurrentEntry();
-    group.setActiveStack(entry ? &entry->stack : nullptr);
     TakeSnapshot();
-    emit changed();
+    Changed();
 }
 
 void PatchHistory::TakeSnapshot() {
-    VF1Algorithm* patch = editor.EditedPatch();
+    VF1Algorithm* patch = Current();
     if (patch == nullptr) return;
     snapshot->data = patch->GetPatchData();
     snapshot->blocks.clear();
@@ -125,7 +152,7 @@ void PatchHistory::RunUnrecorded(const std::function<void()>& action) {
 }
 
 bool PatchHistory::Locate(const VF1Param& param, int& block, int& index) const {
-    VF1Algorithm* patch = editor.EditedPatch();
+    VF1Algorithm* patch = Current();
     if (patch == nullptr) return false;
     for (int b = 0; b < patch->GetBlockCount(); ++b) {
         const std::vector<VF1Param*> live = patch->GetBlock(b)->LiveParams();
@@ -158,7 +185,7 @@ void PatchHistory::OnParamEdited(VF1Param& param, int oldValue, bool nested) {
         pending->selectorBlock = block;
         pending->selectorIndex = index;
     }
-    if (pending->name.isEmpty() && !nested) pending->name = ParamName(param);
+    if (pending->name.empty() && !nested) pending->name = param.OneLineName();
     ScheduleFlush();
 }
 
@@ -167,14 +194,17 @@ void PatchHistory::OnTargetEdited(VF1TargetParam& target, int oldValue, int oldM
     int index = 0;
     if (!recording || CurrentEntry() == nullptr || !Locate(target, block, index)) return;
     NoteChange(pending->changes, {block, index, false, true, oldValue, 0, oldMin, 0, oldMax, 0});
-    if (pending->name.isEmpty()) pending->name = ParamName(target);
+    if (pending->name.empty()) pending->name = target.OneLineName();
     ScheduleFlush();
 }
 
 void PatchHistory::ScheduleFlush() {
     if (flushQueued) return;
+    if (!defer) return;
     flushQueued = true;
-    QTimer::singleShot(0, this, &PatchHistory::Flush);
+    defer([alive = std::weak_ptr<PatchHistory*>(self)] {
+        if (const auto history = alive.lock()) (*history)->Flush();
+    });
 }
 
 void PatchHistory::Flush() {
@@ -182,7 +212,7 @@ void PatchHistory::Flush() {
     if (pending->changes.empty()) return;
     Pending taken = std::move(*pending);
     *pending = Pending{};
-    VF1Algorithm* patch = editor.EditedPatch();
+    VF1Algorithm* patch = Current();
     if (patch == nullptr || CurrentEntry() == nullptr) return;
     EndComparison();
 
@@ -224,24 +254,24 @@ void PatchHistory::Flush() {
     Push(std::make_unique<ParamStep>(*this, taken.name, std::move(taken.changes), now()));
 }
 
-void PatchHistory::Push(std::unique_ptr<QUndoCommand> step) {
+void PatchHistory::Push(std::unique_ptr<UndoStep> step) {
     Entry* entry = CurrentEntry();
     if (entry == nullptr) return;
-    entry->stack.push(step.release());
+    entry->stack.Push(std::move(step));
     TakeSnapshot();
-    emit changed();
+    Changed();
 }
 
-void PatchHistory::RecordBlockAction(const QString& label, int block, const std::function<void()>& action) {
+void PatchHistory::RecordBlockAction(const std::string& label, int block, const std::function<void()>& action) {
     Flush();
-    VF1Algorithm* patch = editor.EditedPatch();
+    VF1Algorithm* patch = Current();
     if (patch == nullptr || CurrentEntry() == nullptr) {
         action();
         return;
     }
     EndComparison();
     RunUnrecorded(action);
-    patch = editor.EditedPatch();
+    patch = Current();
     bool othersSame = true;
     for (int i = 0; i < patch->GetBlockCount(); ++i)
         if (i != block && i < static_cast<int>(snapshot->blocks.size()) &&
@@ -258,22 +288,22 @@ void PatchHistory::RecordBlockAction(const QString& label, int block, const std:
                                          PatchStepSend::WithRealTimeEdits));
 }
 
-void PatchHistory::RecordPatchAction(const QString& label, PatchStepSend send,
+void PatchHistory::RecordPatchAction(const std::string& label, PatchStepSend send,
                                      const std::function<void()>& action) {
     Flush();
-    if (editor.EditedPatch() == nullptr || CurrentEntry() == nullptr) {
+    if (Current() == nullptr || CurrentEntry() == nullptr) {
         action();
         return;
     }
     EndComparison();
     RunUnrecorded(action);
-    const PatchData after = editor.EditedPatch()->GetPatchData();
+    const PatchData after = Current()->GetPatchData();
     if (after != snapshot->data) Push(std::make_unique<PatchStep>(*this, label, snapshot->data, after, send));
 }
 
-void PatchHistory::RecordHeaderChange(const QString& label) {
+void PatchHistory::RecordHeaderChange(const std::string& label) {
     Flush();
-    VF1Algorithm* patch = editor.EditedPatch();
+    VF1Algorithm* patch = Current();
     if (patch == nullptr || CurrentEntry() == nullptr) return;
     if (patch->GetName() == snapshot->name && patch->GetCategory() == snapshot->category) return;
     EndComparison();
@@ -281,9 +311,9 @@ void PatchHistory::RecordHeaderChange(const QString& label) {
                                       patch->GetCategory()));
 }
 
-void PatchHistory::RecordPatchChange(const QString& label, const PatchData& before, PatchStepSend send) {
+void PatchHistory::RecordPatchChange(const std::string& label, const PatchData& before, PatchStepSend send) {
     Flush();
-    VF1Algorithm* patch = editor.EditedPatch();
+    VF1Algorithm* patch = Current();
     if (patch == nullptr || CurrentEntry() == nullptr) return;
     EndComparison();
     const PatchData after = patch->GetPatchData();
@@ -298,50 +328,50 @@ void PatchHistory::Undo() {
         Compare();
         return;
     }
-    if (Entry* entry = CurrentEntry(); entry && entry->stack.canUndo()) {
-        entry->stack.undo();
-        emit changed();
+    if (Entry* entry = CurrentEntry(); entry && entry->stack.CanUndo()) {
+        entry->stack.Undo();
+        Changed();
     }
 }
 
 void PatchHistory::Redo() {
     Flush();
     if (IsComparing()) Compare();
-    if (Entry* entry = CurrentEntry(); entry && entry->stack.canRedo()) {
-        entry->stack.redo();
-        emit changed();
+    if (Entry* entry = CurrentEntry(); entry && entry->stack.CanRedo()) {
+        entry->stack.Redo();
+        Changed();
     }
 }
 
 bool PatchHistory::CanUndo() {
     Flush();
     const Entry* entry = CurrentEntry();
-    return entry && entry->stack.canUndo();
+    return entry && entry->stack.CanUndo();
 }
 
 bool PatchHistory::CanRedo() {
     Flush();
     const Entry* entry = CurrentEntry();
-    return entry && entry->stack.canRedo();
+    return entry && entry->stack.CanRedo();
 }
 
-QString PatchHistory::UndoText() {
-    return CanUndo() ? QStringLiteral("Undo ") + CurrentEntry()->stack.undoText() : QStringLiteral("Undo");
+std::string PatchHistory::UndoText() {
+    return CanUndo() ? "Undo " + CurrentEntry()->stack.UndoText() : "Undo";
 }
 
-QString PatchHistory::RedoText() {
-    return CanRedo() ? QStringLiteral("Redo ") + CurrentEntry()->stack.redoText() : QStringLiteral("Redo");
+std::string PatchHistory::RedoText() {
+    return CanRedo() ? "Redo " + CurrentEntry()->stack.RedoText() : "Redo";
 }
 
 void PatchHistory::MarkStored() {
     Flush();
     Entry* entry = CurrentEntry();
-    VF1Algorithm* patch = editor.EditedPatch();
+    VF1Algorithm* patch = Current();
     if (entry == nullptr || patch == nullptr) return;
     // What was saved or sent is what shows, compared or not.
     entry->comparing = false;
     entry->reference = patch->GetPatchData();
-    emit changed();
+    Changed();
 }
 
 bool PatchHistory::IsEdited(int index) const {
@@ -357,13 +387,13 @@ const PatchData& PatchHistory::Reference(int index) const {
 void PatchHistory::SetReference(int index, const PatchData& data) {
     if (index < 0 || index >= PatchCount()) return;
     entries[static_cast<size_t>(index)]->reference = data;
-    emit changed();
+    Changed();
 }
 
 PatchData PatchHistory::EditedState(int index) const {
     const Entry& entry = *entries.at(static_cast<size_t>(index));
     if (entry.comparing) return entry.edited;
-    VF1Algorithm* patch = editor.PatchAt(index);
+    VF1Algorithm* patch = session.Patches().GetAt(index);
     return patch ? patch->GetPatchData() : entry.reference;
 }
 
@@ -382,22 +412,22 @@ bool PatchHistory::IsComparing() {
 void PatchHistory::Compare() {
     Flush();
     Entry* entry = CurrentEntry();
-    VF1Algorithm* patch = editor.EditedPatch();
+    VF1Algorithm* patch = Current();
     if (entry == nullptr || patch == nullptr) return;
     if (entry->comparing) {
         entry->comparing = false;
-        RunUnrecorded([this, entry] { editor.PutPatchData(entry->edited); });
+        RunUnrecorded([this, entry] { PutPatch(entry->edited); });
     } else {
         const PatchData edited = patch->GetPatchData();
         // Nothing to compare with: the patch is as it was stored.
         if (edited == entry->reference) return;
         entry->edited = edited;
         entry->comparing = true;
-        RunUnrecorded([this, entry] { editor.PutPatchData(entry->reference); });
+        RunUnrecorded([this, entry] { PutPatch(entry->reference); });
     }
-    if (session.RealTimeEdits()) editor.SendEditedPatch();
+    if (session.RealTimeEdits()) SendPatch();
     TakeSnapshot();
-    emit changed();
+    Changed();
 }
 
 void PatchHistory::EndComparison() {
@@ -407,7 +437,7 @@ void PatchHistory::EndComparison() {
     // stays one undo away.
     entry->comparing = false;
     if (entry->reference != entry->edited)
-        entry->stack.push(new PatchStep(*this, QStringLiteral("Compare"), entry->edited, entry->reference,
-                                        PatchStepSend::WithRealTimeEdits));
-    emit changed();
+        entry->stack.Push(std::make_unique<PatchStep>(*this, "Compare", entry->edited, entry->reference,
+                                                      PatchStepSend::WithRealTimeEdits));
+    Changed();
 }

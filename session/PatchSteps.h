@@ -4,14 +4,12 @@
 // back through the same setters a control uses, so that with real-time editing on the unit hears
 // an undo as it heard the edit.
 
-#include <QString>
-#include <QUndoCommand>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "model/PatchLayout.h"
+#include "session/UndoStack.h"
 
 class PatchHistory;
 class VF1Algorithm;
@@ -24,13 +22,13 @@ std::vector<uint8_t> BlockBytes(VF1Effect& block);
 // The live parameter at index in the block's walk, or null.
 VF1Param* ParamAt(VF1Algorithm& patch, int block, int index);
 
-// The first call of redo comes from the push: the change is made already.
-class Step : public QUndoCommand {
+// A step of the history: what it puts back is not recorded as another change.
+class Step : public UndoStep {
   public:
-    Step(PatchHistory& history, const QString& text);
+    Step(PatchHistory& history, std::string text);
 
-    void undo() override;
-    void redo() override;
+    void Undo() override;
+    void Redo() override;
 
   protected:
     virtual void Apply(bool back) = 0;
@@ -39,7 +37,6 @@ class Step : public QUndoCommand {
 
   private:
     void Run(bool back);
-    bool pushed = true;
 };
 
 // One or more values of the current patch, put back through the parameters' setters.
@@ -55,10 +52,11 @@ class ParamStep : public Step {
         bool Unchanged() const { return oldValue == newValue && oldMin == newMin && oldMax == newMax; }
     };
 
-    ParamStep(PatchHistory& history, const QString& text, std::vector<Change> changes, int64_t at);
+    ParamStep(PatchHistory& history, std::string text, std::vector<Change> changes, int64_t at);
 
-    int id() const override;
-    bool mergeWith(const QUndoCommand* other) override;
+    int MergeKind() const override;
+    bool MergeWith(const UndoStep& other) override;
+    bool Obsolete() const override;
 
   protected:
     void Apply(bool back) override;
@@ -75,11 +73,12 @@ class ParamStep : public Step {
 class BlockStep : public Step {
   public:
     // control: the selector whose steps merge, or -1 for a step that never merges.
-    BlockStep(PatchHistory& history, const QString& text, int block, int control, std::vector<uint8_t> before,
+    BlockStep(PatchHistory& history, std::string text, int block, int control, std::vector<uint8_t> before,
               std::vector<uint8_t> after, int64_t at);
 
-    int id() const override;
-    bool mergeWith(const QUndoCommand* other) override;
+    int MergeKind() const override;
+    bool MergeWith(const UndoStep& other) override;
+    bool Obsolete() const override;
 
   protected:
     void Apply(bool back) override;
@@ -98,7 +97,7 @@ enum class PatchStepSend { WithRealTimeEdits, Always };
 // A whole patch: rebuilt from its data and sent as Auto-send sends a changed patch.
 class PatchStep : public Step {
   public:
-    PatchStep(PatchHistory& history, const QString& text, const PatchData& before, const PatchData& after,
+    PatchStep(PatchHistory& history, std::string text, const PatchData& before, const PatchData& after,
               PatchStepSend send);
 
   protected:
@@ -114,7 +113,7 @@ class PatchStep : public Step {
 // when the box was left.
 class HeaderStep : public Step {
   public:
-    HeaderStep(PatchHistory& history, const QString& text, std::string oldName, std::string newName,
+    HeaderStep(PatchHistory& history, std::string text, std::string oldName, std::string newName,
                int oldCategory, int newCategory);
 
   protected:

@@ -64,6 +64,11 @@ std::optional<LinkOutcome> LinkTicket::WaitUntil(Clock::time_point deadline) con
     return outcome;
 }
 
+std::vector<LinkMessage> LinkTicket::TakeNotes() {
+    std::lock_guard lock(mutex);
+    return std::exchange(notes, {});
+}
+
 void LinkTicket::Finish(LinkOutcome o) {
     {
         std::lock_guard lock(mutex);
@@ -76,13 +81,24 @@ void LinkTicket::Finish(LinkOutcome o) {
 // (or the reception's end rule) says Load or Cancel there, and the counts go to it.
 class LinkTransfers : public TransferDialogs {
   public:
-    LinkTransfers(LinkTicket& ticket_, std::optional<ReceiveEnd> end_, const UnitLink::Progress& progress_)
-        : ticket(ticket_), end(end_), progress(progress_) {}
+    // capture holds what the MIDI object says meanwhile (null: nothing is held back).
+    LinkTransfers(LinkTicket& ticket_, std::optional<ReceiveEnd> end_, const UnitLink::Progress& progress_,
+                  MessageCapture* capture_)
+        : ticket(ticket_), end(end_), progress(progress_), capture(capture_) {}
 
     bool RunReceivePatch(VF1MIDI& midi, PatchTarget target) override {
         // The count starts before the request leaves, so that a quick answer is not lost.
         midi.ResetReceivedCount();
-        if (!midi.RequestPatch(target) && end) return false;
+        if (!midi.RequestPatch(target)) {
+            if (end) return false;
+            // A person waits: the request's failure is shown now, over the dialog, which goes on
+            // waiting for a patch sent by hand from the unit.
+            if (capture) {
+                std::lock_guard lock(ticket.mutex);
+                for (const auto& [text, style] : capture->Entries()) ticket.notes.push_back({text, style});
+                capture->Clear();
+            }
+        }
         return Await(midi, kPatchReplySize, false);
     }
 
@@ -142,6 +158,7 @@ class LinkTransfers : public TransferDialogs {
     LinkTicket& ticket;
     std::optional<ReceiveEnd> end;
     const UnitLink::Progress& progress;
+    MessageCapture* capture;
     const int* sent = nullptr;
     bool* cancelFlag = nullptr;
 };
@@ -350,7 +367,7 @@ LinkOutcome PerformTransaction(VF1MIDI& midi, const UnitTransaction& transaction
                                                    [](const auto&) { return std::optional<ReceiveEnd>{}; },
                                                },
                                                transaction),
-                            progress);
+                            progress, capture ? &*capture : nullptr);
     TransferDialogs* const previous = midi.GetDialogs();
     if (waits == PersonWaits::OnTicket) midi.SetDialogs(&transfers);
     std::visit(Overloaded{

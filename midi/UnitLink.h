@@ -49,6 +49,9 @@ class LinkTicket {
     // A bank dump's end message has come (a dump that lost messages on the way is over then).
     bool DumpEnded() const { return dumpEnded.load(); }
     bool Finished() const;
+    // What a reception said while it goes on waiting for the person (its request that could not
+    // be sent): the view shows it at once, and it is not in the outcome again.
+    std::vector<LinkMessage> TakeNotes();
 
     // Waits for the outcome.
     LinkOutcome Wait() const;
@@ -68,6 +71,7 @@ class LinkTicket {
     std::atomic<int> bytes{0};
     std::atomic<int> patches{0};
     mutable std::mutex mutex;
+    std::vector<LinkMessage> notes;
     mutable std::condition_variable ended;
     std::optional<LinkOutcome> outcome;
 };

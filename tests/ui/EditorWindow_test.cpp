@@ -283,6 +283,35 @@ class EditorWindowTest : public QObject {
         window.reset();
     }
 
+    // A request that cannot go out over the link: its failure is said while the view still waits,
+    // not when the reception ends, and a patch sent by hand from the unit is still taken.
+    void requestThatCannotGoOutIsSaidWhileTheViewWaits() {
+        Wiring wiring(VF1MIDI::Instance());
+        OpenOver(wiring);
+        VF1MIDI::Instance().SetOutDevice(7);
+        messages.texts.clear();
+        QTest::mouseClick(W().ControlById(VF1main::kRequest), Qt::LeftButton);
+        VF1RcvPatchDlg* view = W().findChild<VF1RcvPatchDlg*>();
+        QVERIFY(view != nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.texts.size(), size_t(1), 2000);
+        QVERIFY(QString::fromStdString(messages.texts.front()).startsWith("Error opening MIDI output device"));
+        QVERIFY(view->isVisible());
+        devices->Virtual().Unit().SendPatchByHand(-1);
+        QPushButton* load = nullptr;
+        for (QPushButton* button : view->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Load")) load = button;
+        QVERIFY(load != nullptr);
+        QTRY_VERIFY(load->isEnabled());
+        QTest::mouseClick(load, Qt::LeftButton);
+        QTRY_COMPARE(W().Patches().GetCount(), 2);
+        QVERIFY(wiring.link.WaitIdle(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+        QTest::qWait(50);
+        QCOMPARE(messages.texts.size(), size_t(1));
+        VF1MIDI::Instance().SetOutDevice(0);
+        messages.texts.clear();
+        window.reset();
+    }
+
     // Global Get and Set over the link: each hands its transaction over and returns; what Get read
     // reaches the controls once it has come, and Set gives the unit back what it gave.
     void globalsOverTheLink() {

@@ -89,6 +89,10 @@ void VF1RcvPatchDlg::SendRequest() {
 }
 
 void VF1RcvPatchDlg::Tick() {
+    // What the reception said while it waits (its request could not be sent) is shown over the
+    // dialog, which stays for a patch sent by hand.
+    if (ticket)
+        for (const LinkMessage& note : ticket->TakeNotes()) ShowMessage(note.text, note.style);
     const int count = ticket ? ticket->Bytes() : midi->ReceivedCount();
     // The box keeps the last count shown once Load is offered.
     // A patch reply is 410 or 598 bytes; Load is offered from 410 on.

@@ -14,6 +14,7 @@
 #include "ui/dialogs/VF1FoundUnitsDlg.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
+#include "ui/widgets/LinkEnd.h"
 #include "ui/widgets/Palettes.h"
 
 namespace {
@@ -166,16 +167,14 @@ void VF1MIDIDlg::Find() {
     QWidget* find = controls.at(kFind);
     find->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    port->Submit(SearchForUnits{}, [dialog = QPointer<VF1MIDIDlg>(this)](const LinkOutcome& outcome) {
-        QMetaObject::invokeMethod(qApp, [dialog, outcome] {
-            outcome.Say();
-            if (!dialog) return;
-            dialog->unsetCursor();
-            dialog->controls.at(kFind)->setEnabled(true);
-            // Closed meanwhile: its selections have been taken already.
-            if (dialog->isVisible()) dialog->ShowFound(outcome.units);
-        });
-    });
+    port->Submit(SearchForUnits{}, OnWindowThread(this, [](VF1MIDIDlg* dialog, const LinkOutcome& outcome) {
+                     outcome.Say();
+                     if (!dialog) return;
+                     dialog->unsetCursor();
+                     dialog->controls.at(kFind)->setEnabled(true);
+                     // Closed meanwhile: its selections have been taken already.
+                     if (dialog->isVisible()) dialog->ShowFound(outcome.units);
+                 }));
 }
 
 void VF1MIDIDlg::ShowFound(const std::vector<FoundUnit>& units) {

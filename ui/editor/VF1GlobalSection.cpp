@@ -14,6 +14,7 @@
 #include "model/Report.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
+#include "ui/widgets/LinkEnd.h"
 #include "ui/widgets/MokCheckBox.h"
 #include "ui/widgets/Palettes.h"
 
@@ -195,18 +196,15 @@ void VF1GlobalSection::SetToUnit() {
                     MessageStyle::Error);
         return;
     }
-    port.Submit(SetGlobals{record}, [](const LinkOutcome& outcome) {
-        QMetaObject::invokeMethod(qApp, [outcome] { outcome.Say(); });
-    });
+    port.Submit(SetGlobals{record},
+                OnWindowThread(this, [](VF1GlobalSection*, const LinkOutcome& outcome) { outcome.Say(); }));
 }
 
 void VF1GlobalSection::GetFromUnit() {
-    port.Submit(GetGlobals{}, [section = QPointer<VF1GlobalSection>(this)](const LinkOutcome& outcome) {
-        QMetaObject::invokeMethod(qApp, [section, outcome] {
-            outcome.Say();
-            if (section && outcome.Done() && outcome.global) section->ShowRead(*outcome.global);
-        });
-    });
+    port.Submit(GetGlobals{}, OnWindowThread(this, [](VF1GlobalSection* section, const LinkOutcome& outcome) {
+                    outcome.Say();
+                    if (section && outcome.Done() && outcome.global) section->ShowRead(*outcome.global);
+                }));
 }
 
 void VF1GlobalSection::ShowRead(const GlobalRecord& record) {

@@ -42,6 +42,7 @@
 #include "ui/editor/VF1PatchListCtrl.h"
 #include "ui/lfo/MIDILFOControlsDlg.h"
 #include "ui/widgets/ClickLabel.h"
+#include "ui/widgets/LinkEnd.h"
 #include "ui/widgets/MokCheckBox.h"
 
 namespace {
@@ -491,11 +492,9 @@ void VF1main::SendCurrentPatch() {
     // The window goes on while the patch is on its way; the end comes back to its thread (at once
     // where the port runs on it).
     unitPort.Submit(SendPatchTo{data, target},
-                    [window = QPointer<VF1main>(this), patch, data, target, origin](const LinkOutcome& outcome) {
-                        QMetaObject::invokeMethod(qApp, [window, patch, data, target, origin, outcome] {
-                            if (window) window->PatchSendEnded(outcome, patch, data, target, origin);
-                        });
-                    });
+                    OnWindowThread(this, [patch, data, target, origin](VF1main* window, const LinkOutcome& outcome) {
+                        if (window) window->PatchSendEnded(outcome, patch, data, target, origin);
+                    }));
 }
 
 void VF1main::PatchSendEnded(const LinkOutcome& outcome, VF1Algorithm* patch, const PatchData& data,
@@ -520,12 +519,11 @@ void VF1main::RequestPatch() {
     if (receptionView) return;
     history->Leave();
     const PatchTarget target = ChosenTarget();
-    const auto ticket = unitPort.Submit(ReceivePatchFrom{target, std::nullopt},
-                                        [window = QPointer<VF1main>(this), target](const LinkOutcome& outcome) {
-                                            QMetaObject::invokeMethod(qApp, [window, target, outcome] {
-                                                if (window) window->PatchRequestEnded(outcome, target);
-                                            });
-                                        });
+    const auto ticket =
+        unitPort.Submit(ReceivePatchFrom{target, std::nullopt},
+                        OnWindowThread(this, [target](VF1main* window, const LinkOutcome& outcome) {
+                            if (window) window->PatchRequestEnded(outcome, target);
+                        }));
     // Run at once on this thread, with the dialog of its own: it has ended.
     if (unitPort.RunsOnCaller()) return;
     // The link runs it: the dialog is a view of its ticket, and the window's thread waits for

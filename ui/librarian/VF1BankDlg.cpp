@@ -28,6 +28,7 @@
 #include "ui/widgets/ClickLabel.h"
 #include "ui/widgets/Colours.h"
 #include "ui/widgets/DialogUnits.h"
+#include "ui/widgets/LinkEnd.h"
 #include "ui/widgets/MokButton.h"
 #include "ui/widgets/Palettes.h"
 
@@ -439,12 +440,10 @@ void VF1BankDlg::SendBank() {
     VF1Bank& bank = *Bank(activeBankNumber);
     if (!BankCanBeSent(bank)) return;
     const std::vector<uint8_t> bytes = BankFileBytes(bank, midi.GetDeviceID(), ImageDeviceIds::AsTheyAre);
-    const auto ticket = port.Submit(SendBankBytes{bytes}, [manager = QPointer<VF1BankDlg>(this), bytes](
-                                                              const LinkOutcome& outcome) {
-        QMetaObject::invokeMethod(qApp, [manager, bytes, outcome] {
-            if (manager) manager->BankSendEnded(outcome, bytes);
-        });
-    });
+    const auto ticket =
+        port.Submit(SendBankBytes{bytes}, OnWindowThread(this, [bytes](VF1BankDlg* manager, const LinkOutcome& outcome) {
+                        if (manager) manager->BankSendEnded(outcome, bytes);
+                    }));
     // Run at once on this thread, with the progress of its own: it has ended. On the link the view
     // shows even when the unit took the bank at once: its end is posted, and held for a moment.
     if (port.RunsOnCaller()) return;
@@ -493,12 +492,10 @@ void VF1BankDlg::ReceiveBank() {
     if (transferView) return;
     const int number = activeBankNumber;
     if (!ConfirmDiscard(number)) return;
-    const auto ticket = port.Submit(ReceiveBankDump{}, [manager = QPointer<VF1BankDlg>(this),
-                                                        number](const LinkOutcome& outcome) {
-        QMetaObject::invokeMethod(qApp, [manager, number, outcome] {
-            if (manager) manager->BankReceptionEnded(outcome, number);
-        });
-    });
+    const auto ticket =
+        port.Submit(ReceiveBankDump{}, OnWindowThread(this, [number](VF1BankDlg* manager, const LinkOutcome& outcome) {
+                        if (manager) manager->BankReceptionEnded(outcome, number);
+                    }));
     if (port.RunsOnCaller()) return;
     auto* view = new VF1RcvBankDlg(ticket, kBankImagesSize, this);
     view->setAttribute(Qt::WA_DeleteOnClose);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 
 #include <array>

@@ -152,6 +152,13 @@ DeviceSession::DeviceSession(VF1MIDI& midi_, const PortOptions& ports, PortUse u
     midi.SetDeviceID(ports.deviceId);
     midi.SetOutDevice(static_cast<unsigned>(out));
     midi.SetInDevice(static_cast<unsigned>(in));
+    // Listened to only where it is the unit's for sure: named, or the one the settings remember.
+    using Outcome = DeviceChoice::Outcome;
+    const Outcome inOutcome = stored.followed.in.outcome;
+    const bool inKnown = ports.in >= 0 || !ports.inName.empty() ||
+                         (inOutcome != Outcome::Gone && inOutcome != Outcome::Replaced);
+    midi.SetListenWhileSending(use.listenWhileSending && inKnown && in >= 0 &&
+                               static_cast<size_t>(in) < inNames.size());
     SayWhenVirtual(static_cast<unsigned>(out), static_cast<unsigned>(in), use);
 }
 
@@ -159,6 +166,7 @@ DeviceSession::~DeviceSession() {
     // What the link was handed has ended; the output closes on this thread once it is gone.
     link.reset();
     midi.CloseOutput();
+    midi.SetListenWhileSending(false);
     midi.SetDriver(nullptr);
 }
 

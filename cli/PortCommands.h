@@ -21,12 +21,16 @@ struct PortOptions {
 };
 
 // The ports a command talks through; a device the MIDI settings chose that is gone stops only a
-// command that needs its direction.
+// command that needs its direction. A command that only sends listens to the In device as well,
+// where there is one, so that a unit that stops running fails the send on any JACK server
+// (VF1MIDI::SetListenWhileSending).
 struct PortUse {
     bool out;
     bool in;
+    bool listenWhileSending = false;
 };
 inline constexpr PortUse kOutOnly{true, false};
+inline constexpr PortUse kSendsOnly{true, false, true};
 inline constexpr PortUse kInOnly{false, true};
 inline constexpr PortUse kOutAndIn{true, true};
 

@@ -49,7 +49,7 @@ int RunSendPatch(VF1MIDI& midi, const PortOptions& ports, const std::string& pat
     // The file first: a patch that can't be loaded opens no device.
     VF1AlgorithmList list;
     VF1Algorithm& algorithm = LoadPatch(list, path, -1, damaged);
-    DeviceSession session(midi, ports, kOutOnly);
+    DeviceSession session(midi, ports, kSendsOnly);
     return session.Run(SendPatchTo{algorithm.GetPatchData(), *target}).Done() ? kExitOk : kExitFailed;
 }
 
@@ -76,7 +76,7 @@ int RunSendBank(VF1MIDI& midi, const PortOptions& ports, const std::string& path
     const auto bank = TakeWholeBank(bytes.data(), bytes.size(), BankCanBeSent,
                                     {BankReading::Source::File, BankReading::Damaged::Keep});
     CheckBankDamage(*bank, path, damaged);
-    DeviceSession session(midi, ports, kOutOnly);
+    DeviceSession session(midi, ports, kSendsOnly);
     return session.Run(SendBankBytes{BankFileBytes(*bank, ports.deviceId, ImageDeviceIds::AsTheyAre)}).Done()
                ? kExitOk
                : kExitFailed;

@@ -135,8 +135,12 @@ bool VF1MIDI::OpenOutput() {
         lfoDialog->Stop();
         while (lfoDialog->StreamBusy()) SleepMs(timings.lfoStopPollMs);
     }
+    // Only a help: an In device that cannot be opened leaves the send as it would be without it.
+    if (listenWhileSending && driver && !inputOpen && !listening)
+        listening = driver->OpenInput(inDevice, [](int, MidiInBuffer*) {}) == kMidiOk;
     const int rc = driver ? driver->OpenOutput(outDevice, OutputCallback) : kMidiErrBadDevice;
     if (rc != kMidiOk) {
+        StopListening();
         const std::string trouble = driver ? driver->DeviceTrouble(true, outDevice) : std::string{};
         ShowMessage(Format("Error opening MIDI output device - midiOutOpen() rc = %s.\n\n%s",
                            RcText(rc, trouble).c_str(), UnableTo(kSendWhat, "Out").c_str()),
@@ -163,7 +167,13 @@ void VF1MIDI::CloseOutput() {
         return;
     }
     outputOpen = false;
+    StopListening();
     WaitFor(timings.notice, [&] { return flags.closed.load(); });
+}
+
+void VF1MIDI::StopListening() {
+    if (!std::exchange(listening, false) || driver == nullptr) return;
+    driver->CloseInput();
 }
 
 namespace {
@@ -387,6 +397,8 @@ bool VF1MIDI::OpenReception(int buffers, ReplyGatherer::Awaited awaited, const P
     auto& flags = SharedMidiFlags();
     flags.opened = false;
     requeueFailure = 0;
+    // The reception takes the input over from the listening of a send.
+    StopListening();
     int rc = driver ? driver->OpenInput(inDevice,
                                         [this](int notice, MidiInBuffer* b) { InputCallback(notice, b); })
                     : kMidiErrBadDevice;

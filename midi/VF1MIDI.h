@@ -116,6 +116,12 @@ class VF1MIDI : public RealTimeSink {
     bool OpenOutput();
     void CloseOutput();
     bool IsOutputOpen() const { return outputOpen; }
+    // While the output is open, the In device is listened to as well (what it says is not kept),
+    // connected before the output: on a JACK server the program's client then runs after the
+    // unit's in each cycle, so that a unit whose client stops running stops the program's cycles
+    // too and what was sent to it fails, as on a server that waits for every client, instead of
+    // passing for delivered. For the tool's sends, whose every byte waits a period longer.
+    void SetListenWhileSending(bool on) { listenWhileSending = on; }
 
     // Transactions with the unit.
     bool SendPatch(const PatchData& data, PatchTarget target);
@@ -184,6 +190,7 @@ class VF1MIDI : public RealTimeSink {
     // order, reports a requeue failure, then the failure of the reception (what it was unable to
     // do) or of its teardown. True when there was none.
     bool EndReception(Teardown order, int buffers, const std::string& callError, const char* what);
+    void StopListening();
     void InputCallback(int notice, MidiInBuffer* buffer);
     void RequeueInputBuffer(int index);
     void ReportRequeueFailure();
@@ -193,6 +200,8 @@ class VF1MIDI : public RealTimeSink {
     // An outgoing message: kept here while the driver may still read it.
     std::array<uint8_t, kPatchFileSize> outBuffer{};
     bool inputOpen = false;
+    bool listenWhileSending = false;
+    bool listening = false; // the input is open for SetListenWhileSending, not for a reception
     bool inputMayHaveLost = false; // the last reception's port may have dropped a period
     bool outputOpen = false;
     unsigned outDevice = 0;

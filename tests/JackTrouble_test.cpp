@@ -181,9 +181,27 @@ TEST_F(JackTrouble, ServerGoneUnderATransferOrTheLfo) {
 // server stopped running, and reports nothing as sent; the tool's own exit does not hang in JACK.
 // One command per test: the tool lets go of its client without closing it (the stalled graph
 // holds the close), and a server that waits for every client takes a while to be rid of it.
-class StalledGraph : public Trouble, public ::testing::WithParamInterface<const char*> {};
+// A server that does not wait (JACK's default) goes on cycling the clients the unit's does not
+// feed: the tool, listening to the unit as it sends, is one the unit's feeds, and fails the same.
+class StalledGraph : public Trouble, public ::testing::WithParamInterface<const char*> {
+  protected:
+    void StopTheUnitUnderATransfer();
+};
+
+class StalledUnitOnAnAsynchronousServer : public StalledGraph {
+  protected:
+    StalledUnitOnAnAsynchronousServer() { sync = false; }
+};
 
 TEST_P(StalledGraph, FailsATransferWithinTwoSeconds) {
+    StopTheUnitUnderATransfer();
+}
+
+TEST_P(StalledUnitOnAnAsynchronousServer, FailsATransferWithinTwoSeconds) {
+    StopTheUnitUnderATransfer();
+}
+
+void StalledGraph::StopTheUnitUnderATransfer() {
     ASSERT_EQ(ChildProcess({QUELLIN_CLI_PATH, "new", "--algorithm", "4", "-o", (dir / "p.syx").string()}).Wait(kSeconds),
               0);
     WriteBytes(dir / "bank.syx", MakeBankFile());
@@ -237,13 +255,20 @@ TEST_P(StalledGraph, FailsATransferWithinTwoSeconds) {
     server.reset();
 }
 
+namespace {
+std::string CommandName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name = info.param;
+    std::erase(name, '-');
+    return name;
+}
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P(Commands, StalledGraph,
                          ::testing::Values("send-bank", "receive-bank", "request-patch", "get-global", "send-patch"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             std::erase(name, '-');
-                             return name;
-                         });
+                         CommandName);
+INSTANTIATE_TEST_SUITE_P(Commands, StalledUnitOnAnAsynchronousServer,
+                         ::testing::Values("send-bank", "receive-bank", "request-patch", "get-global", "send-patch"),
+                         CommandName);
 
 // Ctrl+C under a transfer stops it: a bank after the chunk on the wire, naming how far it got; a
 // reception at once, writing nothing. The tool ends with 1 within two seconds, not at its timeout.

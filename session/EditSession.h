@@ -3,8 +3,9 @@
 // each patch's undo history and block locks, Auto-send and the real-time policy. The session
 // observes every patch it opens: an edit goes to its recorder (the session's own history, unless
 // another is handed in), and, while real-time edits are on, to the unit through the sender it is
-// handed (in the program, the link's real-time edits, which never wait for the wire). Two sessions share nothing: a window, a second window and
-// a tool each have their own. A session is used from one thread.
+// handed (in the program, the link's real-time edits, which never wait for the wire). Two
+// sessions share nothing: a window, a second window and a tool each have their own. A session is
+// used from one thread.
 
 #include <functional>
 #include <memory>

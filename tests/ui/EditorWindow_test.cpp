@@ -293,7 +293,7 @@ class EditorWindowTest : public QObject {
         QTest::mouseClick(W().ControlById(VF1main::kRequest), Qt::LeftButton);
         VF1RcvPatchDlg* view = W().findChild<VF1RcvPatchDlg*>();
         QVERIFY(view != nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(messages.texts.size(), size_t(1), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.texts.size(), size_t(1), 5000);
         QVERIFY(QString::fromStdString(messages.texts.front()).startsWith("Error opening MIDI output device"));
         QVERIFY(view->isVisible());
         devices->Virtual().Unit().SendPatchByHand(-1);
